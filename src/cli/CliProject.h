@@ -14,11 +14,7 @@ enum CliExit { ExitOk = 0, ExitUsage = 1, ExitNotFound = 2, ExitFailed = 3 };
 // start; a non-empty dataFolder replaces quarvex's data folder.
 void startCliSettings(const QString &dataFolder);
 
-// Looks the title up as the window does (case ignored, its folder must exist)
-// and makes it the open project with its job number and done phases. False,
-// with one line on err, when there is no such project.
-bool openProjectByTitle(const QString &title, QTextStream &err);
-
-// Opens the project and reads its phases with their done state. ExitOk, or
+// Opens the project by its title as the window does (case ignored, its
+// folder must exist) and reads its phases with their done state. ExitOk, or
 // ExitNotFound / ExitFailed after one line on err.
 int openProjectPhases(const QString &title, QVector<PhaseEntry> &phases, QTextStream &err);

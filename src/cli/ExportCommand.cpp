@@ -1,28 +1,37 @@
 #include "cli/ExportCommand.h"
 
 #include "cli/CliProject.h"
-#include "db/DbError.h"
+#include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
-#include "export/ExportCSV.h"
-#include "export/ExportLogging.h"
-#include "phases/PhaseChecklist.h"
+#include "export/ExportJob.h"
+#include "platform/Progress.h"
 #include "settings/Settings.h"
 
 #include <QDir>
 
 namespace {
 
-void applyOptions(const ExportOptions &options)
+// The command line shows no progress; the status lines of stamping go to the log.
+class CliProgress : public NullProgress {
+public:
+    void status(const QString &text) override { DebugLog(text); }
+};
+
+// The settings' request with the options of this run laid over it.
+ExportRequest requestFor(const ExportOptions &options, const QStringList &phaseIds)
 {
+    ExportRequest request = exportRequestFromSettings();
+    request.phaseIds = phaseIds;
+    request.jobNumber = options.job.value_or(request.jobNumber);
     if (options.inbox)
-        AppRec.Inbox = QDir::cleanPath(QDir::current().absoluteFilePath(*options.inbox));
-    AppRec.COLLAPSETASKS = options.tasksBy.value_or(AppRec.COLLAPSETASKS);
-    AppRec.COLLAPSEMATERIALS = options.materialsBy.value_or(AppRec.COLLAPSEMATERIALS);
-    AppRec.showActivity = options.tasks.value_or(AppRec.showActivity);
-    AppRec.showMaterial = options.materials.value_or(AppRec.showMaterial);
-    AppRec.INCMILELOG = options.stampMilestone.has_value();
-    AppRec.MILEINDEX = options.stampMilestone.value_or(1) - 1;
-    AppRec.INCREFLOG = options.stampReference;
+        request.inbox = QDir::cleanPath(QDir::current().absoluteFilePath(*options.inbox));
+    request.tasksBy = options.tasksBy.value_or(request.tasksBy);
+    request.materialsBy = options.materialsBy.value_or(request.materialsBy);
+    request.tasks = options.tasks.value_or(request.tasks);
+    request.materials = options.materials.value_or(request.materials);
+    request.stamp = {options.stampMilestone.has_value(), options.stampMilestone.value_or(1) - 1,
+                     options.stampReference};
+    return request;
 }
 
 // Ticks the phases asked for; false with one line on err for an unknown id.
@@ -44,40 +53,13 @@ bool tickPhases(const ExportOptions &options, QVector<PhaseEntry> &phases, QText
     return true;
 }
 
-bool stampExportedPhases(QTextStream &err)
+QString failureText(const ExportResult &result)
 {
-    bool stamped = true;
-    for (const QString &id : qAsConst(AppRec.ExportList))
-        stamped = DoLogging(id.toUInt()) && stamped;
-    if (!stamped)
-        err << "Stamping the exported line items failed for at least one phase" << Qt::endl;
-    return stamped;
-}
-
-// Sets exported once the files are in the inbox.
-int exportPhases(QVector<PhaseEntry> &phases, bool &exported, QTextStream &out, QTextStream &err)
-{
-    if (!AppRec.showActivity && !AppRec.showMaterial) {
-        err << "Both Activities and Materials have been disabled" << Qt::endl;
-        return ExitFailed;
-    }
-    AppRec.ExportList = RebuildExportList(phases);
-    if (AppRec.ExportList.isEmpty()) {
-        err << "No pending phases in project \"" << QuarvexRec.ProjectName << "\"; nothing exported" << Qt::endl;
-        return ExitOk;
-    }
-    TExportRun run;
-    run.Run();
-    if (!run.ExportOk || run.CsvFileName.isEmpty()) {
-        err << "Export of \"" << QuarvexRec.ProjectName << "\" failed: " << run.Memo.value(run.Memo.size() - 1)
-            << Qt::endl;
-        return ExitFailed;
-    }
-    exported = true;
-    AppRec.MRU_PHASE = MarkExportedPhases(phases);
-    out << run.XlsFileName << '\n' << run.CsvFileName << '\n';
-    out.flush();
-    return stampExportedPhases(err) ? ExitOk : ExitFailed;
+    const QString what =
+        result.status == ExportStatus::Cancelled ? QStringLiteral("cancelled") : QStringLiteral("failed");
+    return QStringLiteral("Export of \"%1\" %2: %3")
+        .arg(QuarvexRec.ProjectName, what,
+             result.reason.isEmpty() ? result.memo.value(result.memo.size() - 1) : result.reason.simplified());
 }
 
 } // namespace
@@ -89,21 +71,30 @@ int runExportCommand(const ExportOptions &options, QTextStream &out, QTextStream
         return opened;
     if (!tickPhases(options, phases, err))
         return ExitNotFound;
-    // The options hold for this run only; what the export records is kept.
-    const TAppRec stored = AppRec;
-    AppRec.JOBNUMBER = options.job.value_or(AppRec.JOBNUMBER);
-    applyOptions(options);
-    bool exported = false;
-    const int result = exportPhases(phases, exported, out, err);
-    const TAppRec afterRun = AppRec;
-    AppRec = stored;
-    AppRec.JOBNUMBER = afterRun.JOBNUMBER;
-    AppRec.MRU_PHASE = afterRun.MRU_PHASE;
-    if (!options.inbox)
-        AppRec.Inbox = afterRun.Inbox; // "~" is stored as the folder it became, as the window does
-    if (exported && !WriteSettings()) {
+    const ExportRequest request = requestFor(options, RebuildExportList(phases));
+    if (!request.tasks && !request.materials) {
+        err << "Both Activities and Materials have been disabled" << Qt::endl;
+        return ExitFailed;
+    }
+    if (request.phaseIds.isEmpty()) {
+        err << "No pending phases in project \"" << QuarvexRec.ProjectName << "\"; nothing exported" << Qt::endl;
+        return ExitOk;
+    }
+    const ExportResult result = runExport(request);
+    if (result.status != ExportStatus::Done) {
+        err << failureText(result) << Qt::endl;
+        return ExitFailed;
+    }
+    out << result.xlsPath << '\n' << result.csvPath << '\n';
+    out.flush();
+    if (!recordExport(request, result, phases)) {
         err << "The exported phases could not be recorded in " << settingsFilePath() << Qt::endl;
         return ExitFailed;
     }
-    return result;
+    CliProgress progress;
+    if (!stampExport(request, progress).ok()) {
+        err << "Stamping the exported line items failed for at least one phase" << Qt::endl;
+        return ExitFailed;
+    }
+    return ExitOk;
 }

@@ -7,11 +7,9 @@
 #include "db/Table.h"
 #include "db/TableFiles.h"
 #include "env/DebugLog.h"
-#include "env/QuarvexRec.h"
 #include "export/Restructure.h"
 #include "platform/Folders.h"
 #include "platform/Ui.h"
-#include "settings/Settings.h"
 #include "writers/Felv2TXT.h"
 #include "writers/Felv2XLS.h"
 
@@ -37,8 +35,8 @@ QString exportNameProblem(const QString &jobNumber, const QString &projectShort)
     for (const QChar c : jobNumber)
         if (isForbiddenInFileName(c))
             return QStringLiteral("Job number \"%1\" cannot name a file: it holds the character %2.")
-                .arg(jobNumber, c.isPrint() ? QStringLiteral("\"%1\"").arg(c)
-                                            : QStringLiteral("code %1").arg(c.unicode()));
+                .arg(jobNumber,
+                     c.isPrint() ? QStringLiteral("\"%1\"").arg(c) : QStringLiteral("code %1").arg(c.unicode()));
     const bool plainFolderName = !projectShort.trimmed().isEmpty() && projectShort != QLatin1String(".") &&
                                  projectShort != QLatin1String("..") &&
                                  std::none_of(projectShort.begin(), projectShort.end(), isForbiddenInFileName);
@@ -48,7 +46,10 @@ QString exportNameProblem(const QString &jobNumber, const QString &projectShort)
     return QString();
 }
 
-TExportRun::TExportRun(Progress *writerProgress) : m_writerProgress(writerProgress) {}
+TExportRun::TExportRun(ExportRequest request, Progress *runProgress, Progress *writerProgress)
+    : m_request(std::move(request)), m_runProgress(runProgress), m_writerProgress(writerProgress)
+{
+}
 
 TExportRun::~TExportRun()
 {
@@ -59,61 +60,48 @@ TExportRun::~TExportRun()
     }
 }
 
-void TExportRun::setProgress(int position, int maximum)
-{
-    if (onProgress)
-        onProgress(position, maximum);
-}
-
 bool TExportRun::exportTableExists() const
 {
-    return !AppRec.myTemp.isEmpty() && !db::findTableFile(AppRec.myTemp, tableName()).isEmpty();
+    return !scratchFolder().isEmpty() && !db::findTableFile(scratchFolder(), tableName()).isEmpty();
 }
 
 void TExportRun::removeExportTable()
 {
     if (exportTableExists())
-        db::deleteTableFiles(AppRec.myTemp, tableName());
+        db::deleteTableFiles(scratchFolder(), tableName());
 }
 
 void TExportRun::buildList(GroupKind kind, int level, bool append)
 {
     db::BatchMove move(QStringLiteral("BatchMove"));
-    move.setDestination(AppRec.myTemp, tableName());
+    move.setDestination(scratchFolder(), tableName());
     move.setMode(append ? db::BatchMove::Mode::Append : db::BatchMove::Mode::Copy);
     db::Query query;
     try {
         const QStringList sql = groupingQuery(kind, level);
         if (!sql.isEmpty()) {
-            query.setDatabaseName(QuarvexRec.ProjectPath);
+            query.setDatabaseName(m_request.projectPath);
             query.setSql(sql);
             query.setFiltered(true);
-            query.setFilter(BuildPhaseFilter(AppRec.ExportList));
+            query.setFilter(BuildPhaseFilter(m_request.phaseIds));
             query.open();
             move.setSource(&query);
         }
         move.execute();
     } catch (const db::DbError &e) {
-        Ui::current().inform(e.message());
-        ExportOk = false;
+        abort(e.message());
     }
 }
 
-void TExportRun::BuildTaskList()
-{
-    buildList(GroupKind::Tasks, AppRec.COLLAPSETASKS, false);
-}
+void TExportRun::BuildTaskList() { buildList(GroupKind::Tasks, m_request.tasksBy, false); }
 
-void TExportRun::BuildMaterialList()
-{
-    buildList(GroupKind::Materials, AppRec.COLLAPSEMATERIALS, exportTableExists());
-}
+void TExportRun::BuildMaterialList() { buildList(GroupKind::Materials, m_request.materialsBy, exportTableExists()); }
 
 // Two passes, one per field: the job number and the job description become alpha 40.
 void TExportRun::restructureJobFields()
 {
     TRestructure restruct;
-    restruct.setDatabaseName(AppRec.myTemp);
+    restruct.setDatabaseName(scratchFolder());
     restruct.setTableName(tableName());
     restruct.setPackTable(true);
     const QStringList names = {QStringLiteral("JOB"), QStringLiteral("JOB_DESC")};
@@ -129,17 +117,19 @@ void TExportRun::restructureJobFields()
 void TExportRun::fillRows(const QString &jobNumber)
 {
     db::Table table;
-    table.setDatabaseName(AppRec.myTemp);
+    table.setDatabaseName(scratchFolder());
     table.setTableName(tableName());
     table.open();
     const int count = table.recordCount();
-    setProgress(0, count);
+    if (m_runProgress)
+        m_runProgress->begin(Caption, QString(), count);
     table.first();
     for (int i = 1; i <= count; ++i) {
-        setProgress(i, count);
+        if (m_runProgress)
+            m_runProgress->step(i, QString());
         table.edit();
         table.setValue(QStringLiteral("JOB"), jobNumber.left(JobFieldLength));
-        table.setValue(QStringLiteral("JOB_DESC"), QuarvexRec.ProjectName.left(JobFieldLength));
+        table.setValue(QStringLiteral("JOB_DESC"), m_request.projectName.left(JobFieldLength));
         if (table.value(QStringLiteral("CODE")).toString().isEmpty())
             table.setValue(QStringLiteral("CODE"), table.value(QStringLiteral("codeName")).toString());
         table.post();
@@ -149,10 +139,10 @@ void TExportRun::fillRows(const QString &jobNumber)
 
 void TExportRun::prepareInbox()
 {
-    if (AppRec.Inbox == QLatin1String("~"))
-        AppRec.Inbox = AppRec.ProgramFolder + QStringLiteral("/CrewmintInbox");
-    if (!FolderExists(AppRec.Inbox) && !MakeFolder(AppRec.Inbox))
-        throw db::DbError(QStringLiteral("Cannot create the inbox folder %1").arg(AppRec.Inbox));
+    Inbox = m_request.inbox == QLatin1String("~") ? m_request.programFolder + QStringLiteral("/CrewmintInbox")
+                                                  : m_request.inbox;
+    if (!FolderExists(Inbox) && !MakeFolder(Inbox))
+        throw db::DbError(QStringLiteral("Cannot create the inbox folder %1").arg(Inbox));
 }
 
 // The spreadsheet, then the text file. A writer that fails or is cancelled
@@ -161,7 +151,7 @@ void TExportRun::prepareInbox()
 bool TExportRun::writeFiles(const QString &baseName)
 {
     db::Table table;
-    table.setDatabaseName(AppRec.myTemp);
+    table.setDatabaseName(scratchFolder());
     table.setTableName(tableName());
     table.open(db::Table::Access::ReadOnly);
     m_codePage = table.codePage();
@@ -182,6 +172,8 @@ bool TExportRun::writeFiles(const QString &baseName)
         if (status != RunStatus::Done) {
             DebugLog(QStringLiteral("Export writer ended without success: ") + writer->closingText());
             ExportOk = false;
+            m_cancelled = status == RunStatus::Cancelled;
+            m_failure = writer->closingText();
             removeWrittenFiles();
             return false;
         }
@@ -205,9 +197,7 @@ bool TExportRun::readBackCsv()
 {
     QFile file(CsvFileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        Ui::current().inform(
-            QStringLiteral("Cannot read the export file %1 back: %2").arg(CsvFileName, file.errorString()));
-        ExportOk = false;
+        abort(QStringLiteral("Cannot read the export file %1 back: %2").arg(CsvFileName, file.errorString()));
         removeWrittenFiles();
         return false;
     }
@@ -221,8 +211,8 @@ bool TExportRun::readBackCsv()
 
 void TExportRun::addSummary()
 {
-    Memo << QString() << QStringLiteral("\tTasks grouped by\t\t") + groupingWord(GroupKind::Tasks, AppRec.COLLAPSETASKS)
-         << QStringLiteral("\tMaterials grouped by\t") + groupingWord(GroupKind::Materials, AppRec.COLLAPSEMATERIALS)
+    Memo << QString() << QStringLiteral("\tTasks grouped by\t\t") + groupingWord(GroupKind::Tasks, m_request.tasksBy)
+         << QStringLiteral("\tMaterials grouped by\t") + groupingWord(GroupKind::Materials, m_request.materialsBy)
          << QString() << QStringLiteral("** Export sent to:") << CsvFileName;
 }
 
@@ -230,6 +220,8 @@ void TExportRun::abort(const QString &message)
 {
     Ui::current().inform(message);
     ExportOk = false;
+    if (m_failure.isEmpty())
+        m_failure = message;
 }
 
 void TExportRun::Run()
@@ -239,10 +231,14 @@ void TExportRun::Run()
     m_written.clear();
     XlsFileName.clear();
     CsvFileName.clear();
-    setProgress(0, 0);
-    Caption = QStringLiteral("Exporting - ") + QuarvexRec.ProjectName;
-    const QString jobNumber = AppRec.JOBNUMBER;
-    QString startProblem = exportNameProblem(jobNumber, QuarvexRec.ProjectShort);
+    Inbox.clear();
+    m_cancelled = false;
+    m_failure.clear();
+    Caption = QStringLiteral("Exporting - ") + m_request.projectName;
+    if (m_runProgress)
+        m_runProgress->begin(Caption, QString(), 0);
+    const QString jobNumber = m_request.jobNumber;
+    QString startProblem = exportNameProblem(jobNumber, m_request.projectShort);
     if (startProblem.isEmpty()) {
         try {
             removeExportTable();
@@ -255,9 +251,9 @@ void TExportRun::Run()
         Memo << QStringLiteral("** Export Aborted");
         return;
     }
-    if (AppRec.showActivity)
+    if (m_request.tasks)
         BuildTaskList();
-    if (AppRec.showMaterial)
+    if (m_request.materials)
         BuildMaterialList();
     if (!exportTableExists()) {
         Memo << QStringLiteral("No export file found.");
@@ -268,7 +264,7 @@ void TExportRun::Run()
         fillRows(jobNumber);
         prepareInbox();
         if (ExportOk)
-            writeFiles(AppRec.Inbox + QLatin1Char('/') + QuarvexRec.ProjectShort + QLatin1Char('_') + jobNumber);
+            writeFiles(Inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') + jobNumber);
     } catch (const db::DbError &e) {
         abort(e.message());
     }
@@ -276,4 +272,21 @@ void TExportRun::Run()
         addSummary();
     else
         Memo << QStringLiteral("** Export Aborted");
+}
+
+ExportResult TExportRun::result() const
+{
+    ExportResult result;
+    if (ExportOk && !CsvFileName.isEmpty())
+        result.status = ExportStatus::Done;
+    else if (ExportOk)
+        result.status = ExportStatus::NothingToExport;
+    else
+        result.status = m_cancelled ? ExportStatus::Cancelled : ExportStatus::Failed;
+    result.reason = result.status == ExportStatus::NothingToExport ? Memo.value(Memo.size() - 1) : m_failure;
+    result.xlsPath = XlsFileName;
+    result.csvPath = CsvFileName;
+    result.inbox = Inbox;
+    result.memo = Memo;
+    return result;
 }

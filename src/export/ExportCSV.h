@@ -1,28 +1,31 @@
 #pragma once
 
+// The export run: the grouped task and material rows of the ticked phases go
+// into tmpCrew.db in the scratch folder, get their job number, job
+// description and code, and are written into the inbox as <short>_<job>.xls
+// and .csv. The export dialog shows it; the command line runs it without a
+// window. Messages go through the Ui seam.
+
+#include "export/ExportJob.h"
 #include "export/ExportQueries.h"
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class Progress;
 
-// One export run: the grouped task and material rows of the phases in
-// ExportList go into tmpCrew.db in the scratch folder, get their job number,
-// job description and code, and are written into the inbox as
-// <short>_<job>.xls and .csv. The export dialog shows it; the command line
-// runs it without a window. Messages go through the Ui seam.
 class TExportRun {
 public:
-    // writerProgress is shown by the two writers while they write; not owned.
-    explicit TExportRun(Progress *writerProgress = nullptr);
+    // runProgress follows the rows being completed, writerProgress is shown by
+    // the two writers while they write; neither is owned, either may be null.
+    explicit TExportRun(ExportRequest request, Progress *runProgress = nullptr, Progress *writerProgress = nullptr);
     ~TExportRun(); // removes tmpCrew.db
     TExportRun(const TExportRun &) = delete;
     TExportRun &operator=(const TExportRun &) = delete;
 
-    // The run, reading the settings store and the open project.
     void Run();
+    // What the last run did.
+    ExportResult result() const;
 
     void BuildTaskList();
     void BuildMaterialList();
@@ -35,8 +38,8 @@ public:
     // The two files of the last successful run.
     QString XlsFileName;
     QString CsvFileName;
-    // The dialog's progress bar: position and maximum.
-    std::function<void(int position, int maximum)> onProgress;
+    // The inbox folder of the last run, "~" resolved.
+    QString Inbox;
 
     static QString tableName() { return QStringLiteral("tmpCrew.db"); }
 
@@ -51,9 +54,13 @@ private:
     void addSummary();
     void abort(const QString &message);
     void removeWrittenFiles();
-    void setProgress(int position, int maximum);
+    QString scratchFolder() const { return m_request.scratchFolder; }
 
+    ExportRequest m_request;
+    Progress *m_runProgress;
     Progress *m_writerProgress;
+    bool m_cancelled = false;
+    QString m_failure;
     int m_codePage = 1252;
     QStringList m_written;
 };

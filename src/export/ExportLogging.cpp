@@ -2,9 +2,8 @@
 
 #include "db/DbError.h"
 #include "db/Table.h"
-#include "env/DebugLog.h"
-#include "env/QuarvexRec.h"
 #include "platform/LocaleFormat.h"
+#include "platform/Progress.h"
 #include "platform/Ui.h"
 #include "settings/Settings.h"
 
@@ -12,35 +11,23 @@ namespace {
 
 class LoggingRun {
 public:
-    LoggingRun(unsigned phaseId, const LoggingView &view) : m_phaseId(phaseId), m_view(view) {}
+    LoggingRun(unsigned phaseId, const StampChoice &choice, Progress &progress)
+        : m_phaseId(phaseId), m_choice(choice), m_progress(progress)
+    {
+    }
 
-    bool run();
+    bool run(const QString &projectPath);
 
 private:
-    void status(const QString &text) const;
-    void progress(int position, int maximum) const;
     void stampRows(db::Table &table);
     void stamp(db::Table &table, const QString &field, const QVariant &value);
 
     unsigned m_phaseId;
-    const LoggingView &m_view;
-    QString m_column = milestoneColumnName(AppRec.MILEINDEX);
+    const StampChoice &m_choice;
+    Progress &m_progress;
+    QString m_column = milestoneColumnName(m_choice.mileIndex);
     int m_count = 0;
 };
-
-void LoggingRun::status(const QString &text) const
-{
-    if (m_view.showStatus)
-        m_view.showStatus(text); // logs it as every status does
-    else
-        DebugLog(text);
-}
-
-void LoggingRun::progress(int position, int maximum) const
-{
-    if (m_view.showProgress)
-        m_view.showProgress(position, maximum);
-}
 
 void LoggingRun::stamp(db::Table &table, const QString &field, const QVariant &value)
 {
@@ -60,29 +47,27 @@ void LoggingRun::stampRows(db::Table &table)
     table.open();
     table.first();
     m_count = table.recordCount();
-    progress(0, m_count);
+    m_progress.begin(QString(), QString(), m_count);
     for (int i = 1; i <= m_count; ++i) {
-        progress(i, m_count);
-        if (m_view.showStatus) // without a window, the per-item count is not worth a log entry each
-            m_view.showStatus(QStringLiteral("Logging item %1\\%2").arg(i).arg(m_count));
-        if (AppRec.INCMILELOG)
+        m_progress.step(i, QStringLiteral("Logging item %1\\%2").arg(i).arg(m_count));
+        if (m_choice.milestone)
             stamp(table, m_column, 1);
-        if (AppRec.INCREFLOG)
+        if (m_choice.reference)
             stamp(table, QStringLiteral("REFERENCE"), referenceStamp(QDateTime::currentDateTime()));
         table.next();
     }
 }
 
-bool LoggingRun::run()
+bool LoggingRun::run(const QString &projectPath)
 {
-    if (!AppRec.INCMILELOG && !AppRec.INCREFLOG)
+    if (!m_choice.any())
         return true;
-    if (AppRec.INCMILELOG && (AppRec.MILEINDEX < 0 || AppRec.MILEINDEX > 7)) {
-        status(QStringLiteral("Invalid Milestone ") + m_column);
+    if (m_choice.milestone && (m_choice.mileIndex < 0 || m_choice.mileIndex > 7)) {
+        m_progress.status(QStringLiteral("Invalid Milestone ") + m_column);
         return false;
     }
     db::Table table;
-    table.setDatabaseName(QuarvexRec.ProjectPath);
+    table.setDatabaseName(projectPath);
     table.setTableName(QStringLiteral("QVEX_PRD.db"));
     table.setFiltered(true);
     table.setFilter(QStringLiteral("Link_Phs=") + QString::number(m_phaseId));
@@ -93,27 +78,23 @@ bool LoggingRun::run()
         Ui::current().inform(QStringLiteral("DoLogging - Error opening table \r\n") + e.message());
         stamped = false;
     }
-    progress(0, m_count);
-    if (AppRec.INCMILELOG)
-        status(QStringLiteral("QX logging to ") + m_column);
-    if (AppRec.INCREFLOG)
-        status(QStringLiteral("QX logging to Reference"));
+    m_progress.end(QString());
+    if (m_choice.milestone)
+        m_progress.status(QStringLiteral("QX logging to ") + m_column);
+    if (m_choice.reference)
+        m_progress.status(QStringLiteral("QX logging to Reference"));
     return stamped;
 }
 
 } // namespace
 
-QString milestoneColumnName(int mileIndex)
-{
-    return (QStringLiteral("M") + QString::number(mileIndex + 1)).left(2);
-}
+StampChoice stampChoiceFromSettings() { return {AppRec.INCMILELOG, AppRec.MILEINDEX, AppRec.INCREFLOG}; }
 
-QString referenceStamp(const QDateTime &when)
-{
-    return QStringLiteral("Crewmint: ") + stampText(when);
-}
+QString milestoneColumnName(int mileIndex) { return (QStringLiteral("M") + QString::number(mileIndex + 1)).left(2); }
 
-bool DoLogging(unsigned phaseId, const LoggingView &view)
+QString referenceStamp(const QDateTime &when) { return QStringLiteral("Crewmint: ") + stampText(when); }
+
+bool DoLogging(unsigned phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress)
 {
-    return LoggingRun(phaseId, view).run();
+    return LoggingRun(phaseId, choice, progress).run(projectPath);
 }

@@ -1,21 +1,31 @@
 #pragma once
 
+// Export logging: stamps the line items of one exported phase in the
+// project's QVEX_PRD.db: milestone M<index+1> set to 1, the reference field
+// set to "Crewmint: " and the date, or both. Every record is rewritten in
+// place; rows stamped before a failure keep their stamps.
+
 #include <QDateTime>
 #include <QString>
-#include <functional>
 
-// Stamps the line items of one exported phase in the open project's
-// QVEX_PRD.db: milestone M<MILEINDEX+1> set to 1, the reference field set to
-// "Crewmint: " and the date, or both, as INCMILELOG and INCREFLOG ask.
-// Every record is rewritten in place; rows stamped before a failure keep
-// their stamps.
-struct LoggingView {
-    std::function<void(const QString &)> showStatus;             // status panel 0
-    std::function<void(int position, int maximum)> showProgress; // the status bar's progress bar
+class Progress;
+
+// What to stamp (INCMILELOG, MILEINDEX and INCREFLOG of the settings store).
+struct StampChoice {
+    bool milestone = false;
+    int mileIndex = 0; // 0..7 for M1..M8
+    bool reference = false;
+    bool any() const { return milestone || reference; }
 };
 
-// False when the table could not be opened or a row could not be stamped (after the message).
-bool DoLogging(unsigned phaseId, const LoggingView &view = {});
+// The stamp choice of the settings store.
+StampChoice stampChoiceFromSettings();
+
+// Stamps the phase's line items in projectPath. The progress follows the rows
+// ("Logging item i\n"); its status() gets the closing lines. False when the
+// table could not be opened or a row could not be stamped (after the message)
+// or the milestone index is invalid.
+bool DoLogging(unsigned phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress);
 
 // "M" and the index plus one, cut to two characters: 0 gives "M1", 9 gives "M1".
 QString milestoneColumnName(int mileIndex);

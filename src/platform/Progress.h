@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Progress and cancel for long core work. The GUI shows a window, the command
-// line a line on standard error, the tests count calls. Core code never
+// Progress and cancel for long core work. The GUI shows a window or its status
+// bar, the command line stays quiet, the tests count calls. Core code never
 // processes window events itself; an implementation may.
 class Progress {
 public:
@@ -12,6 +12,9 @@ public:
     virtual void step(int position, const QString &status) = 0;
     virtual bool cancelled() const = 0;
     virtual void end(const QString &closingText) = 0;
+    // A status line worth keeping (the outcome of a step): a window shows it,
+    // and every front-end writes it to the diagnostic log.
+    virtual void status(const QString &) {}
 };
 
 // Reports nothing and is never cancelled.

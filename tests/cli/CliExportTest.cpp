@@ -25,8 +25,7 @@ protected:
         const QJsonArray table = readCsv(csv);
         for (int r = 1; r < table.size(); ++r) {
             const QJsonArray row = table.at(r).toArray();
-            rows << QStringList{row.at(4).toString(), row.at(5).toString(), row.at(6).toString(),
-                                row.at(7).toString()}
+            rows << QStringList{row.at(4).toString(), row.at(5).toString(), row.at(6).toString(), row.at(7).toString()}
                         .join(QLatin1Char(' '));
         }
         return rows;
@@ -181,7 +180,8 @@ TEST_F(CliExportTest, RefusedOrFailedExportsLeaveNoFileAndRecordNothing)
         {{"--job", "J:1"}, "\":\""},
         {{"--job", "J\t1"}, "code 9"},
         {{"--job", "J1", "--inbox", programFolder() + "/not-a-folder/inbox"}, "inbox"},
-        {{"--job", "J1", "--inbox", programFolder() + "/blocked"}, "failed"},
+        // The closing line carries the writer's reason, not only "** Export Aborted".
+        {{"--job", "J1", "--inbox", programFolder() + "/blocked"}, "failed: Error of data export.: Cannot create file"},
         {{"--job", "J1", "--inbox", programFolder() + "/readonly"}, "failed"},
     };
     for (const Case &c : cases) {

@@ -1,7 +1,8 @@
+#include "export/ExportLogging.h"
 #include "db/ParadoxFile.h"
 #include "env/QuarvexRec.h"
-#include "export/ExportLogging.h"
 #include "fixtures/QuarvexFixture.h"
+#include "platform/Progress.h"
 #include "settings/Settings.h"
 #include "support/ScriptedUi.h"
 
@@ -22,7 +23,6 @@ protected:
         ResetQuarvexRec();
         QuarvexRec.ProjectPath = m_fixture.projectPath("HILL");
         m_before = lineItems();
-        m_view.showStatus = [this](const QString &text) { m_statuses << text; };
     }
     QString lineItemPath() const { return m_fixture.projectPath("HILL") + "/" + QuarvexFixture::lineItemFile; }
     db::TableData lineItems() const { return db::readParadoxTable(lineItemPath()); }
@@ -35,16 +35,32 @@ protected:
     QuarvexFixture m_fixture;
     ScriptedUi m_ui;
     db::TableData m_before;
-    LoggingView m_view;
+    bool stamp(unsigned phase)
+    {
+        return DoLogging(phase, stampChoiceFromSettings(), QuarvexRec.ProjectPath, m_progress);
+    }
+
+    // Keeps the status lines: each row's count, then the closing lines.
+    class StatusProgress : public NullProgress {
+    public:
+        explicit StatusProgress(QStringList &statuses) : m_statuses(statuses) {}
+        void step(int, const QString &text) override { m_statuses << text; }
+        void status(const QString &text) override { m_statuses << text; }
+
+    private:
+        QStringList &m_statuses;
+    };
     QStringList m_statuses;
+    StatusProgress m_progress{m_statuses};
 };
 
 TEST_F(ExportLoggingTest, MilestoneIsSetOnThePhasesLineItemsOnly)
 {
     AppRec.INCMILELOG = true;
     AppRec.MILEINDEX = 0;
-    EXPECT_TRUE(DoLogging(7, m_view));
-    EXPECT_EQ(m_statuses, (QStringList{"Logging item 1\\3", "Logging item 2\\3", "Logging item 3\\3", "QX logging to M1"}));
+    EXPECT_TRUE(stamp(7));
+    EXPECT_EQ(m_statuses,
+              (QStringList{"Logging item 1\\3", "Logging item 2\\3", "Logging item 3\\3", "QX logging to M1"}));
     const db::TableData after = lineItems();
     for (int row = 0; row < m_before.records.size(); ++row) {
         QVector<QVariant> expected = m_before.records.at(row);
@@ -58,7 +74,7 @@ TEST_F(ExportLoggingTest, ReferenceStampIgnoresTheMilestoneIndex)
 {
     AppRec.INCREFLOG = true;
     AppRec.MILEINDEX = 9;
-    EXPECT_TRUE(DoLogging(3, m_view));
+    EXPECT_TRUE(stamp(3));
     EXPECT_EQ(m_statuses.last(), "QX logging to Reference");
     const db::TableData after = lineItems();
     for (int row = 0; row < m_before.records.size(); ++row) {
@@ -88,7 +104,7 @@ TEST_F(ExportLoggingTest, NothingIsWrittenWhenOffRefusedOrWithoutRows)
         AppRec.INCREFLOG = c.reference;
         AppRec.MILEINDEX = c.index;
         m_statuses.clear();
-        DoLogging(c.phase, m_view);
+        stamp(c.phase);
         EXPECT_EQ(m_statuses, c.statuses);
         EXPECT_EQ(fileBytes(), bytes);
     }
@@ -99,9 +115,10 @@ TEST_F(ExportLoggingTest, AFailingRowEndsThePhaseWithTheMessageAndLeavesTheTable
 {
     AppRec.INCREFLOG = true;
     QuarvexRec.ProjectPath = m_fixture.dataPath(); // no line-item table here
-    EXPECT_FALSE(DoLogging(7, m_view));
+    EXPECT_FALSE(stamp(7));
     ASSERT_EQ(m_ui.shown.size(), 1);
-    EXPECT_TRUE(m_ui.shown.at(0).startsWith("inform: DoLogging - Error opening table \r\n")) << m_ui.shown.at(0).toStdString();
+    EXPECT_TRUE(m_ui.shown.at(0).startsWith("inform: DoLogging - Error opening table \r\n"))
+        << m_ui.shown.at(0).toStdString();
 
     // A table without the milestone column: the first row fails, nothing is written.
     m_ui.shown.clear();
@@ -114,7 +131,7 @@ TEST_F(ExportLoggingTest, AFailingRowEndsThePhaseWithTheMessageAndLeavesTheTable
     db::writeParadoxTable(lineItemPath(), withoutMilestones);
     const QByteArray bytes = fileBytes();
     QuarvexRec.ProjectPath = m_fixture.projectPath("HILL");
-    EXPECT_FALSE(DoLogging(7, m_view));
+    EXPECT_FALSE(stamp(7));
     ASSERT_EQ(m_ui.shown.size(), 1);
     EXPECT_TRUE(m_ui.shown.at(0).contains("M1")) << m_ui.shown.at(0).toStdString();
     EXPECT_EQ(fileBytes(), bytes);

@@ -24,6 +24,17 @@ private:
     bool m_cancelled = false;
 };
 
+// Records the run's progress bar: position and maximum.
+class BarProgress : public NullProgress {
+public:
+    void begin(const QString &, const QString &, int maximum) override { m_maximum = maximum; }
+    void step(int position, const QString &) override { bar.append({position, m_maximum}); }
+    QVector<QPair<int, int>> bar;
+
+private:
+    int m_maximum = 0;
+};
+
 class ExportRunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -57,19 +68,19 @@ TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises)
     AppRec.JOBNUMBER = QString(42, '7');
     AppRec.showMaterial = true;
     AppRec.COLLAPSEMATERIALS = 0;
-    TExportRun run;
-    QVector<QPair<int, int>> bar;
-    run.onProgress = [&](int position, int maximum) { bar.append({position, maximum}); };
+    BarProgress progress;
+    TExportRun run(exportRequestFromSettings(), &progress);
     run.Run();
 
     ASSERT_TRUE(run.ExportOk) << m_ui.shown.join('\n').toStdString();
     EXPECT_EQ(run.Caption, "Exporting - " + QuarvexRec.ProjectName);
-    EXPECT_EQ(AppRec.Inbox, inbox());
+    EXPECT_EQ(run.Inbox, inbox());
+    EXPECT_EQ(run.result().status, ExportStatus::Done);
     const QString base = inbox() + "/HILL_" + AppRec.JOBNUMBER;
     EXPECT_EQ(run.XlsFileName, base + ".xls");
     EXPECT_EQ(run.CsvFileName, base + ".csv");
     EXPECT_EQ(inboxFiles().size(), 2);
-    EXPECT_EQ(bar.last(), qMakePair(6, 6));
+    EXPECT_EQ(progress.bar.last(), qMakePair(6, 6));
 
     // The table keeps its rows: job fields widened to 40 and cut to it, tasks first, then materials.
     const db::TableData table = db::readParadoxTable(tempTable());
@@ -114,7 +125,7 @@ TEST_F(ExportRunTest, NothingBuiltOrAnUnknownGroupingEndsWithoutFiles)
         AppRec.COLLAPSETASKS = c.tasksBy;
         AppRec.COLLAPSEMATERIALS = c.materials ? 7 : 2;
         m_ui.shown.clear();
-        TExportRun run;
+        TExportRun run(exportRequestFromSettings());
         run.Run();
         EXPECT_EQ(run.ExportOk, c.ok) << c.memo.toStdString();
         EXPECT_EQ(run.Memo, QStringList{c.memo});
@@ -127,7 +138,7 @@ TEST_F(ExportRunTest, PhasesWithoutRowsGiveTitleOnlyFiles)
 {
     AppRec.ExportList = QStringList{"9"};
     AppRec.showMaterial = true;
-    TExportRun run;
+    TExportRun run(exportRequestFromSettings());
     run.Run();
     ASSERT_TRUE(run.ExportOk);
     EXPECT_EQ(run.Memo.at(0), "JOB,JOB_DESC,PHASE,PHASE_DESC,CODE,QTY,TYPE,cost,codeName,phaseID");
@@ -138,14 +149,15 @@ TEST_F(ExportRunTest, PhasesWithoutRowsGiveTitleOnlyFiles)
 TEST_F(ExportRunTest, ASecondRunStartsFromANewTableAndTheRunRemovesItAtTheEnd)
 {
     {
-        TExportRun run;
-        run.Run();
-        ASSERT_TRUE(run.ExportOk);
+        TExportRun first(exportRequestFromSettings());
+        first.Run();
+        ASSERT_TRUE(first.ExportOk);
         AppRec.ExportList = QStringList{"7"};
-        run.Run();
-        ASSERT_TRUE(run.ExportOk);
+        TExportRun second(exportRequestFromSettings());
+        second.Run();
+        ASSERT_TRUE(second.ExportOk);
         EXPECT_EQ(db::readParadoxTable(tempTable()).records.size(), 2);
-        EXPECT_EQ(run.Memo.size(), 3 + 6);
+        EXPECT_EQ(second.Memo.size(), 3 + 6);
     }
     EXPECT_TRUE(tempTable().isEmpty());
 }
@@ -160,11 +172,13 @@ TEST_F(ExportRunTest, ACancelledWriterAbortsAndTakesItsFilesAway)
     older.close();
 
     CancellingProgress cancelling;
-    TExportRun run(&cancelling);
+    TExportRun run(exportRequestFromSettings(), nullptr, &cancelling);
     run.Run();
     EXPECT_FALSE(run.ExportOk);
     EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"});
     EXPECT_TRUE(run.XlsFileName.isEmpty());
+    EXPECT_EQ(run.result().status, ExportStatus::Cancelled);
+    EXPECT_FALSE(run.result().reason.isEmpty());
     // The spreadsheet of this run is gone; the text file of an earlier run was never touched.
     EXPECT_EQ(inboxFiles(), QStringList{"HILL_J-1001.csv"});
 }
@@ -186,7 +200,7 @@ TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)
         AppRec.JOBNUMBER = c.job;
         QuarvexRec.ProjectShort = c.shortName;
         m_ui.shown.clear();
-        TExportRun run;
+        TExportRun run(exportRequestFromSettings());
         run.Run();
         EXPECT_FALSE(run.ExportOk);
         ASSERT_EQ(m_ui.shown.size(), 1);

@@ -1,0 +1,53 @@
+#include "export/ExportJob.h"
+
+#include "env/QuarvexRec.h"
+#include "export/ExportCSV.h"
+#include "platform/Progress.h"
+#include "settings/Settings.h"
+
+ExportRequest exportRequestFromSettings()
+{
+    ExportRequest request;
+    request.projectName = QuarvexRec.ProjectName;
+    request.projectPath = QuarvexRec.ProjectPath;
+    request.projectShort = QuarvexRec.ProjectShort;
+    request.phaseIds = AppRec.ExportList;
+    request.jobNumber = AppRec.JOBNUMBER;
+    request.inbox = AppRec.Inbox;
+    request.programFolder = AppRec.ProgramFolder;
+    request.scratchFolder = AppRec.myTemp;
+    request.tasksBy = AppRec.COLLAPSETASKS;
+    request.materialsBy = AppRec.COLLAPSEMATERIALS;
+    request.tasks = AppRec.showActivity;
+    request.materials = AppRec.showMaterial;
+    request.stamp = stampChoiceFromSettings();
+    return request;
+}
+
+ExportResult runExport(const ExportRequest &request, Progress *runProgress, Progress *writerProgress)
+{
+    TExportRun run(request, runProgress, writerProgress);
+    run.Run();
+    return run.result();
+}
+
+bool recordExport(const ExportRequest &request, const ExportResult &result, QVector<PhaseEntry> &phases)
+{
+    if (request.inbox == AppRec.Inbox)
+        AppRec.Inbox = result.inbox; // "~" is kept as the folder it became
+    AppRec.MRU_PHASE = MarkExportedPhases(phases);
+    AppRec.JOBNUMBER = request.jobNumber;
+    return WriteSettings();
+}
+
+StampResult stampExport(const ExportRequest &request, Progress &progress)
+{
+    StampResult result;
+    for (const QString &id : request.phaseIds) {
+        if (DoLogging(id.toUInt(), request.stamp, request.projectPath, progress))
+            result.stamped << id;
+        else
+            result.failed << id;
+    }
+    return result;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// One export as the window and the command line both run it: the inputs travel
+// as an ExportRequest value, each step returns what it did as a value.
+
+#include "export/ExportLogging.h"
+#include "phases/PhaseChecklist.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class Progress;
+
+struct ExportRequest {
+    QString projectName;  // title: the job description and the dialog caption
+    QString projectPath;  // folder of the project's tables
+    QString projectShort; // first part of the file names
+    QStringList phaseIds; // the ticked phases, decimal Link_Phs
+    QString jobNumber;    // as typed, blanks included
+    QString inbox;        // "~" stands for CrewmintInbox in the program folder
+    QString programFolder;
+    QString scratchFolder; // where tmpCrew.db is built
+    int tasksBy = 2;       // 0 library, 1 category, 2 activity
+    int materialsBy = 2;   // 0 library, 1 category, 2 material
+    bool tasks = true;
+    bool materials = false;
+    StampChoice stamp;
+};
+
+// The request the settings store and the open project give.
+ExportRequest exportRequestFromSettings();
+
+enum class ExportStatus { Done, Failed, Cancelled, NothingToExport };
+
+struct ExportResult {
+    ExportStatus status = ExportStatus::Failed;
+    QString reason; // why it failed or was cancelled, in words
+    QString xlsPath;
+    QString csvPath;
+    QString inbox; // the inbox folder the run used ("~" resolved)
+    QStringList memo;
+};
+
+struct StampResult {
+    QStringList stamped; // phases whose every line item was stamped
+    QStringList failed;  // phases that ended with an error or were refused
+    bool ok() const { return failed.isEmpty(); }
+};
+
+// Writes the files of the request's phases into the inbox; nothing is left in
+// the inbox unless the result is Done. runProgress follows the run's rows,
+// writerProgress is shown by the two writers and may cancel them; either may be null.
+ExportResult runExport(const ExportRequest &request, Progress *runProgress = nullptr,
+                       Progress *writerProgress = nullptr);
+
+// After a successful export: the ticked phases turn grey, the settings store
+// takes the project's done phases and job number (and the inbox folder the
+// run resolved, when it used the stored one), and the settings file is
+// written at once, so that a later run knows what was sent even when
+// stamping is interrupted. False when the settings file could not be written.
+bool recordExport(const ExportRequest &request, const ExportResult &result, QVector<PhaseEntry> &phases);
+
+// Stamps the line items of every exported phase as the request's stamp choice says.
+StampResult stampExport(const ExportRequest &request, Progress &progress);
