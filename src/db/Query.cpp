@@ -109,15 +109,19 @@ void Query::setParameter(const QString &name, const QVariant &value)
 void Query::setFilter(const QString &text)
 {
     m_filterText = text;
-    if (m_open)
+    if (m_open) {
+        RowsChange change(*this);
         applyFilter();
+    }
 }
 
 void Query::setFiltered(bool on)
 {
     m_filtered = on;
-    if (m_open)
+    if (m_open) {
+        RowsChange change(*this);
         applyFilter();
+    }
 }
 
 void Query::fail(const QString &reason) const
@@ -129,6 +133,7 @@ void Query::open()
 {
     if (m_open)
         return;
+    RowsChange change(*this);
     if (statement().trimmed().isEmpty())
         fail(QStringLiteral("no statement"));
     if (!QFileInfo(m_folder).isDir())
@@ -221,6 +226,7 @@ void Query::close()
 {
     if (!m_open)
         return;
+    RowsChange change(*this);
     m_open = false;
     m_rows.clear();
     m_visible.clear();

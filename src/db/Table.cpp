@@ -42,15 +42,19 @@ void Table::setTableName(const QString &name)
 void Table::setFilter(const QString &text)
 {
     m_filterText = text;
-    if (isOpen())
+    if (isOpen()) {
+        RowsChange change(*this);
         applyFilter();
+    }
 }
 
 void Table::setFiltered(bool on)
 {
     m_filtered = on;
-    if (isOpen())
+    if (isOpen()) {
+        RowsChange change(*this);
         applyFilter();
+    }
 }
 
 void Table::setIndexName(const QString &name) { setOrder(name, QString()); }
@@ -63,6 +67,7 @@ void Table::setOrder(const QString &indexName, const QString &fieldNames)
     const QString oldFields = std::exchange(m_indexFieldNames, fieldNames);
     if (!isOpen())
         return;
+    RowsChange change(*this);
     try {
         applyFilter();
     } catch (...) {
@@ -113,6 +118,7 @@ void Table::deleteTable()
 
 void Table::open(Access access)
 {
+    RowsChange change(*this);
     close();
     const QString path = existingFilePath();
     if (access == Access::ReadWrite && !QFileInfo(path).isWritable())
@@ -132,6 +138,7 @@ void Table::close()
 {
     if (!isOpen())
         return;
+    RowsChange change(*this);
     m_file.reset();
     m_visible.clear();
     m_current = 0;
@@ -287,6 +294,21 @@ QVariant Table::value(int field) const
     if (m_editing && m_changes.contains(field))
         return m_changes.value(field);
     return file().data().records.at(m_visible.at(m_current)).at(field);
+}
+
+QVariant Table::valueAt(int row, int field) const
+{
+    if (row < 0 || row >= m_visible.size() || field < 0 || field >= fields().size())
+        return {};
+    if (row == m_current && m_editing && m_changes.contains(field))
+        return m_changes.value(field);
+    return file().data().records.at(m_visible.at(row)).at(field);
+}
+
+void Table::moveTo(int row)
+{
+    cancel();
+    m_current = qBound(0, row, int(m_visible.size()));
 }
 
 QVariant Table::value(const QString &field) const { return value(requireField(field)); }

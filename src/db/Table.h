@@ -74,6 +74,9 @@ public:
     QVariant value(int field) const override;
     int codePage() const override;
     QVariant value(const QString &field) const; // DbError for an unknown field
+    int recNo() const { return m_current; }     // 0-based among the visible records
+    void moveTo(int row);                       // cancels an edit
+    QVariant valueAt(int row, int field) const;
 
     // Moves to the first visible record whose field equals the value; false (and no move) when none does.
     bool locate(const QString &field, const QVariant &value);
