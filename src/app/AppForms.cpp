@@ -8,11 +8,16 @@
 #include "settings/About.h"
 #include "settings/Preferences.h"
 
-AppForms::AppForms()
+#include <QApplication>
+#include <QIcon>
+
+AppForms::AppForms(const QStringList &arguments)
     : ToCrewmintMainFrm(std::make_unique<TToCrewmintMainFrm>()), LoginFrm(std::make_unique<TLoginFrm>()),
       OpenProjectFrm(std::make_unique<TOpenProjectFrm>()), PreferencesFrm(std::make_unique<TPreferencesFrm>()),
       ExportCSVFrm(std::make_unique<TExportCSVFrm>()), AboutFrm(std::make_unique<TAboutFrm>())
 {
+    ToCrewmintMainFrm->setDialogs({LoginFrm.get(), OpenProjectFrm.get(), PreferencesFrm.get(), AboutFrm.get()});
+    ToCrewmintMainFrm->setArguments(arguments);
 }
 
 AppForms::~AppForms()
@@ -25,10 +30,12 @@ AppForms::~AppForms()
     ToCrewmintMainFrm.reset();
 }
 
-std::unique_ptr<AppForms> startApplication()
+std::unique_ptr<AppForms> startApplication(const QStringList &arguments)
 {
+    Q_INIT_RESOURCE(resources);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     DebugLog(QStringLiteral(">>---ToCrewmint Loading"));
-    auto forms = std::make_unique<AppForms>();
+    auto forms = std::make_unique<AppForms>(arguments);
     DebugLog(QStringLiteral(">>---ToCrewmint Run"));
     return forms;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <memory>
 
 class TToCrewmintMainFrm;
@@ -12,7 +14,7 @@ class TAboutFrm;
 // The six forms of the program, created once at start in this order and
 // destroyed at exit in the reverse order.
 struct AppForms {
-    AppForms();
+    explicit AppForms(const QStringList &arguments = {});
     ~AppForms();
 
     std::unique_ptr<TToCrewmintMainFrm> ToCrewmintMainFrm;
@@ -24,5 +26,5 @@ struct AppForms {
 };
 
 // The main block up to the message loop: logs the loading line, creates the
-// forms and logs the run line.
-std::unique_ptr<AppForms> startApplication();
+// forms and logs the run line. arguments: the command line without the program.
+std::unique_ptr<AppForms> startApplication(const QStringList &arguments = {});

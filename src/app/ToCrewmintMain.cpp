@@ -2,10 +2,21 @@
 
 #include "app/Splash.h"
 #include "app/gradient.h"
+#include "db/DatasetModel.h"
+#include "db/Query.h"
 #include "db/Session.h"
 #include "env/DebugLog.h"
+#include "env/Login.h"
+#include "env/QuarvexRec.h"
+#include "env/SessionFolders.h"
+#include "platform/Folders.h"
 #include "platform/LocaleFormat.h"
+#include "platform/Ui.h"
+#include "project/OpenProject.h"
+#include "project/ProjectOpening.h"
+#include "settings/About.h"
 #include "settings/Settings.h"
+#include "settings/VersionInfo.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,8 +32,10 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStorageInfo>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -52,6 +65,12 @@ std::array<int, 3> statusPanelWidths(int barWidth)
             static_cast<int>(std::trunc(barWidth * 0.1))};
 }
 
+QString folderDrive(const QString &folder)
+{
+    const QString root = QStorageInfo(folder).rootPath();
+    return root.isEmpty() ? QStringLiteral("/") : root;
+}
+
 TToCrewmintMainFrm::TToCrewmintMainFrm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("ToCrewmintMainFrm"));
@@ -71,18 +90,25 @@ TToCrewmintMainFrm::TToCrewmintMainFrm(QWidget *parent) : QMainWindow(parent)
     FormCreate();
 }
 
-TToCrewmintMainFrm::~TToCrewmintMainFrm() { FormDestroy(); }
+TToCrewmintMainFrm::~TToCrewmintMainFrm()
+{
+    closeProjectQueries();
+    FormDestroy();
+}
 
 void TToCrewmintMainFrm::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFileOpen = file->addAction(QStringLiteral("&Open Project"));
     file->addSeparator();
+    connect(mnuFileOpen, &QAction::triggered, this, &TToCrewmintMainFrm::mnuFileOpenClick);
     for (int i = 0; i < 5; ++i) {
         FileMRU[i] = file->addAction(QString::number(i + 1));
         FileMRU[i]->setObjectName(QStringLiteral("File%1").arg(i + 1));
         FileMRU[i]->setVisible(false);
+        connect(FileMRU[i], &QAction::triggered, this, [this, i] { MenuFileMRUClick(i + 1); });
     }
+    connect(file, &QMenu::aboutToShow, this, &TToCrewmintMainFrm::mnuFileClick);
     file->addSeparator();
     mnuFileExit = file->addAction(QStringLiteral("E&xit"));
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
@@ -91,6 +117,7 @@ void TToCrewmintMainFrm::buildMenus()
     mnuEditPref = edit->addAction(QStringLiteral("&Preferences"));
     QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
     mnuAbout = help->addAction(QStringLiteral("About"));
+    connect(mnuAbout, &QAction::triggered, this, &TToCrewmintMainFrm::mnuAboutClick);
 }
 
 void TToCrewmintMainFrm::buildToolBar()
@@ -107,6 +134,8 @@ void TToCrewmintMainFrm::buildToolBar()
     tbClearAll = ToolBar->addAction(QStringLiteral("Clear All"));
     for (QAction *button : {tbExportCrew, tbSelectAll, tbClearAll})
         button->setEnabled(false);
+    connect(tbSelectAll, &QAction::triggered, this, &TToCrewmintMainFrm::tbSelectAllClick);
+    connect(tbClearAll, &QAction::triggered, this, &TToCrewmintMainFrm::tbClearAllClick);
 }
 
 QWidget *TToCrewmintMainFrm::buildExportPage()
@@ -153,6 +182,7 @@ QWidget *TToCrewmintMainFrm::buildPhasesTab()
     QPalette info = CheckListPhase->palette();
     info.setColor(QPalette::Base, info.color(QPalette::ToolTipBase));
     CheckListPhase->setPalette(info);
+    connect(CheckListPhase, &QListWidget::itemChanged, this, &TToCrewmintMainFrm::CheckListPhaseClickCheck);
     DBGridItems = new QTableView;
     DBGridItems->setObjectName(QStringLiteral("DBGridItems"));
     DBGridItems->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -255,7 +285,11 @@ void TToCrewmintMainFrm::FormCreate()
     ShowStatus(3, longDateText(QDate::currentDate()));
 }
 
-void TToCrewmintMainFrm::FormResize() { sizeStatusPanels(); }
+void TToCrewmintMainFrm::FormResize()
+{
+    AdjustColumnWidths(DBGridItems);
+    sizeStatusPanels();
+}
 
 void TToCrewmintMainFrm::resizeEvent(QResizeEvent *event)
 {
@@ -290,4 +324,135 @@ void TToCrewmintMainFrm::FormDestroy()
         DebugLog(QStringLiteral("Flushed myTemp ") + AppRec.myTemp);
     }
     DebugLog(QStringLiteral("----<<Form Destroy done."));
+}
+
+void TToCrewmintMainFrm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Some window systems never activate a window that opens behind others.
+    if (m_firstActivation)
+        QTimer::singleShot(0, this, &TToCrewmintMainFrm::FormActivate);
+}
+
+void TToCrewmintMainFrm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TToCrewmintMainFrm::FormActivate()
+{
+    if (!isVisible())
+        return;
+    if (m_firstActivation) {
+        m_firstActivation = false;
+        DebugLog(QStringLiteral(">>---Activating  ") + GetProductInfo());
+        DebugLog(QStringLiteral("myTemp             = ") + AppRec.myTemp);
+        SetNetFileDir();
+        SetPrivateDir(AppRec.myPriv);
+        if (m_dialogs.about)
+            m_dialogs.about->FormActivate();
+        showSplashTexts();
+        if (m_dialogs.login && m_dialogs.openProject)
+            LoginAndSelectProject(m_arguments, *m_dialogs.login, *m_dialogs.openProject);
+        DoOpen();
+    }
+    refreshInbox();
+}
+
+void TToCrewmintMainFrm::showSplashTexts()
+{
+    SplashPanel->setMyLogo(QPixmap(QStringLiteral(":/logo.png")));
+    SplashPanel->setMyTitle(TVersionInfo::value(QStringLiteral("FileDescription")));
+    SplashPanel->setMyCopyright(TVersionInfo::value(QStringLiteral("LegalCopyright")));
+    SplashPanel->setMyVersion(QStringLiteral("Version ") + TVersionInfo::value(QStringLiteral("FileVersion")));
+    SplashPanel->layoutPass();
+}
+
+void TToCrewmintMainFrm::refreshInbox()
+{
+    if (AppRec.Inbox.isEmpty())
+        AppRec.Inbox = AppRec.ProgramFolder + QStringLiteral("/CrewmintInbox");
+    if (!FolderExists(AppRec.Inbox))
+        MakeFolder(AppRec.Inbox);
+    Shell_ListView->setRootIndex(shellModel->setRootPath(AppRec.Inbox));
+    pnlFileHeader->setText(AppRec.Inbox);
+}
+
+void TToCrewmintMainFrm::DoOpen()
+{
+    PageControl1->setCurrentIndex(0);
+    closeProjectQueries();
+    WriteSettings();
+    const TOpenRec rec = m_dialogs.openProject ? m_dialogs.openProject->OpenRec : TOpenRec();
+    if (rec.Found) {
+        takeOpenProject(rec);
+        DoPhaseChecklist();
+        DebugLog(QStringLiteral("Project Open       = ") + QuarvexRec.ProjectName);
+        RefreshItems();
+    }
+    FormRepaint();
+}
+
+void TToCrewmintMainFrm::FormRepaint()
+{
+    if (QuarvexRec.ProjectOpen) {
+        showNotebookPage(QStringLiteral("Export"));
+        setWindowTitle(QStringLiteral("ToCrewmint - [") + folderDrive(QuarvexRec.ProjectPath) + QStringLiteral("] ") +
+                       QuarvexRec.ProjectName);
+        EditJobNo->setText(AppRec.JOBNUMBER);
+        ShowStatus(0,
+                   QStringLiteral("Project ") + QuarvexRec.ProjectName + QStringLiteral(" Active, select for export."));
+        DoPhaseChecklist();
+        SetButtons(true);
+    } else {
+        clearPhaseList();
+        DBGridItems->setModel(nullptr);
+        showNotebookPage(QStringLiteral("Splash"));
+        setWindowTitle(QStringLiteral("ToCrewmint Builder - <no project active>"));
+        ShowStatus(0, QStringLiteral("Project Not Active."));
+        SetButtons(false);
+    }
+    ShowStatus(2, AppRec.INCMILELOG || AppRec.INCREFLOG ? QStringLiteral("LOG=ON") : QStringLiteral("LOG=OFF"));
+}
+
+void TToCrewmintMainFrm::mnuFileClick()
+{
+    for (int n = 5; n >= 1; --n)
+        SetMRU(QStringLiteral("&%1 ").arg(n), QuarvexRec.MRU[n], FileMRU[n - 1]);
+}
+
+void TToCrewmintMainFrm::SetMRU(const QString &prefix, QString name, QAction *item)
+{
+    if (name.isEmpty())
+        name = QStringLiteral("No Project");
+    item->setText(prefix + name);
+    const bool none = name == QLatin1String("No Project");
+    item->setVisible(!none);
+    if (!none)
+        item->setEnabled(IsProjectHere(name));
+}
+
+void TToCrewmintMainFrm::mnuFileOpenClick()
+{
+    if (m_dialogs.openProject && Ui::current().showModal(m_dialogs.openProject) == QDialog::Accepted)
+        DoOpen();
+    else
+        FormRepaint();
+}
+
+void TToCrewmintMainFrm::MenuFileMRUClick(int entry)
+{
+    // The caption without its three-character prefix, at most 100 characters.
+    const QString title = FileMRU[entry - 1]->text().mid(3, 100);
+    if (m_dialogs.openProject)
+        GetProject(title, m_dialogs.openProject->OpenRec);
+    DoOpen();
+}
+
+void TToCrewmintMainFrm::mnuAboutClick()
+{
+    if (m_dialogs.about)
+        Ui::current().showModal(m_dialogs.about);
 }

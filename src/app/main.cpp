@@ -10,7 +10,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("ToCrewmint"));
     WidgetUi ui;
     Ui::install(&ui);
-    std::unique_ptr<AppForms> forms = startApplication();
+    std::unique_ptr<AppForms> forms = startApplication(QApplication::arguments().mid(1));
     forms->ToCrewmintMainFrm->show();
     const int result = app.exec();
     forms.reset();

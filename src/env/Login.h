@@ -1,9 +1,37 @@
 #pragma once
 
+// The login dialog and the start-up choice of user and first project.
+
 #include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TOpenProjectFrm;
+
+// The name the login dialog shows and edits.
+extern QString LoginName;
 
 class TLoginFrm : public QDialog {
     Q_OBJECT
 public:
     explicit TLoginFrm(QWidget *parent = nullptr);
+
+    QLabel *pnlHeader = nullptr;
+    QLabel *lblName = nullptr;
+    QLineEdit *edtUserName = nullptr;
+    QPushButton *btnOkOk = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+    // OK: takes the trimmed name; an empty name keeps the dialog open.
+    void btnOkOkClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
+
+// At the first activation: the project named by the first argument, or the
+// user from the login dialog; then the user's details and recent projects,
+// and the open dialog when no project was chosen yet.
+void LoginAndSelectProject(const QStringList &arguments, TLoginFrm &login, TOpenProjectFrm &openDialog);

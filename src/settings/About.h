@@ -2,8 +2,29 @@
 
 #include <QDialog>
 
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The about box: name, version, file date, notice and comment of the
+// program, and a summary of its present state, rebuilt on every activation.
 class TAboutFrm : public QDialog {
     Q_OBJECT
 public:
     explicit TAboutFrm(QWidget *parent = nullptr);
+
+    // Fills the labels and the memo; run on every showing and once by the main window.
+    void FormActivate();
+
+    QLabel *ProgramIcon = nullptr;
+    QLabel *lblProductName = nullptr;
+    QLabel *lblVersion = nullptr;
+    QLabel *lblCompiled = nullptr;
+    QLabel *lblCopyright = nullptr;
+    QLabel *lblComments = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QPushButton *OKButton = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };

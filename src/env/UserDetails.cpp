@@ -1,0 +1,47 @@
+#include "env/UserDetails.h"
+
+#include "db/DbError.h"
+#include "db/Table.h"
+#include "env/DebugLog.h"
+#include "env/QuarvexRec.h"
+#include "platform/Ui.h"
+
+namespace {
+
+void readUserRow(db::Table &users)
+{
+    users.open(db::Table::Access::ReadOnly);
+    users.first();
+    if (users.fields().size() < 2) {
+        QuarvexRec.FullName = QuarvexRec.UserName;
+        QuarvexRec.UserTitle.clear();
+        QuarvexRec.Mobile.clear();
+        QuarvexRec.Email.clear();
+    } else if (users.findKey({QuarvexRec.UserName})) {
+        QuarvexRec.FullName = users.value(QStringLiteral("Fullname")).toString();
+        QuarvexRec.UserTitle = users.value(QStringLiteral("Title")).toString();
+        QuarvexRec.Mobile = users.value(QStringLiteral("Mobile")).toString();
+        QuarvexRec.Email = users.value(QStringLiteral("Email")).toString();
+        if (QuarvexRec.FullName.isEmpty())
+            QuarvexRec.FullName = QuarvexRec.UserName;
+    }
+    users.close();
+}
+
+} // namespace
+
+void FillmyUser()
+{
+    db::Table users;
+    const QString folder = QuarvexRec.DataPath + QStringLiteral("/System");
+    users.setDatabaseName(folder);
+    DebugLog(QStringLiteral("FillmyUser DataBaseName = ") + folder);
+    users.setTableName(QStringLiteral("Users.db"));
+    try {
+        readUserRow(users);
+    } catch (const db::DbError &e) {
+        users.close();
+        Ui::current().inform(e.message());
+        DebugLog(QStringLiteral("FillmyUser ") + e.message());
+    }
+}
