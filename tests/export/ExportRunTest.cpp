@@ -6,6 +6,7 @@
 #include "platform/Progress.h"
 #include "settings/Settings.h"
 #include "support/ScriptedUi.h"
+#include "writers/XlsBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +93,47 @@ TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises)
                                                 "Remove partitions,3"));
     EXPECT_EQ(memo.mid(7), (QStringList{"", "\tTasks grouped by\t\tActivity", "\tMaterials grouped by\tLibrary", "",
                                         "** Export sent to:", base + ".csv"}));
+}
+
+// The spreadsheet of the standard project, record by record as the worksheet format lays it out.
+TEST_F(ExportRunTest, TheSpreadsheetOfTheStandardProjectIsExact)
+{
+    AppRec.showMaterial = true;
+    AppRec.COLLAPSEMATERIALS = 0;
+    TExportRun run;
+    run.Run();
+    ASSERT_TRUE(run.ExportOk) << m_ui.shown.join('\n').toStdString();
+
+    struct Row {
+        QByteArray phase, phaseDesc, code;
+        double qty;
+        QByteArray type;
+        double cost;
+        QByteArray codeName;
+        int phaseId;
+    } const rows[] = {
+        {"D\xe9molition", "Strip out, ground floor", "Remove partitions", 5, "A", 275, "Remove partitions", 3},
+        {"D\xe9molition", "Strip out, ground floor", "SC", 16, "A", 880, "Strip ceiling", 3},
+        {"Framing", "Walls and roof", "FW", 12.5, "A", 687.5, "Frame wall", 7},
+        {"Framing", "Walls and roof", "HD", 3, "A", 165, "Hang door", 7},
+        {"D\xe9molition", "Strip out, ground floor", "Materials", 4, "M", 128, "Materials", 3},
+        {"Framing", "Walls and roof", "Materials", 62, "M", 666, "Materials", 7},
+    };
+    const int plain = 0x46, currency = 0x44, left = 1, right = 3;
+    QByteArray expected = xls::exportTableHead(1 + int(std::size(rows)));
+    int r = 1;
+    for (const Row &row : rows) {
+        expected += xls::label(r, 0, plain, left, "J-1001") + xls::label(r, 1, plain, left, "Hill Street Offices") +
+                    xls::label(r, 2, plain, left, row.phase) + xls::label(r, 3, plain, left, row.phaseDesc) +
+                    xls::label(r, 4, plain, left, row.code) + xls::number(r, 5, plain, right, row.qty) +
+                    xls::label(r, 6, plain, left, row.type) + xls::number(r, 7, currency, right, row.cost) +
+                    xls::label(r, 8, plain, left, row.codeName) + xls::integer(r, 9, plain, right, row.phaseId);
+        ++r;
+    }
+    expected += xls::boldFont() + xls::plainFont() + xls::eof();
+    QFile file(run.XlsFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toHex(' '), expected.toHex(' '));
 }
 
 TEST_F(ExportRunTest, NothingBuiltOrAnUnknownGroupingEndsWithoutFiles)
