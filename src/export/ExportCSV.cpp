@@ -30,6 +30,19 @@ bool isForbiddenInFileName(QChar c)
 
 } // namespace
 
+QString spreadsheetRowProblem(int dataRows)
+{
+    const qint64 rows = qint64(dataRows) + 1;
+    if (rows <= TFelvanToXLS::MaxRows)
+        return QString();
+    return QStringLiteral("The export would need %1 spreadsheet rows (%2 grouped rows and the title row), but an "
+                          "XLS file holds at most %3 rows including the title. Group tasks or materials by category "
+                          "or library, or export fewer phases.")
+        .arg(rows)
+        .arg(dataRows)
+        .arg(TFelvanToXLS::MaxRows);
+}
+
 QString exportNameProblem(const QString &jobNumber, const QString &projectShort)
 {
     if (jobNumber.trimmed().isEmpty())
@@ -76,37 +89,53 @@ void TExportRun::removeExportTable()
         db::deleteTableFiles(AppRec.myTemp, tableName());
 }
 
-void TExportRun::buildList(GroupKind kind, int level, bool append)
+// Opens the grouping query of a list the run uses on the ticked phases; an error is kept
+// for the build to report.
+void TExportRun::openList(GroupedList &list, bool used, GroupKind kind, int level)
+{
+    list.query.close();
+    list.error.clear();
+    const QStringList sql = used ? groupingQuery(kind, level) : QStringList();
+    list.named = !sql.isEmpty();
+    if (!list.named)
+        return;
+    try {
+        list.query.setDatabaseName(QuarvexRec.ProjectPath);
+        list.query.setSql(sql);
+        list.query.setFiltered(true);
+        list.query.setFilter(BuildPhaseFilter(AppRec.ExportList));
+        list.query.open();
+    } catch (const db::DbError &e) {
+        list.error = e.message();
+    }
+}
+
+void TExportRun::buildList(GroupedList &list, bool append)
 {
     db::BatchMove move(QStringLiteral("BatchMove"));
     move.setDestination(AppRec.myTemp, tableName());
     move.setMode(append ? db::BatchMove::Mode::Append : db::BatchMove::Mode::Copy);
-    db::Query query;
     try {
-        const QStringList sql = groupingQuery(kind, level);
-        if (!sql.isEmpty()) {
-            query.setDatabaseName(QuarvexRec.ProjectPath);
-            query.setSql(sql);
-            query.setFiltered(true);
-            query.setFilter(BuildPhaseFilter(AppRec.ExportList));
-            query.open();
-            move.setSource(&query);
-        }
+        if (!list.error.isEmpty())
+            throw db::DbError(list.error);
+        if (list.named)
+            move.setSource(&list.query);
         move.execute();
     } catch (const db::DbError &e) {
         Ui::current().inform(e.message());
         ExportOk = false;
     }
+    list.query.close();
 }
 
 void TExportRun::BuildTaskList()
 {
-    buildList(GroupKind::Tasks, AppRec.COLLAPSETASKS, false);
+    buildList(m_tasks, false);
 }
 
 void TExportRun::BuildMaterialList()
 {
-    buildList(GroupKind::Materials, AppRec.COLLAPSEMATERIALS, exportTableExists());
+    buildList(m_materials, exportTableExists());
 }
 
 // Two passes, one per field: the job number and the job description become alpha 40.
@@ -250,7 +279,15 @@ void TExportRun::Run()
             startProblem = e.message();
         }
     }
+    if (startProblem.isEmpty()) {
+        // The spreadsheet's row limit is checked on the grouped rows, before anything is written.
+        openList(m_tasks, AppRec.showActivity, GroupKind::Tasks, AppRec.COLLAPSETASKS);
+        openList(m_materials, AppRec.showMaterial, GroupKind::Materials, AppRec.COLLAPSEMATERIALS);
+        startProblem = spreadsheetRowProblem(m_tasks.query.recordCount() + m_materials.query.recordCount());
+    }
     if (!startProblem.isEmpty()) {
+        m_tasks.query.close();
+        m_materials.query.close();
         abort(startProblem);
         Memo << QStringLiteral("** Export Aborted");
         return;

@@ -211,6 +211,65 @@ TEST_F(ExportRunTest, ACancelledWriterAbortsAndTakesItsFilesAway)
     EXPECT_EQ(inboxFiles(), QStringList{"HILL_J-1001.csv"});
 }
 
+// Eight phases of 2,048 line items, each its own activity: grouped by activity, 16,384 task rows
+// and the title row are one row more than a spreadsheet holds.
+TEST_F(ExportRunTest, MoreRowsThanASpreadsheetHoldsAreRefusedBeforeAnythingIsWritten)
+{
+    QuarvexFixture wide;
+    wide.wideProject(8, 2048).write();
+    QuarvexRec.ProjectPath = wide.projectPath("WIDE");
+    QuarvexRec.ProjectName = "Wide Works";
+    QuarvexRec.ProjectShort = "WIDE";
+    const QStringList allPhases = {"1", "2", "3", "4", "5", "6", "7", "8"};
+    struct Case {
+        const char *what;
+        bool tasks;
+        int tasksBy;
+        bool materials;
+        QStringList phases;
+        int rows; // of the export table; -1: refused
+    } const cases[] = {
+        {"by activity", true, 2, false, allPhases, -1},
+        {"by category", true, 1, false, allPhases, 8},
+        {"by library, with the materials (none)", true, 0, true, allPhases, 8},
+        {"materials only: the task rows are not counted", false, 2, true, allPhases, 0},
+        {"fewer phases by activity", true, 2, false, {"2", "5"}, 2 * 2048},
+    };
+    for (const Case &c : cases) {
+        AppRec.showActivity = c.tasks;
+        AppRec.COLLAPSETASKS = c.tasksBy;
+        AppRec.showMaterial = c.materials;
+        AppRec.ExportList = c.phases;
+        m_ui.shown.clear();
+        TExportRun run;
+        run.Run();
+        if (c.rows < 0) {
+            EXPECT_FALSE(run.ExportOk) << c.what;
+            EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"}) << c.what;
+            ASSERT_EQ(m_ui.shown.size(), 1) << c.what;
+            for (const char *part :
+                 {"16385 spreadsheet rows", "16384 grouped rows", "at most 16384 rows including the title",
+                  "by category or library", "export fewer phases"})
+                EXPECT_TRUE(m_ui.shown.at(0).contains(QLatin1String(part)))
+                    << part << ": " << m_ui.shown.at(0).toStdString();
+            EXPECT_TRUE(tempTable().isEmpty()) << c.what;
+            EXPECT_FALSE(QDir(inbox()).exists()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(run.ExportOk) << c.what << ": " << m_ui.shown.join('\n').toStdString();
+        EXPECT_EQ(db::readParadoxTable(tempTable()).records.size(), c.rows) << c.what;
+        EXPECT_EQ(inboxFiles(), (QStringList{"WIDE_J-1001.csv", "WIDE_J-1001.xls"})) << c.what;
+    }
+}
+
+TEST(SpreadsheetRowProblem, TheTitleRowCountsAgainstTheLimit)
+{
+    EXPECT_EQ(spreadsheetRowProblem(0), QString());
+    EXPECT_EQ(spreadsheetRowProblem(16383), QString());
+    EXPECT_TRUE(spreadsheetRowProblem(16384).startsWith("The export would need 16385 spreadsheet rows"));
+    EXPECT_TRUE(spreadsheetRowProblem(327215).contains("327216 spreadsheet rows (327215 grouped rows"));
+}
+
 TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)
 {
     struct Case {
