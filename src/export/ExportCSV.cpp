@@ -280,10 +280,12 @@ void TExportRun::Run()
         }
     }
     if (startProblem.isEmpty()) {
-        // The spreadsheet's row limit is checked on the grouped rows, before anything is written.
+        // The spreadsheet's row limit is checked on the grouped rows, before anything is written;
+        // a list that cannot be built fails the run without a spreadsheet, as the build reports.
         openList(m_tasks, AppRec.showActivity, GroupKind::Tasks, AppRec.COLLAPSETASKS);
         openList(m_materials, AppRec.showMaterial, GroupKind::Materials, AppRec.COLLAPSEMATERIALS);
-        startProblem = spreadsheetRowProblem(m_tasks.query.recordCount() + m_materials.query.recordCount());
+        if ((!AppRec.showActivity || m_tasks.buildable()) && (!AppRec.showMaterial || m_materials.buildable()))
+            startProblem = spreadsheetRowProblem(m_tasks.query.recordCount() + m_materials.query.recordCount());
     }
     if (!startProblem.isEmpty()) {
         m_tasks.query.close();

@@ -49,6 +49,7 @@ private:
         db::Query query;
         bool named = false; // the grouping level names a query
         QString error;      // why the query could not be opened
+        bool buildable() const { return named && error.isEmpty(); }
     };
     void openList(GroupedList &list, bool used, GroupKind kind, int level);
     void buildList(GroupedList &list, bool append);

@@ -221,29 +221,36 @@ TEST_F(ExportRunTest, MoreRowsThanASpreadsheetHoldsAreRefusedBeforeAnythingIsWri
     QuarvexRec.ProjectName = "Wide Works";
     QuarvexRec.ProjectShort = "WIDE";
     const QStringList allPhases = {"1", "2", "3", "4", "5", "6", "7", "8"};
+    enum Outcome { Refused, ListFails, Written };
     struct Case {
         const char *what;
         bool tasks;
         int tasksBy;
         bool materials;
+        int materialsBy;
         QStringList phases;
-        int rows; // of the export table; -1: refused
+        Outcome outcome;
+        int rows; // of the export table when written
     } const cases[] = {
-        {"by activity", true, 2, false, allPhases, -1},
-        {"by category", true, 1, false, allPhases, 8},
-        {"by library, with the materials (none)", true, 0, true, allPhases, 8},
-        {"materials only: the task rows are not counted", false, 2, true, allPhases, 0},
-        {"fewer phases by activity", true, 2, false, {"2", "5"}, 2 * 2048},
+        {"by activity", true, 2, false, 2, allPhases, Refused, 0},
+        {"by category", true, 1, false, 2, allPhases, Written, 8},
+        {"by library, with the materials (none)", true, 0, true, 2, allPhases, Written, 8},
+        {"materials only: the task rows are not counted", false, 2, true, 2, allPhases, Written, 0},
+        {"fewer phases by activity", true, 2, false, 2, {"2", "5"}, Written, 2 * 2048},
+        // No spreadsheet is written when a list cannot be built: that error is reported, not the rows.
+        {"materials by an unknown grouping", true, 2, true, 7, allPhases, ListFails, 0},
     };
     for (const Case &c : cases) {
         AppRec.showActivity = c.tasks;
         AppRec.COLLAPSETASKS = c.tasksBy;
         AppRec.showMaterial = c.materials;
+        AppRec.COLLAPSEMATERIALS = c.materialsBy;
         AppRec.ExportList = c.phases;
         m_ui.shown.clear();
         TExportRun run;
         run.Run();
-        if (c.rows < 0) {
+        switch (c.outcome) {
+        case Refused:
             EXPECT_FALSE(run.ExportOk) << c.what;
             EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"}) << c.what;
             ASSERT_EQ(m_ui.shown.size(), 1) << c.what;
@@ -254,11 +261,18 @@ TEST_F(ExportRunTest, MoreRowsThanASpreadsheetHoldsAreRefusedBeforeAnythingIsWri
                     << part << ": " << m_ui.shown.at(0).toStdString();
             EXPECT_TRUE(tempTable().isEmpty()) << c.what;
             EXPECT_FALSE(QDir(inbox()).exists()) << c.what;
-            continue;
+            break;
+        case ListFails:
+            EXPECT_FALSE(run.ExportOk) << c.what;
+            EXPECT_EQ(m_ui.shown, QStringList{"inform: BatchMove: Invalid batch move parameters"}) << c.what;
+            EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"}) << c.what;
+            break;
+        case Written:
+            ASSERT_TRUE(run.ExportOk) << c.what << ": " << m_ui.shown.join('\n').toStdString();
+            EXPECT_EQ(db::readParadoxTable(tempTable()).records.size(), c.rows) << c.what;
+            EXPECT_EQ(inboxFiles(), (QStringList{"WIDE_J-1001.csv", "WIDE_J-1001.xls"})) << c.what;
+            break;
         }
-        ASSERT_TRUE(run.ExportOk) << c.what << ": " << m_ui.shown.join('\n').toStdString();
-        EXPECT_EQ(db::readParadoxTable(tempTable()).records.size(), c.rows) << c.what;
-        EXPECT_EQ(inboxFiles(), (QStringList{"WIDE_J-1001.csv", "WIDE_J-1001.xls"})) << c.what;
     }
 }
 
