@@ -17,7 +17,8 @@ class XlsWriterTest : public ::testing::Test {
 protected:
     QString path(const QString &name = QStringLiteral("export.xls")) const { return dir.filePath(name); }
 
-    RunStatus run(db::Dataset &dataSet, const QString &fileName) {
+    RunStatus run(db::Dataset &dataSet, const QString &fileName)
+    {
         configureAsProgram(writer, dataSet, fileName);
         writer.setProgress(&progress);
         return writer.Execute();
@@ -29,7 +30,8 @@ protected:
     TFelvanToXLS writer;
 };
 
-TEST_F(XlsWriterTest, ExampleRecordGivesTheExactFile) {
+TEST_F(XlsWriterTest, ExampleRecordGivesTheExactFile)
+{
     MemoryDataset table(exportFields(), {exampleRecord()});
     ASSERT_EQ(run(table, path()), RunStatus::Done);
 
@@ -56,7 +58,8 @@ TEST_F(XlsWriterTest, ExampleRecordGivesTheExactFile) {
     EXPECT_EQ(readXls(path()), expectedRows);
 }
 
-TEST_F(XlsWriterTest, EmptyTableHasTitlesAndOnlyTheTitleFont) {
+TEST_F(XlsWriterTest, EmptyTableHasTitlesAndOnlyTheTitleFont)
+{
     MemoryDataset table(exportFields());
     ASSERT_EQ(run(table, path()), RunStatus::Done);
     EXPECT_EQ(fileBytes(path()).toHex(' '), (exportTableHead(1) + boldFont() + eof()).toHex(' '));
@@ -67,7 +70,8 @@ TEST_F(XlsWriterTest, EmptyTableHasTitlesAndOnlyTheTitleFont) {
     EXPECT_EQ(rows[0].toArray()[9].toArray()[1].toString(), QStringLiteral("phaseID"));
 }
 
-TEST_F(XlsWriterTest, IntegersNumbersAndBlanksAsTheirRecords) {
+TEST_F(XlsWriterTest, IntegersNumbersAndBlanksAsTheirRecords)
+{
     using db::FieldType;
     MemoryDataset table({{"n", FieldType::Long, 4},
                          {"q", FieldType::Number, 8},
@@ -100,7 +104,8 @@ TEST_F(XlsWriterTest, IntegersNumbersAndBlanksAsTheirRecords) {
     EXPECT_EQ(readXls(path()), expected) << QJsonDocument(readXls(path())).toJson(QJsonDocument::Compact).toStdString();
 }
 
-TEST_F(XlsWriterTest, TextIsCutTo255BytesInTheTablesCodePage) {
+TEST_F(XlsWriterTest, TextIsCutTo255BytesInTheTablesCodePage)
+{
     const QString longText = QString(299, QLatin1Char('a')) + QStringLiteral("b");
     MemoryDataset table({{"t", db::FieldType::Alpha, 255}}, {{longText}, {QStringLiteral("Łódź ąę")}}, 1250);
     ASSERT_EQ(run(table, path()), RunStatus::Done);
@@ -114,7 +119,8 @@ TEST_F(XlsWriterTest, TextIsCutTo255BytesInTheTablesCodePage) {
     EXPECT_EQ(rows[2].toArray()[0].toArray()[1].toString(), QStringLiteral("Łódź ąę"));
 }
 
-TEST_F(XlsWriterTest, DatesAndTimesAsDayNumbers) {
+TEST_F(XlsWriterTest, DatesAndTimesAsDayNumbers)
+{
     using db::FieldType;
     const QDate day(2026, 12, 11);
     MemoryDataset table({{"d", FieldType::Date, 4}, {"t", FieldType::Time, 4}, {"s", FieldType::Timestamp, 8}},
@@ -132,7 +138,8 @@ TEST_F(XlsWriterTest, DatesAndTimesAsDayNumbers) {
     EXPECT_EQ(cells[2].toArray()[1].toDouble(), dayNumber + 0.25);
 }
 
-TEST_F(XlsWriterTest, MoreRowsThanTheFormatHoldsFailWithoutTouchingTheOldFile) {
+TEST_F(XlsWriterTest, MoreRowsThanTheFormatHoldsFailWithoutTouchingTheOldFile)
+{
     const int rowLimit = 16384; // what readers of these worksheets accept, title row included
     MemoryDataset small({{"n", db::FieldType::Long, 4}}, {{1}});
     ASSERT_EQ(run(small, path()), RunStatus::Done);
