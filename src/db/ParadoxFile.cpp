@@ -99,6 +99,7 @@ private:
         throw DbError(QStringLiteral("Paradox table %1: %2").arg(m_path, reason));
     }
     void readFields(TableData &data, int recordSize);
+    void requireBytes(int block, qint64 end) const;
 
     QString m_path;
     const QByteArray &m_bytes;
@@ -135,12 +136,6 @@ void Reader::readHeader(TableData &data, int &recordSize)
     m_numRecords = dword(m_bytes, 6);
     m_fileBlocks = word(m_bytes, 0x0c);
     m_firstBlock = word(m_bytes, 0x0e);
-    if (m_bytes.size() != qint64(m_headerSize) + qint64(m_fileBlocks) * m_blockSize)
-        fail(QStringLiteral("the file size %1 does not match its header (%2 blocks of %3 bytes after %4)")
-                 .arg(m_bytes.size())
-                 .arg(m_fileBlocks)
-                 .arg(m_blockSize)
-                 .arg(m_headerSize));
     if (m_numRecords < 0)
         fail(QStringLiteral("invalid record count %1").arg(m_numRecords));
     if (recordSize < 1 || recordSize > m_blockSize - blockHeaderSize)
@@ -190,6 +185,17 @@ void Reader::readFields(TableData &data, int recordSize)
     }
 }
 
+// A file may end inside its last block (tables copied or saved that way are common),
+// but never before the end of a block header or of a record the chain holds.
+void Reader::requireBytes(int block, qint64 end) const
+{
+    if (end > m_bytes.size())
+        fail(QStringLiteral("the file size %1 is too small: block %2 needs the bytes up to %3")
+                 .arg(m_bytes.size())
+                 .arg(block)
+                 .arg(end));
+}
+
 QVector<qint64> Reader::readBlockChain(int recordSize)
 {
     QVector<qint64> offsets;
@@ -203,11 +209,13 @@ QVector<qint64> Reader::readBlockChain(int recordSize)
             fail(QStringLiteral("the block chain runs in a cycle at block %1").arg(block));
         seen.insert(block);
         const qint64 start = m_headerSize + qint64(block - 1) * m_blockSize;
+        requireBytes(block, start + blockHeaderSize);
         const int lastOffset = static_cast<qint16>(word(m_bytes, static_cast<int>(start + 4)));
         if (lastOffset < -recordSize || (lastOffset + recordSize) % recordSize != 0 ||
             (lastOffset + recordSize) / recordSize > perBlock)
             fail(QStringLiteral("block %1 holds an impossible record count").arg(block));
         const int inBlock = (lastOffset + recordSize) / recordSize;
+        requireBytes(block, start + blockHeaderSize + qint64(inBlock) * recordSize);
         if (offsets.size() + inBlock > m_numRecords)
             fail(QStringLiteral("the blocks hold more records than the header's %1").arg(m_numRecords));
         for (int r = 0; r < inBlock; ++r)

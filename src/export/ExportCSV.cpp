@@ -28,6 +28,19 @@ bool isForbiddenInFileName(QChar c)
 
 } // namespace
 
+QString spreadsheetRowProblem(int dataRows)
+{
+    const qint64 rows = qint64(dataRows) + 1;
+    if (rows <= TFelvanToXLS::MaxRows)
+        return QString();
+    return QStringLiteral("The export would need %1 spreadsheet rows (%2 grouped rows and the title row), but an "
+                          "XLS file holds at most %3 rows including the title. Group tasks or materials by category "
+                          "or library, or export fewer phases.")
+        .arg(rows)
+        .arg(dataRows)
+        .arg(TFelvanToXLS::MaxRows);
+}
+
 QString exportNameProblem(const QString &jobNumber, const QString &projectShort)
 {
     if (jobNumber.trimmed().isEmpty())
@@ -71,31 +84,47 @@ void TExportRun::removeExportTable()
         db::deleteTableFiles(scratchFolder(), tableName());
 }
 
-void TExportRun::buildList(GroupKind kind, int level, bool append)
+// Opens the grouping query of a list the run uses on the ticked phases; an error is kept
+// for the build to report.
+void TExportRun::openList(GroupedList &list, bool used, GroupKind kind, int level)
+{
+    list.query.close();
+    list.error.clear();
+    const QStringList sql = used ? groupingQuery(kind, level) : QStringList();
+    list.named = !sql.isEmpty();
+    if (!list.named)
+        return;
+    try {
+        list.query.setDatabaseName(m_request.projectPath);
+        list.query.setSql(sql);
+        list.query.setFiltered(true);
+        list.query.setFilter(BuildPhaseFilter(m_request.phaseIds));
+        list.query.open();
+    } catch (const db::DbError &e) {
+        list.error = e.message();
+    }
+}
+
+void TExportRun::buildList(GroupedList &list, bool append)
 {
     db::BatchMove move(QStringLiteral("BatchMove"));
     move.setDestination(scratchFolder(), tableName());
     move.setMode(append ? db::BatchMove::Mode::Append : db::BatchMove::Mode::Copy);
-    db::Query query;
     try {
-        const QStringList sql = groupingQuery(kind, level);
-        if (!sql.isEmpty()) {
-            query.setDatabaseName(m_request.projectPath);
-            query.setSql(sql);
-            query.setFiltered(true);
-            query.setFilter(BuildPhaseFilter(m_request.phaseIds));
-            query.open();
-            move.setSource(&query);
-        }
+        if (!list.error.isEmpty())
+            throw db::DbError(list.error);
+        if (list.named)
+            move.setSource(&list.query);
         move.execute();
     } catch (const db::DbError &e) {
         abort(e.message());
     }
+    list.query.close();
 }
 
-void TExportRun::BuildTaskList() { buildList(GroupKind::Tasks, m_request.tasksBy, false); }
+void TExportRun::BuildTaskList() { buildList(m_tasks, false); }
 
-void TExportRun::BuildMaterialList() { buildList(GroupKind::Materials, m_request.materialsBy, exportTableExists()); }
+void TExportRun::BuildMaterialList() { buildList(m_materials, exportTableExists()); }
 
 // Two passes, one per field: the job number and the job description become alpha 40.
 void TExportRun::restructureJobFields()
@@ -246,7 +275,17 @@ void TExportRun::Run()
             startProblem = e.message();
         }
     }
+    if (startProblem.isEmpty()) {
+        // The spreadsheet's row limit is checked on the grouped rows, before anything is written;
+        // a list that cannot be built fails the run without a spreadsheet, as the build reports.
+        openList(m_tasks, m_request.tasks, GroupKind::Tasks, m_request.tasksBy);
+        openList(m_materials, m_request.materials, GroupKind::Materials, m_request.materialsBy);
+        if ((!m_request.tasks || m_tasks.buildable()) && (!m_request.materials || m_materials.buildable()))
+            startProblem = spreadsheetRowProblem(m_tasks.query.recordCount() + m_materials.query.recordCount());
+    }
     if (!startProblem.isEmpty()) {
+        m_tasks.query.close();
+        m_materials.query.close();
         abort(startProblem);
         Memo << QStringLiteral("** Export Aborted");
         return;

@@ -6,6 +6,7 @@
 // and .csv. The export dialog shows it; the command line runs it without a
 // window. Messages go through the Ui seam.
 
+#include "db/Query.h"
 #include "export/ExportJob.h"
 #include "export/ExportQueries.h"
 
@@ -27,6 +28,7 @@ public:
     // What the last run did.
     ExportResult result() const;
 
+    // Copy the rows of the task and the material query, opened by the run, into tmpCrew.db.
     void BuildTaskList();
     void BuildMaterialList();
     void removeExportTable();
@@ -44,7 +46,16 @@ public:
     static QString tableName() { return QStringLiteral("tmpCrew.db"); }
 
 private:
-    void buildList(GroupKind kind, int level, bool append);
+    // The grouping query of one list, opened before the table is built so that its rows
+    // can be counted first.
+    struct GroupedList {
+        db::Query query;
+        bool named = false; // the grouping level names a query
+        QString error;      // why the query could not be opened
+        bool buildable() const { return named && error.isEmpty(); }
+    };
+    void openList(GroupedList &list, bool used, GroupKind kind, int level);
+    void buildList(GroupedList &list, bool append);
     bool exportTableExists() const;
     void restructureJobFields();
     void fillRows(const QString &jobNumber);
@@ -63,7 +74,13 @@ private:
     QString m_failure;
     int m_codePage = 1252;
     QStringList m_written;
+    GroupedList m_tasks;
+    GroupedList m_materials;
 };
+
+// Why the spreadsheet cannot hold this many grouped rows and a title row, with the way
+// out; empty when it can.
+QString spreadsheetRowProblem(int dataRows);
 
 // Why a job number or a project short name cannot name the export files; empty when they can.
 QString exportNameProblem(const QString &jobNumber, const QString &projectShort);

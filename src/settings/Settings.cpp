@@ -7,8 +7,6 @@
 #include "platform/IniFile.h"
 #include "platform/Ui.h"
 
-#include <QRegularExpression>
-
 TAppRec AppRec;
 
 namespace {
@@ -18,14 +16,53 @@ const QString Csv = QStringLiteral("CSV");
 
 QString defaultInbox() { return AppRec.ProgramFolder + QStringLiteral("/CrewmintInbox"); }
 
-// The items of a comma text: separated by commas or blanks, quotes removed.
+bool isBlank(QChar c) { return c <= QLatin1Char(' '); }
+
+// A quoted item from text[i] (the opening quote) to its closing quote; doubled quotes
+// inside stand for one. i ends after the closing quote.
+QString quotedItem(const QString &text, int &i)
+{
+    QString item;
+    for (++i; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('"')) {
+            item += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+            item += text[++i];
+        } else {
+            ++i;
+            break;
+        }
+    }
+    return item;
+}
+
+// The items of a comma text: separated by a comma or by blanks; a quoted item may hold
+// both. Two commas in a row, or one at the end, give an empty item, so "12,,15" is
+// read as the three items it was written from.
 QStringList commaTextItems(const QString &text)
 {
     QStringList items;
-    for (QString item : text.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts)) {
-        item.remove(QLatin1Char('"'));
-        if (!item.isEmpty())
-            items << item;
+    int i = 0;
+    const auto skipBlanks = [&] {
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+    };
+    skipBlanks();
+    while (i < text.size()) {
+        if (text[i] == QLatin1Char('"')) {
+            items << quotedItem(text, i);
+        } else {
+            const int start = i;
+            while (i < text.size() && !isBlank(text[i]) && text[i] != QLatin1Char(','))
+                ++i;
+            items << text.mid(start, i - start);
+        }
+        skipBlanks();
+        if (i < text.size() && text[i] == QLatin1Char(',')) {
+            if (++i == text.size())
+                items << QString();
+            skipBlanks();
+        }
     }
     return items;
 }

@@ -16,12 +16,14 @@ void TFelvanToText::WriteCell(TFelvCellType, int, int column, const QString &tex
     WriteText(encoded(cell));
 }
 
-// A value holding the separator, a quote or a line break is enclosed in quotes,
-// its quotes doubled, so every line keeps the title row's number of fields.
+// A value holding the separator or a line break, or beginning with a quote, is
+// enclosed in quotes with its quotes doubled, so every line keeps the title row's
+// number of fields. A quote inside an otherwise plain value (an inch mark, 1/2")
+// is written as it stands, as importers that split on the separator expect.
 QString TFelvanToText::quotedIfNeeded(const QString &text) const
 {
     const QChar quote = QLatin1Char('"');
-    const bool needsQuotes = (!m_separator.isNull() && text.contains(m_separator)) || text.contains(quote) ||
+    const bool needsQuotes = (!m_separator.isNull() && text.contains(m_separator)) || text.startsWith(quote) ||
                              text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
     if (!needsQuotes)
         return text;

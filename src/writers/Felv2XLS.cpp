@@ -7,7 +7,7 @@
 namespace {
 
 enum Record : quint16 {
-    Dimensions = 0x0000,
+    Dimensions = 0x0200,
     Blank = 0x0001,
     Integer = 0x0002,
     Number = 0x0003,

@@ -160,6 +160,20 @@ TEST_F(CliExportTest, MissingProjectOrPhaseExitsTwo)
     EXPECT_TRUE(inboxFiles().isEmpty());
 }
 
+TEST_F(CliExportTest, MoreRowsThanASpreadsheetHoldsAreRefusedOnStandardError)
+{
+    m_fixture.wideProject(8, 2048);
+    m_fixture.write();
+    const Result result =
+        cli({"export", "Wide Works", "--pending", "--job", "J1", "--inbox", inbox(), "--tasks-by", "activity"});
+    EXPECT_EQ(result.exitCode, 3);
+    for (const char *part : {"16385 spreadsheet rows", "at most 16384 rows", "by category or library", "fewer phases"})
+        EXPECT_TRUE(result.err.contains(QLatin1String(part))) << part << ": " << result.err.toStdString();
+    EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    EXPECT_FALSE(QDir(inbox()).exists());
+    EXPECT_EQ(setting("WIDE", "MRU_PHASE"), "<none>");
+}
+
 TEST_F(CliExportTest, RefusedOrFailedExportsLeaveNoFileAndRecordNothing)
 {
     QFile blocker(programFolder() + "/not-a-folder");

@@ -327,7 +327,8 @@ TEST_F(ParadoxFileTest, MalformedFilesGiveErrorsNamingFileAndReason)
     const Case cases[] = {
         {"empty", QByteArray(), "too short"},
         {"text file", QByteArray("LongName,ShortName\nHill Street Offices,HILL\n").repeated(4), "not a Paradox"},
-        {"truncated", good.left(good.size() - 100), "file size"},
+        {"truncated", good.left(header + 2 * 2048 + 6 + 10 * 100 - 1), "file size"},
+        {"no block header", good.left(header + 2 * 2048 + 5), "file size"},
         {"block size", setByte(good, 5, 5), "block size"},
         {"version", setByte(good, 0x39, 0x20), "version"},
         {"record size", setWord(good, 0, 101), "record size"},
@@ -385,6 +386,35 @@ TEST_F(ParadoxFileTest, EmptyBlockInTheChainIsNoError)
     ASSERT_EQ(data.records.size(), 30);
     EXPECT_EQ(data.records[19][0], 19);
     EXPECT_EQ(data.records[20][0], 40);
+}
+
+// The last block of threeBlockFile holds 10 records: its header and records end
+// 6 + 1000 bytes into it. A file cut after that still holds every record.
+TEST_F(ParadoxFileTest, AFileEndingInsideItsLastBlockIsReadUpToItsLastRecord)
+{
+    const QString file = path("cut.db");
+    const QByteArray good = threeBlockFile(file);
+    const int lastRecordEnd = 0x800 + 2 * 2048 + 6 + 10 * 100;
+    ASSERT_EQ(good.size(), 0x800 + 3 * 2048);
+
+    writeBytes(file, good.left(lastRecordEnd));
+    const TableData data = readParadoxTable(file);
+    ASSERT_EQ(data.records.size(), 50);
+    EXPECT_EQ(data.records[49][0], 49);
+    EXPECT_EQ(data.records[49][1], QStringLiteral("text 49"));
+    pxlib::Document px(file);
+    ASSERT_EQ(px.recordCount(), 50);
+    EXPECT_EQ(px.longValue(px.record(49), 0), 49L);
+    EXPECT_EQ(px.alpha(px.record(49), 1), QByteArray("text 49"));
+
+    writeBytes(file, good.left(lastRecordEnd - 1));
+    try {
+        readParadoxTable(file);
+        FAIL() << "a file that ends inside its last record must not be read";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("block 3"))) << e.message().toStdString();
+    }
 }
 
 TEST_F(ParadoxFileTest, EncryptedTableIsRefusedByName)

@@ -6,6 +6,7 @@
 #include "platform/Progress.h"
 #include "settings/Settings.h"
 #include "support/ScriptedUi.h"
+#include "writers/XlsBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,6 +106,47 @@ TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises)
                                         "** Export sent to:", base + ".csv"}));
 }
 
+// The spreadsheet of the standard project, record by record as the worksheet format lays it out.
+TEST_F(ExportRunTest, TheSpreadsheetOfTheStandardProjectIsExact)
+{
+    AppRec.showMaterial = true;
+    AppRec.COLLAPSEMATERIALS = 0;
+    TExportRun run(exportRequestFromSettings());
+    run.Run();
+    ASSERT_TRUE(run.ExportOk) << m_ui.shown.join('\n').toStdString();
+
+    struct Row {
+        QByteArray phase, phaseDesc, code;
+        double qty;
+        QByteArray type;
+        double cost;
+        QByteArray codeName;
+        int phaseId;
+    } const rows[] = {
+        {"D\xe9molition", "Strip out, ground floor", "Remove partitions", 5, "A", 275, "Remove partitions", 3},
+        {"D\xe9molition", "Strip out, ground floor", "SC", 16, "A", 880, "Strip ceiling", 3},
+        {"Framing", "Walls and roof", "FW", 12.5, "A", 687.5, "Frame wall", 7},
+        {"Framing", "Walls and roof", "HD", 3, "A", 165, "Hang door", 7},
+        {"D\xe9molition", "Strip out, ground floor", "Materials", 4, "M", 128, "Materials", 3},
+        {"Framing", "Walls and roof", "Materials", 62, "M", 666, "Materials", 7},
+    };
+    const int plain = 0x46, currency = 0x44, left = 1, right = 3;
+    QByteArray expected = xls::exportTableHead(1 + int(std::size(rows)));
+    int r = 1;
+    for (const Row &row : rows) {
+        expected += xls::label(r, 0, plain, left, "J-1001") + xls::label(r, 1, plain, left, "Hill Street Offices") +
+                    xls::label(r, 2, plain, left, row.phase) + xls::label(r, 3, plain, left, row.phaseDesc) +
+                    xls::label(r, 4, plain, left, row.code) + xls::number(r, 5, plain, right, row.qty) +
+                    xls::label(r, 6, plain, left, row.type) + xls::number(r, 7, currency, right, row.cost) +
+                    xls::label(r, 8, plain, left, row.codeName) + xls::integer(r, 9, plain, right, row.phaseId);
+        ++r;
+    }
+    expected += xls::boldFont() + xls::plainFont() + xls::eof();
+    QFile file(run.XlsFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toHex(' '), expected.toHex(' '));
+}
+
 TEST_F(ExportRunTest, NothingBuiltOrAnUnknownGroupingEndsWithoutFiles)
 {
     struct Case {
@@ -181,6 +223,79 @@ TEST_F(ExportRunTest, ACancelledWriterAbortsAndTakesItsFilesAway)
     EXPECT_FALSE(run.result().reason.isEmpty());
     // The spreadsheet of this run is gone; the text file of an earlier run was never touched.
     EXPECT_EQ(inboxFiles(), QStringList{"HILL_J-1001.csv"});
+}
+
+// Eight phases of 2,048 line items, each its own activity: grouped by activity, 16,384 task rows
+// and the title row are one row more than a spreadsheet holds.
+TEST_F(ExportRunTest, MoreRowsThanASpreadsheetHoldsAreRefusedBeforeAnythingIsWritten)
+{
+    QuarvexFixture wide;
+    wide.wideProject(8, 2048).write();
+    QuarvexRec.ProjectPath = wide.projectPath("WIDE");
+    QuarvexRec.ProjectName = "Wide Works";
+    QuarvexRec.ProjectShort = "WIDE";
+    const QStringList allPhases = {"1", "2", "3", "4", "5", "6", "7", "8"};
+    enum Outcome { Refused, ListFails, Written };
+    struct Case {
+        const char *what;
+        bool tasks;
+        int tasksBy;
+        bool materials;
+        int materialsBy;
+        QStringList phases;
+        Outcome outcome;
+        int rows; // of the export table when written
+    } const cases[] = {
+        {"by activity", true, 2, false, 2, allPhases, Refused, 0},
+        {"by category", true, 1, false, 2, allPhases, Written, 8},
+        {"by library, with the materials (none)", true, 0, true, 2, allPhases, Written, 8},
+        {"materials only: the task rows are not counted", false, 2, true, 2, allPhases, Written, 0},
+        {"fewer phases by activity", true, 2, false, 2, {"2", "5"}, Written, 2 * 2048},
+        // No spreadsheet is written when a list cannot be built: that error is reported, not the rows.
+        {"materials by an unknown grouping", true, 2, true, 7, allPhases, ListFails, 0},
+    };
+    for (const Case &c : cases) {
+        AppRec.showActivity = c.tasks;
+        AppRec.COLLAPSETASKS = c.tasksBy;
+        AppRec.showMaterial = c.materials;
+        AppRec.COLLAPSEMATERIALS = c.materialsBy;
+        AppRec.ExportList = c.phases;
+        m_ui.shown.clear();
+        TExportRun run(exportRequestFromSettings());
+        run.Run();
+        switch (c.outcome) {
+        case Refused:
+            EXPECT_FALSE(run.ExportOk) << c.what;
+            EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"}) << c.what;
+            ASSERT_EQ(m_ui.shown.size(), 1) << c.what;
+            for (const char *part :
+                 {"16385 spreadsheet rows", "16384 grouped rows", "at most 16384 rows including the title",
+                  "by category or library", "export fewer phases"})
+                EXPECT_TRUE(m_ui.shown.at(0).contains(QLatin1String(part)))
+                    << part << ": " << m_ui.shown.at(0).toStdString();
+            EXPECT_TRUE(tempTable().isEmpty()) << c.what;
+            EXPECT_FALSE(QDir(inbox()).exists()) << c.what;
+            break;
+        case ListFails:
+            EXPECT_FALSE(run.ExportOk) << c.what;
+            EXPECT_EQ(m_ui.shown, QStringList{"inform: BatchMove: Invalid batch move parameters"}) << c.what;
+            EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"}) << c.what;
+            break;
+        case Written:
+            ASSERT_TRUE(run.ExportOk) << c.what << ": " << m_ui.shown.join('\n').toStdString();
+            EXPECT_EQ(db::readParadoxTable(tempTable()).records.size(), c.rows) << c.what;
+            EXPECT_EQ(inboxFiles(), (QStringList{"WIDE_J-1001.csv", "WIDE_J-1001.xls"})) << c.what;
+            break;
+        }
+    }
+}
+
+TEST(SpreadsheetRowProblem, TheTitleRowCountsAgainstTheLimit)
+{
+    EXPECT_EQ(spreadsheetRowProblem(0), QString());
+    EXPECT_EQ(spreadsheetRowProblem(16383), QString());
+    EXPECT_TRUE(spreadsheetRowProblem(16384).startsWith("The export would need 16385 spreadsheet rows"));
+    EXPECT_TRUE(spreadsheetRowProblem(327215).contains("327216 spreadsheet rows (327215 grouped rows"));
 }
 
 TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)

@@ -140,6 +140,52 @@ TEST_F(SettingsTest, ProjectSectionHoldsJobNumberAndDonePhases)
     QuarvexRec.ProjectOpen = false;
 }
 
+TEST_F(SettingsTest, ARegistryValueOfTheWrongTypeIsReportedAndTheSettingsFileStillRead)
+{
+    const QString registry = m_temp.filePath("system.reg");
+    QFile file(registry);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\SYSTEM]\r\n"
+               "\"LASTUSER\"=dword:00000007\r\n");
+    file.close();
+    m_env.set("QUARVEX_REGISTRY", registry);
+    writeIni("[Crewmint]\nInbox=/data/inbox\n[Options]\nCOLLAPSETASKS=1\n");
+    ScriptedUi ui;
+    SetStartupValues();
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_TRUE(ui.shown.at(0).startsWith("error: Invalid data type for 'LASTUSER'")) << ui.shown.at(0).toStdString();
+    EXPECT_EQ(AppRec.Inbox, "/data/inbox");
+    EXPECT_EQ(AppRec.COLLAPSETASKS, 1);
+}
+
+TEST_F(SettingsTest, DonePhasesKeepTheirEmptyItemsThroughAReadAndAWrite)
+{
+    const struct {
+        const char *stored;
+        QStringList phases;
+        const char *writtenBack;
+    } cases[] = {
+        {"12,,15", {"12", "", "15"}, "12,,15"},
+        {"12,15,", {"12", "15", ""}, "12,15,"},
+        {",12", {"", "12"}, ",12"},
+        {" 12 , 15  40 ", {"12", "15", "40"}, "12,15,40"},
+        {"\"12\",\"\",15", {"12", "", "15"}, "12,,15"},
+        {"", {}, ""},
+    };
+    for (const auto &c : cases) {
+        writeIni(QByteArray("[Alpha]\nMRU_PHASE=") + c.stored + "\n");
+        SetStartupValues();
+        ReadProjectSettings("Alpha");
+        EXPECT_EQ(AppRec.MRU_PHASE, c.phases) << c.stored;
+        QuarvexRec.ProjectOpen = true;
+        QuarvexRec.ProjectShort = "Alpha";
+        ASSERT_TRUE(WriteSettings());
+        QuarvexRec.ProjectOpen = false;
+        EXPECT_TRUE(QString::fromUtf8(iniBytes()).contains(QStringLiteral("\nMRU_PHASE=%1\n").arg(c.writtenBack)))
+            << c.stored << ": " << iniBytes().toStdString();
+    }
+}
+
 TEST_F(SettingsTest, AFailedWriteIsShownAndKeepsTheValues)
 {
     ScriptedUi ui;

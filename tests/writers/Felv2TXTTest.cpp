@@ -52,7 +52,10 @@ TEST_F(CsvWriterTest, ValuesAreWrittenAsTheyAreUnlessTheyWouldSplitTheirField)
     const Case cases[] = {
         {"Wall framing", 3.0, 0.25, QVariant(), "Wall framing,LAB-FR,3,A,0.25,"},
         {"Walls, exterior", -12.5, 1e-6, "Trim", "\"Walls, exterior\",LAB-FR,-12.5,A,1E-6,Trim"},
-        {"2\" studs", 100.0, 0.1 + 0.2, "say \"x\"", "\"2\"\" studs\",LAB-FR,100,A,0.3,\"say \"\"x\"\"\""},
+        // A quote inside a plain value stays as it is; one at the start, or with a separator, is quoted.
+        {"1/2\" PVC conduit", 100.0, 0.1 + 0.2, "say \"x\"", "1/2\" PVC conduit,LAB-FR,100,A,0.3,say \"x\""},
+        {"\"Quoted\" start", 1.0, 2.0, "\"", "\"\"\"Quoted\"\" start\",LAB-FR,1,A,2,\"\"\"\""},
+        {"12\" x 24\", pine", 1.0, 2.0, "6\"", "\"12\"\" x 24\"\", pine\",LAB-FR,1,A,2,6\""},
         {"line\r\nbreak", 2.675, 1234567.891, "a\nb", "\"line\r\nbreak\",LAB-FR,2.675,A,1234567.891,\"a\nb\""},
         {"Café", QVariant(), QVariant(), "x;y 'z'", "Caf\xe9,LAB-FR,,A,,x;y 'z'"},
         {"cr\ronly", 1.0, 0.0, "end", "\"cr\ronly\",LAB-FR,1,A,0,end"},

@@ -1,4 +1,5 @@
 #include "WriterTestSupport.h"
+#include "XlsBytes.h"
 
 #include "support/ScriptedUi.h"
 #include "writers/Felv2XLS.h"
@@ -6,73 +7,11 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtEndian>
-
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
-
-QByteArray u16(int value)
-{
-    QByteArray bytes(2, 0);
-    qToLittleEndian<quint16>(quint16(value), bytes.data());
-    return bytes;
-}
-
-QByteArray record(int number, const QByteArray &data) { return u16(number) + u16(data.size()) + data; }
-
-QByteArray cellHead(int row, int column, int attributes, int alignment)
-{
-    return u16(row) + u16(column) + char(0) + char(attributes) + char(alignment);
-}
-
-QByteArray label(int row, int column, int attributes, int alignment, const QByteArray &text)
-{
-    return record(4, cellHead(row, column, attributes, alignment) + char(text.size()) + text);
-}
-
-QByteArray number(int row, int column, int attributes, int alignment, double value)
-{
-    QByteArray bytes(8, 0);
-    quint64 bits;
-    std::memcpy(&bits, &value, 8);
-    qToLittleEndian(bits, bytes.data());
-    return record(3, cellHead(row, column, attributes, alignment) + bytes);
-}
-
-QByteArray format(const QString &pattern)
-{
-    const QByteArray bytes = pattern.toLatin1();
-    return record(0x1E, char(bytes.size()) + bytes);
-}
-
-// BOF and the five formats, as a file of this machine's user begins.
-QByteArray prolog()
-{
-    const QLocale user = QLocale::system();
-    return hex("09 04 06 00 00 00 10 00 00 00") + format(QStringLiteral("General")) +
-           format(localeShortDatePattern(user)) + format(localeShortTimePattern(user)) +
-           format(localeShortDatePattern(user)) + format(QStringLiteral("00.00$"));
-}
-
-const QByteArray boldFont = hex("31 00 14 00 A0 00 01 00 FF 7F 0D") + "MS Sans Serif";
-const QByteArray plainFont = hex("31 00 14 00 A0 00 00 00 FF 7F 0D") + "MS Sans Serif";
-const QByteArray eof = hex("0A 00 00 00");
-
-QByteArray exportTableHead(int rowBound)
-{
-    QByteArray head = prolog() + record(0, u16(0) + u16(rowBound) + u16(0) + u16(11) + u16(0));
-    const int widths[] = {40, 40, 20, 40, 20, 12, 1, 12, 40, 12};
-    for (int c = 0; c < 10; ++c)
-        head += record(0x24, QByteArray(2, char(c)) + u16(widths[c] * 256));
-    const db::FieldList fields = exportFields();
-    for (int c = 0; c < fields.size(); ++c)
-        head += label(0, c, 0, db::isNumeric(fields[c].type) ? 3 : 1, fields[c].name.toLatin1());
-    return head;
-}
+using namespace xls;
 
 class XlsWriterTest : public ::testing::Test {
 protected:
@@ -102,11 +41,12 @@ TEST_F(XlsWriterTest, ExampleRecordGivesTheExactFile)
                 label(1, 4, 0x46, 1, "LAB-FR") + hex("03 00 0F 00 01 00 05 00 00 46 03 00 00 00 00 00 00 29 40") +
                 label(1, 6, 0x46, 1, "A") + number(1, 7, 0x46, 3, 431.25) + label(1, 8, 0x46, 1, "Framing labour") +
                 hex("02 00 09 00 01 00 09 00 00 46 03 07 00");
-    expected += boldFont + plainFont + eof;
+    expected += boldFont() + plainFont() + eof();
     const QByteArray bytes = fileBytes(path());
     EXPECT_EQ(bytes.toHex(' '), expected.toHex(' '));
     EXPECT_TRUE(bytes.contains(hex("04 00 0B 00 00 00 00 00 00 00 01 03") + "JOB"));
     EXPECT_TRUE(bytes.contains(hex("24 00 04 00 00 00 00 28")));
+    EXPECT_TRUE(bytes.contains(hex("00 02 0A 00 00 00 02 00 00 00 0B 00 00 00"))); // DIMENSIONS: rows 0-2, columns 0-11
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join('\n').toStdString();
 
     const QJsonArray expectedRows = QJsonDocument::fromJson(R"([
@@ -122,7 +62,7 @@ TEST_F(XlsWriterTest, EmptyTableHasTitlesAndOnlyTheTitleFont)
 {
     MemoryDataset table(exportFields());
     ASSERT_EQ(run(table, path()), RunStatus::Done);
-    EXPECT_EQ(fileBytes(path()).toHex(' '), (exportTableHead(1) + boldFont + eof).toHex(' '));
+    EXPECT_EQ(fileBytes(path()).toHex(' '), (exportTableHead(1) + boldFont() + eof()).toHex(' '));
 
     const QJsonArray rows = readXls(path());
     ASSERT_EQ(rows.size(), 1);
@@ -215,7 +155,8 @@ TEST_F(XlsWriterTest, MoreRowsThanTheFormatHoldsFailWithoutTouchingTheOldFile)
     // One record fewer fits: the last row index is 16383.
     MemoryDataset largest({{"n", db::FieldType::Long, 4}}, QVector<QVector<QVariant>>(rowLimit - 1, {7}));
     ASSERT_EQ(run(largest, path()), RunStatus::Done);
-    EXPECT_TRUE(fileBytes(path()).endsWith(hex("02 00 09 00 FF 3F 00 00 00 46 03 07 00") + boldFont + plainFont + eof));
+    EXPECT_TRUE(
+        fileBytes(path()).endsWith(hex("02 00 09 00 FF 3F 00 00 00 46 03 07 00") + boldFont() + plainFont() + eof()));
     const QStringList column = readTextColumn(path(), 0);
     EXPECT_EQ(column.size(), rowLimit);
     EXPECT_EQ(column.count(QStringLiteral("7")), rowLimit - 1);
