@@ -105,8 +105,10 @@ TMySortGrid::TMySortGrid(QWidget *parent) : QTableView(parent) {
 TMySortGrid::~TMySortGrid() = default;
 
 void TMySortGrid::setModel(QAbstractItemModel *model) {
+    if (model == this->model())
+        return;
     if (QAbstractItemModel *old = this->model())
-        disconnect(old, nullptr, this, nullptr);
+        disconnect(old, &QAbstractItemModel::modelReset, this, &TMySortGrid::onModelReset);
     QTableView::setModel(model);
     m_model = qobject_cast<db::DatasetModel *>(model);
     if (!model)
@@ -119,6 +121,11 @@ void TMySortGrid::setModel(QAbstractItemModel *model) {
                 setColumnWidth(column, chars * digit + 4);
     }
     onModelReset();
+}
+
+db::DatasetModel *TMySortGrid::datasetModel() const
+{
+    return m_model.data();
 }
 
 void TMySortGrid::setFillFullWidth(bool on) {

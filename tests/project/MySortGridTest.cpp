@@ -379,3 +379,15 @@ TEST(MySortGrid, ClickWhileASortRunsIsIgnored) {
     EXPECT_EQ(c.grid.LastSortField(), "LongName");
     EXPECT_FALSE(c.grid.SortBusy());
 }
+
+TEST(MySortGrid, ModelGoneBeforeTheGridLeavesItUsable) {
+    Catalogue c;
+    c.tester.reset();
+    c.model.reset();
+    EXPECT_EQ(c.grid.datasetModel(), nullptr);
+    c.grid.resize(600, 200);
+    QApplication::processEvents();
+    c.grid.TitleButtonClick("LongName");
+    EXPECT_EQ(c.grid.SortedColumn(), -300);
+    EXPECT_EQ(c.set.sql(), QStringList{catalogueSql});
+}
