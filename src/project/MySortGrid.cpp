@@ -97,6 +97,11 @@ TMySortGrid::TMySortGrid(QWidget *parent) : QTableView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setWordWrap(false);
+    // One line per record, and a narrow indicator column that marks the current one.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(12);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { TitleButtonClick(columnField(model(), section)); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TMySortGrid::fitToData);
@@ -123,8 +128,7 @@ void TMySortGrid::setModel(QAbstractItemModel *model) {
     onModelReset();
 }
 
-db::DatasetModel *TMySortGrid::datasetModel() const
-{
+db::DatasetModel *TMySortGrid::datasetModel() const {
     return m_model.data();
 }
 
