@@ -6,12 +6,11 @@ namespace {
 
 using Tokens = QStringList;
 
-bool sameText(const QString &a, const QString &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // Each word becomes the word and one blank, each comma ", "; blanks between them vanish.
-Tokens tokenize(const QStringList &lines) {
+Tokens tokenize(const QStringList &lines)
+{
     Tokens tokens;
     for (const QString &line : lines) {
         int i = 0;
@@ -32,14 +31,16 @@ Tokens tokenize(const QStringList &lines) {
     return tokens;
 }
 
-int findOrderBy(const Tokens &tokens) {
+int findOrderBy(const Tokens &tokens)
+{
     for (int i = 0; i + 1 < tokens.size(); ++i)
         if (sameText(tokens[i], QStringLiteral("ORDER ")) && sameText(tokens[i + 1], QStringLiteral("BY ")))
             return i;
     return -1;
 }
 
-bool isDirection(const QString &token) {
+bool isDirection(const QString &token)
+{
     static const QStringList words{QStringLiteral("ASC "), QStringLiteral("DESC "), QStringLiteral("ASCENDING "),
                                    QStringLiteral("DESCENDING ")};
     return std::any_of(words.cbegin(), words.cend(), [&](const QString &w) { return sameText(token, w); });
@@ -50,7 +51,8 @@ const QString comma = QStringLiteral(", ");
 // Reads the sort keys from `from` on (key, optional direction, comma, key, ...) and removes
 // each occurrence of the key with its direction and one comma: the one before it, which
 // also ends the reading, else the one after it.
-void removeKey(Tokens &tokens, int from, const QString &key) {
+void removeKey(Tokens &tokens, int from, const QString &key)
+{
     const QString plain = key + QLatin1Char(' ');
     const QString last = key + QStringLiteral("; ");
     int pos = from;
@@ -78,19 +80,22 @@ void removeKey(Tokens &tokens, int from, const QString &key) {
     }
 }
 
-int fieldNumber(const QString &name, const db::FieldList &fields) {
+int fieldNumber(const QString &name, const db::FieldList &fields)
+{
     for (int i = 0; i < fields.size(); ++i)
         if (sameText(fields[i].name, name))
             return i + 1;
     return 0;
 }
 
-bool sameFields(const QString &have, const QString &want) {
+bool sameFields(const QString &have, const QString &want)
+{
     return sameText(have, want) || have.startsWith(want + QLatin1Char(';'), Qt::CaseInsensitive);
 }
 
 // The width of the stretched column: A, with its natural width kept as the floor.
-int stretchedWidth(const QString &field, int present, int available, FillState &state) {
+int stretchedWidth(const QString &field, int present, int available, FillState &state)
+{
     if (!state.columnName.isEmpty() && state.columnName != field) {
         state.columnName = field;
         state.columnWidth = present;
@@ -106,12 +111,14 @@ int stretchedWidth(const QString &field, int present, int available, FillState &
 
 } // namespace
 
-bool isSortableType(db::FieldType type) {
+bool isSortableType(db::FieldType type)
+{
     using db::FieldType;
     return type != FieldType::BCD && type != FieldType::Memo && type != FieldType::Blob && type != FieldType::Graphic;
 }
 
-QString sortedSql(const QStringList &sqlLines, const QString &fieldName, bool ascending) {
+QString sortedSql(const QStringList &sqlLines, const QString &fieldName, bool ascending)
+{
     const QString upper = fieldName.toUpper();
     const QString key = upper + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
     Tokens tokens = tokenize(sqlLines);
@@ -126,7 +133,8 @@ QString sortedSql(const QStringList &sqlLines, const QString &fieldName, bool as
     return tokens.join(QString());
 }
 
-QString sortIndexName(const QString &fields, const db::FieldList &tableFields, db::IndexOptions options, bool linked) {
+QString sortIndexName(const QString &fields, const db::FieldList &tableFields, db::IndexOptions options, bool linked)
+{
     QString name = QStringLiteral("SG");
     for (const QString &field : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         if (const int number = fieldNumber(field.trimmed(), tableFields))
@@ -137,7 +145,8 @@ QString sortIndexName(const QString &fields, const db::FieldList &tableFields, d
 }
 
 UsableIndex FindUsableIndex(const QString &name, const QString &fields, db::IndexOptions options,
-                            const db::IndexDefs &defs) {
+                            const db::IndexDefs &defs)
+{
     using db::IndexOption;
     UsableIndex found;
     for (const db::IndexDef &def : defs) {
@@ -154,7 +163,8 @@ UsableIndex FindUsableIndex(const QString &name, const QString &fields, db::Inde
     return found;
 }
 
-QVector<int> fillFullWidth(const FillLayout &layout, FillState &state) {
+QVector<int> fillFullWidth(const FillLayout &layout, FillState &state)
+{
     QVector<int> widths = layout.widths;
     const int count = int(widths.size());
     const int v = layout.fullyVisible;
@@ -179,7 +189,8 @@ QVector<int> fillFullWidth(const FillLayout &layout, FillState &state) {
     return widths;
 }
 
-QPoint sortArrowPosition(const QRect &cell, const QSize &image) {
+QPoint sortArrowPosition(const QRect &cell, const QSize &image)
+{
     const int right = cell.x() + cell.width();
     const int bottom = cell.y() + cell.height();
     return QPoint(right - image.width() - 4, (cell.y() + bottom - image.height()) / 2);

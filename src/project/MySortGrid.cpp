@@ -26,20 +26,23 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-QString columnField(const QAbstractItemModel *model, int column) {
+QString columnField(const QAbstractItemModel *model, int column)
+{
     return model ? model->headerData(column, Qt::Horizontal, db::DatasetModel::FieldNameRole).toString() : QString();
 }
 
 // Column titles that draw the sort arrow of the sorted column.
 class SortHeader : public QHeaderView {
 public:
-    explicit SortHeader(TMySortGrid *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {
+    explicit SortHeader(TMySortGrid *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
+    {
         m_glyphs[0] = TMySortGrid::sortGlyph(false);
         m_glyphs[1] = TMySortGrid::sortGlyph(true);
     }
 
 protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override {
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
         painter->save();
         QHeaderView::paintSection(painter, rect, logicalIndex);
         painter->restore();
@@ -60,7 +63,8 @@ public:
     explicit CellDelegate(TMySortGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
 protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
         QStyledItemDelegate::initStyleOption(option, index);
         const CellColorHook &hook = m_grid->cellColorHook();
         if (!hook)
@@ -86,7 +90,8 @@ private:
 
 } // namespace
 
-TMySortGrid::TMySortGrid(QWidget *parent) : QTableView(parent) {
+TMySortGrid::TMySortGrid(QWidget *parent) : QTableView(parent)
+{
     setHorizontalHeader(new SortHeader(this));
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
@@ -109,7 +114,8 @@ TMySortGrid::TMySortGrid(QWidget *parent) : QTableView(parent) {
 
 TMySortGrid::~TMySortGrid() = default;
 
-void TMySortGrid::setModel(QAbstractItemModel *model) {
+void TMySortGrid::setModel(QAbstractItemModel *model)
+{
     if (model == this->model())
         return;
     if (QAbstractItemModel *old = this->model())
@@ -128,21 +134,22 @@ void TMySortGrid::setModel(QAbstractItemModel *model) {
     onModelReset();
 }
 
-db::DatasetModel *TMySortGrid::datasetModel() const {
-    return m_model.data();
-}
+db::DatasetModel *TMySortGrid::datasetModel() const { return m_model.data(); }
 
-void TMySortGrid::setFillFullWidth(bool on) {
+void TMySortGrid::setFillFullWidth(bool on)
+{
     m_fillFullWidth = on;
     fitToData();
 }
 
-void TMySortGrid::setCellColorHook(CellColorHook hook) {
+void TMySortGrid::setCellColorHook(CellColorHook hook)
+{
     m_cellColors = std::move(hook);
     viewport()->update();
 }
 
-void TMySortGrid::TitleButtonClick(const QString &fieldName) {
+void TMySortGrid::TitleButtonClick(const QString &fieldName)
+{
     if (m_sortBusy)
         return;
     const QScopedValueRollback<bool> busy(m_sortBusy, true);
@@ -163,12 +170,14 @@ void TMySortGrid::TitleButtonClick(const QString &fieldName) {
     m_lastSortAscending = ascending;
 }
 
-bool TMySortGrid::isSortable(int column) const {
+bool TMySortGrid::isSortable(int column) const
+{
     const db::FieldDef *field = m_model && m_model->isOpen() ? m_model->field(column) : nullptr;
     return field && isSortableType(field->type);
 }
 
-bool TMySortGrid::SortByColumn(int column, bool ascending) {
+bool TMySortGrid::SortByColumn(int column, bool ascending)
+{
     bool sorted = false;
     if (isSortable(column)) {
         WaitCursor wait;
@@ -192,7 +201,8 @@ bool TMySortGrid::SortByColumn(int column, bool ascending) {
 
 // The query's statement gets the column as its first sort key. A rewritten statement that
 // does not run is replaced by the one before, reopened, and its error passed on.
-bool TMySortGrid::sortQuery(db::Query &query, const QString &fieldName, bool ascending) {
+bool TMySortGrid::sortQuery(db::Query &query, const QString &fieldName, bool ascending)
+{
     const db::Query::Parameters parameters = query.parameters();
     query.close();
     query.setSql({sortedSql(m_savedSql, fieldName, ascending)});
@@ -214,7 +224,8 @@ bool TMySortGrid::sortQuery(db::Query &query, const QString &fieldName, bool asc
 
 // The table is ordered by an index on the column: an existing one that gives the order,
 // else the grid's own index SG_<field number>_NC_A or _D, made once and kept in the table.
-bool TMySortGrid::sortTable(db::Table &table, const QString &fieldName, bool ascending) {
+bool TMySortGrid::sortTable(db::Table &table, const QString &fieldName, bool ascending)
+{
     using db::IndexOption;
     const bool paradox = table.driverName() == QLatin1String("PARADOX");
     const db::IndexDefs &defs = table.indexDefs();
@@ -256,7 +267,8 @@ bool TMySortGrid::sortTable(db::Table &table, const QString &fieldName, bool asc
     return true;
 }
 
-void TMySortGrid::showCurrentRecord() {
+void TMySortGrid::showCurrentRecord()
+{
     if (!m_model || m_model->rowCount() == 0)
         return;
     const int row = qBound(0, m_model->currentRecord(), m_model->rowCount() - 1);
@@ -264,18 +276,21 @@ void TMySortGrid::showCurrentRecord() {
     setCurrentIndex(m_model->index(row, column));
 }
 
-void TMySortGrid::onModelReset() {
+void TMySortGrid::onModelReset()
+{
     showCurrentRecord();
     fitToData();
 }
 
-void TMySortGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+void TMySortGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
     QTableView::currentChanged(current, previous);
     if (m_model && current.isValid() && current.row() != m_model->currentRecord())
         m_model->setCurrentRecord(current.row());
 }
 
-void TMySortGrid::fitToData() {
+void TMySortGrid::fitToData()
+{
     if (m_fitting || !model() || model()->columnCount() == 0 || (m_model && !m_model->isOpen()))
         return;
     m_fitting = true;
@@ -285,14 +300,16 @@ void TMySortGrid::fitToData() {
     m_fitting = false;
 }
 
-void TMySortGrid::showScrollBarWhenNeeded() {
+void TMySortGrid::showScrollBarWhenNeeded()
+{
     const int rowHeight = qMax(1, verticalHeader()->defaultSectionSize());
     const int visibleRows = viewport()->height() / rowHeight;
     const bool needed = model()->rowCount() > visibleRows;
     setVerticalScrollBarPolicy(needed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
-void TMySortGrid::stretchLastColumn() {
+void TMySortGrid::stretchLastColumn()
+{
     FillLayout layout;
     layout.gridWidth = width();
     layout.indicator = verticalHeader()->isVisible();
@@ -314,12 +331,14 @@ void TMySortGrid::stretchLastColumn() {
             setColumnWidth(column, widths[column]);
 }
 
-void TMySortGrid::resizeEvent(QResizeEvent *event) {
+void TMySortGrid::resizeEvent(QResizeEvent *event)
+{
     QTableView::resizeEvent(event);
     fitToData();
 }
 
-void TMySortGrid::wheelEvent(QWheelEvent *event) {
+void TMySortGrid::wheelEvent(QWheelEvent *event)
+{
     m_wheelDelta += event->angleDelta().y();
     QScrollBar *bar = verticalScrollBar();
     for (; m_wheelDelta >= QWheelEvent::DefaultDeltasPerStep; m_wheelDelta -= QWheelEvent::DefaultDeltasPerStep)
@@ -330,7 +349,8 @@ void TMySortGrid::wheelEvent(QWheelEvent *event) {
     event->accept();
 }
 
-QPixmap TMySortGrid::sortGlyph(bool descending) {
+QPixmap TMySortGrid::sortGlyph(bool descending)
+{
     QPixmap glyph(10, 9);
     glyph.fill(Qt::transparent);
     QPainter painter(&glyph);

@@ -16,7 +16,8 @@ using db::DatasetModel;
 
 namespace {
 
-QString catalogueFolder(QuarvexFixture &fixture) {
+QString catalogueFolder(QuarvexFixture &fixture)
+{
     fixture.project("Hill Street Offices", "HILL", QDateTime(QDate(2024, 1, 15), QTime(10, 30)))
         .project("Bay Depot", "BAY", QDateTime(QDate(2023, 6, 1), QTime(8, 0)))
         .project("Library", "LIB", {}, 1);
@@ -28,7 +29,8 @@ const QVector<DatasetModel::Column> columns = {
 
 } // namespace
 
-TEST(DatasetModel, ShowsTheQueryRowsAndFollowsItsReopening) {
+TEST(DatasetModel, ShowsTheQueryRowsAndFollowsItsReopening)
+{
     QuarvexFixture fixture;
     db::Query query;
     query.setDatabaseName(catalogueFolder(fixture));
@@ -70,7 +72,8 @@ TEST(DatasetModel, ShowsTheQueryRowsAndFollowsItsReopening) {
     EXPECT_EQ(model.index(0, 1).data().toString(), "BAY");
 }
 
-TEST(DatasetModel, ReadsATableInItsOrderAndOutlivesIt) {
+TEST(DatasetModel, ReadsATableInItsOrderAndOutlivesIt)
+{
     guiApp();
     QuarvexFixture fixture;
     fixture.standardProject();

@@ -12,7 +12,8 @@ const QString catalogue = QStringLiteral("Select * from Projname where not(Projn
 
 } // namespace
 
-TEST(SortedSql, WorkedExampleOnTheProjectList) {
+TEST(SortedSql, WorkedExampleOnTheProjectList)
+{
     struct Click {
         const char *field;
         bool ascending;
@@ -32,7 +33,8 @@ TEST(SortedSql, WorkedExampleOnTheProjectList) {
     }
 }
 
-TEST(SortedSql, ExistingKeysAndLayout) {
+TEST(SortedSql, ExistingKeysAndLayout)
+{
     struct Case {
         QStringList sql;
         const char *field;
@@ -66,7 +68,8 @@ TEST(SortedSql, ExistingKeysAndLayout) {
         EXPECT_EQ(sortedSql(c.sql, c.field, c.ascending), c.expected) << c.sql.join('|').toStdString();
 }
 
-TEST(SortIndexName, FieldNumbersOptionsAndCut) {
+TEST(SortIndexName, FieldNumbersOptionsAndCut)
+{
     db::FieldList fields;
     for (int i = 1; i <= 130; ++i)
         fields.append({QStringLiteral("F%1").arg(i), FieldType::Alpha, 10});
@@ -90,7 +93,8 @@ TEST(SortIndexName, FieldNumbersOptionsAndCut) {
         EXPECT_EQ(sortIndexName(c.fields, fields, c.options, c.linked), c.name) << c.fields;
 }
 
-TEST(FindUsableIndex, NamedAndUsableDefinitions) {
+TEST(FindUsableIndex, NamedAndUsableDefinitions)
+{
     const IndexOptions nc = IndexOption::CaseInsensitive;
     const IndexOptions ncDesc = nc | IndexOption::Descending;
     const db::IndexDefs defs = {
@@ -121,7 +125,8 @@ TEST(FindUsableIndex, NamedAndUsableDefinitions) {
     EXPECT_FALSE(FindUsableIndex("X", "Link", nc, defs).usable); // the primary index is case-sensitive
 }
 
-TEST(FillFullWidth, LastColumnTakesTheRestAndNeverShrinksBelowItsNaturalWidth) {
+TEST(FillFullWidth, LastColumnTakesTheRestAndNeverShrinksBelowItsNaturalWidth)
+{
     FillLayout layout;
     layout.gridWidth = 400;
     layout.indicator = true;
@@ -146,7 +151,8 @@ TEST(FillFullWidth, LastColumnTakesTheRestAndNeverShrinksBelowItsNaturalWidth) {
     EXPECT_EQ(state.columnWidth, 60);
 }
 
-TEST(FillFullWidth, OtherColumnShapes) {
+TEST(FillFullWidth, OtherColumnShapes)
+{
     // Without the indicator and with one column cut off, that column takes the rest.
     FillLayout cut;
     cut.gridWidth = 300;
@@ -180,13 +186,15 @@ TEST(FillFullWidth, OtherColumnShapes) {
     EXPECT_EQ(fillFullWidth(indicatorCut, untouched), cut.widths);
 }
 
-TEST(SortArrowPosition, FourPixelsLeftOfTheRightEdgeAndCentred) {
+TEST(SortArrowPosition, FourPixelsLeftOfTheRightEdgeAndCentred)
+{
     const QSize glyph(10, 9);
     EXPECT_EQ(sortArrowPosition(QRect(10, 0, 100, 20), glyph), QPoint(96, 5)); // (0 + 20 - 9) / 2
     EXPECT_EQ(sortArrowPosition(QRect(0, -4, 30, 4), glyph), QPoint(16, -6));  // -13 / 2 toward zero
 }
 
-TEST(IsSortableType, OnlyBcdMemoBlobAndGraphicRefuse) {
+TEST(IsSortableType, OnlyBcdMemoBlobAndGraphicRefuse)
+{
     for (FieldType type : {FieldType::BCD, FieldType::Memo, FieldType::Blob, FieldType::Graphic})
         EXPECT_FALSE(isSortableType(type)) << db::fieldTypeName(type).toStdString();
     for (FieldType type : {FieldType::Alpha, FieldType::Long, FieldType::Money, FieldType::Timestamp,

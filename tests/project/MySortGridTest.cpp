@@ -28,19 +28,19 @@ const QString catalogueSql = QStringLiteral("Select * from Projname where not(Pr
 const QVector<DatasetModel::Column> catalogueColumns = {
     {"LongName", "Project Title", 40}, {"ShortName", "Folder", 20}, {"Modified", "Last Modified", 16}};
 
-QDateTime day(int y, int m, int d) {
-    return QDateTime(QDate(y, m, d), QTime(9, 0));
-}
+QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(9, 0)); }
 
 // Three listed projects whose titles, folders and dates each sort differently, and a reserved one.
-void threeProjects(QuarvexFixture &fixture) {
+void threeProjects(QuarvexFixture &fixture)
+{
     fixture.project("Hill Street Offices", "HILL", day(2024, 1, 15))
         .project("Bay Depot", "ZED", day(2023, 6, 1))
         .project("Quarry Road", "ACE", day(2025, 2, 2))
         .project("Library", "LIB", day(2020, 1, 1), 1);
 }
 
-QStringList columnValues(const QAbstractItemModel &model, int column) {
+QStringList columnValues(const QAbstractItemModel &model, int column)
+{
     QStringList values;
     for (int row = 0; row < model.rowCount(); ++row)
         values << model.index(row, column).data().toString();
@@ -54,7 +54,8 @@ template <class Set> struct Bound {
     std::unique_ptr<QAbstractItemModelTester> tester;
     TMySortGrid grid;
 
-    explicit Bound(const QVector<DatasetModel::Column> &columns, QSize size = QSize(500, 300)) {
+    explicit Bound(const QVector<DatasetModel::Column> &columns, QSize size = QSize(500, 300))
+    {
         guiApp();
         model = std::make_unique<DatasetModel>(set, columns);
         tester = std::make_unique<QAbstractItemModelTester>(model.get(),
@@ -66,7 +67,8 @@ template <class Set> struct Bound {
     }
     ~Bound() { grid.setModel(nullptr); }
 
-    void clickTitle(int column) {
+    void clickTitle(int column)
+    {
         QHeaderView *header = grid.horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
@@ -77,7 +79,8 @@ struct Catalogue : Bound<db::Query> {
     QuarvexFixture fixture;
 
     explicit Catalogue(const QStringList &sql = {catalogueSql}, QSize size = QSize(500, 300), int extraProjects = 0)
-        : Bound(catalogueColumns, size) {
+        : Bound(catalogueColumns, size)
+    {
         threeProjects(fixture);
         for (int i = 0; i < extraProjects; ++i)
             fixture.project(QStringLiteral("Project %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("P%1").arg(i));
@@ -91,7 +94,8 @@ struct Catalogue : Bound<db::Query> {
 
 } // namespace
 
-TEST(MySortGrid, WorkedExampleClicksOnTheCatalogue) {
+TEST(MySortGrid, WorkedExampleClicksOnTheCatalogue)
+{
     Catalogue c;
     c.grid.setDefaultSortAscending(true);
     c.grid.selectRow(2);
@@ -131,7 +135,8 @@ TEST(MySortGrid, WorkedExampleClicksOnTheCatalogue) {
     EXPECT_FALSE(c.grid.SortBusy());
 }
 
-TEST(MySortGrid, SameTitleAlternatesAndAnotherStartsWithTheDefault) {
+TEST(MySortGrid, SameTitleAlternatesAndAnotherStartsWithTheDefault)
+{
     Catalogue c;
     for (bool defaultAscending : {true, false}) {
         c.grid.setDefaultSortAscending(defaultAscending);
@@ -147,7 +152,8 @@ TEST(MySortGrid, SameTitleAlternatesAndAnotherStartsWithTheDefault) {
     }
 }
 
-TEST(MySortGrid, OrderByNamingTheColumnWithSemicolonKeepsParameters) {
+TEST(MySortGrid, OrderByNamingTheColumnWithSemicolonKeepsParameters)
+{
     Catalogue c({"Select * from Projname", "where ReservedLibrary = :r", "order by ShortName desc, LongName;"});
     ASSERT_EQ(columnValues(*c.model, 1), (QStringList{"ZED", "HILL", "ACE"}));
     c.clickTitle(0);
@@ -157,7 +163,8 @@ TEST(MySortGrid, OrderByNamingTheColumnWithSemicolonKeepsParameters) {
     EXPECT_EQ(c.set.parameters(), (db::Query::Parameters{{"r", 0}}));
 }
 
-TEST(MySortGrid, RewrittenStatementThatFailsIsPutBackOpenOnItsFirstRow) {
+TEST(MySortGrid, RewrittenStatementThatFailsIsPutBackOpenOnItsFirstRow)
+{
     ScriptedUi ui;
     const QStringList sql = {"Select * from Projname where ReservedLibrary = :r;"};
     Catalogue c(sql);
@@ -175,7 +182,8 @@ TEST(MySortGrid, RewrittenStatementThatFailsIsPutBackOpenOnItsFirstRow) {
     EXPECT_TRUE(ui.shown[0].contains("ORDER BY LONGNAME ASC")) << ui.shown[0].toStdString();
 }
 
-TEST(MySortGrid, NonSortableColumnChangesNothingButRemembersTheClick) {
+TEST(MySortGrid, NonSortableColumnChangesNothingButRemembersTheClick)
+{
     QTemporaryDir dir;
     db::writeParadoxTable(
         dir.filePath("Items.db"),
@@ -200,7 +208,8 @@ TEST(MySortGrid, NonSortableColumnChangesNothingButRemembersTheClick) {
     EXPECT_EQ(b.grid.SortedColumn(), -300);
 }
 
-TEST(MySortGrid, TableGetsItsOwnIndexesOnceAndReusesThem) {
+TEST(MySortGrid, TableGetsItsOwnIndexesOnceAndReusesThem)
+{
     QuarvexFixture fixture;
     fixture.standardProject();
     fixture.write();
@@ -237,7 +246,8 @@ TEST(MySortGrid, TableGetsItsOwnIndexesOnceAndReusesThem) {
     EXPECT_EQ(reread.indexDefs(), expected); // kept in the table's files
 }
 
-TEST(MySortGrid, TableWithoutPrimaryIndexIsNeverSorted) {
+TEST(MySortGrid, TableWithoutPrimaryIndexIsNeverSorted)
+{
     QuarvexFixture fixture;
     threeProjects(fixture);
     fixture.write();
@@ -254,7 +264,8 @@ TEST(MySortGrid, TableWithoutPrimaryIndexIsNeverSorted) {
     EXPECT_TRUE(b.set.indexDefs().isEmpty());
 }
 
-TEST(MySortGrid, LastColumnFillsTheWidthAndScrollBarOnlyWhenNeeded) {
+TEST(MySortGrid, LastColumnFillsTheWidthAndScrollBarOnlyWhenNeeded)
+{
     Catalogue c;
     c.grid.setFillFullWidth(true);
     const int natural = c.grid.fontMetrics().horizontalAdvance('0') * 16 + 4;
@@ -295,7 +306,8 @@ TEST(MySortGrid, LastColumnFillsTheWidthAndScrollBarOnlyWhenNeeded) {
     EXPECT_EQ(c.grid.columnWidth(2), 1000 - (c.grid.columnWidth(0) + 1) - (c.grid.columnWidth(1) + 1) - 11);
 }
 
-TEST(MySortGrid, WheelNotchMovesOneRowAndNotAboveTheTop) {
+TEST(MySortGrid, WheelNotchMovesOneRowAndNotAboveTheTop)
+{
     Catalogue c({catalogueSql}, QSize(500, 150), 6);
     QScrollBar *bar = c.grid.verticalScrollBar();
     ASSERT_EQ(bar->value(), 0);
@@ -317,7 +329,8 @@ TEST(MySortGrid, WheelNotchMovesOneRowAndNotAboveTheTop) {
     EXPECT_EQ(bar->value(), 3);
 }
 
-TEST(MySortGrid, SortedTitleShowsTheArrowAtItsRightEdge) {
+TEST(MySortGrid, SortedTitleShowsTheArrowAtItsRightEdge)
+{
     Catalogue c;
     auto arrowAt = [&c](int column, bool descending) {
         QHeaderView *header = c.grid.horizontalHeader();
@@ -343,7 +356,8 @@ TEST(MySortGrid, SortedTitleShowsTheArrowAtItsRightEdge) {
     EXPECT_FALSE(arrowAt(0, false));
 }
 
-TEST(MySortGrid, CellColourHookPaintsByRowInView) {
+TEST(MySortGrid, CellColourHookPaintsByRowInView)
+{
     Catalogue c({catalogueSql}, QSize(500, 200), 8);
     struct Call {
         QString field;
@@ -370,7 +384,8 @@ TEST(MySortGrid, CellColourHookPaintsByRowInView) {
     EXPECT_TRUE(sawField);
 }
 
-TEST(MySortGrid, ClickWhileASortRunsIsIgnored) {
+TEST(MySortGrid, ClickWhileASortRunsIsIgnored)
+{
     Catalogue c;
     QObject::connect(c.model.get(), &QAbstractItemModel::modelReset, &c.grid,
                      [&c] { c.grid.TitleButtonClick("ShortName"); });
@@ -380,7 +395,8 @@ TEST(MySortGrid, ClickWhileASortRunsIsIgnored) {
     EXPECT_FALSE(c.grid.SortBusy());
 }
 
-TEST(MySortGrid, ModelGoneBeforeTheGridLeavesItUsable) {
+TEST(MySortGrid, ModelGoneBeforeTheGridLeavesItUsable)
+{
     Catalogue c;
     c.tester.reset();
     c.model.reset();
