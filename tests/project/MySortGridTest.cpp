@@ -4,11 +4,14 @@
 #include "db/ParadoxFile.h"
 #include "db/Query.h"
 #include "db/Table.h"
+#include "env/DebugLog.h"
+#include "env/ScopedEnv.h"
 #include "fixtures/QuarvexFixture.h"
 #include "support/GuiApp.h"
 #include "support/ScriptedUi.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -165,6 +168,9 @@ TEST(MySortGrid, OrderByNamingTheColumnWithSemicolonKeepsParameters)
 
 TEST(MySortGrid, RewrittenStatementThatFailsIsPutBackOpenOnItsFirstRow)
 {
+    QTemporaryDir home;
+    ScopedEnv env;
+    env.set("TOCREWMINT_HOME", home.path());
     ScriptedUi ui;
     const QStringList sql = {"Select * from Projname where ReservedLibrary = :r;"};
     Catalogue c(sql);
@@ -180,6 +186,9 @@ TEST(MySortGrid, RewrittenStatementThatFailsIsPutBackOpenOnItsFirstRow)
     ASSERT_EQ(ui.shown.size(), 1);
     EXPECT_TRUE(ui.shown[0].startsWith("error: ")) << ui.shown[0].toStdString();
     EXPECT_TRUE(ui.shown[0].contains("ORDER BY LONGNAME ASC")) << ui.shown[0].toStdString();
+    QFile log(debugLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(ui.shown[0].mid(7)));
 }
 
 TEST(MySortGrid, NonSortableColumnChangesNothingButRemembersTheClick)
