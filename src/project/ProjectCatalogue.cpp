@@ -9,17 +9,17 @@
 
 namespace {
 
-QString catalogueFolder(const QString &dataPath) {
-    return dataPath + QStringLiteral("/System");
-}
+QString catalogueFolder(const QString &dataPath) { return dataPath + QStringLiteral("/System"); }
 
-void report(const QString &text) {
+void report(const QString &text)
+{
     Ui::current().inform(text);
     DebugLog(text);
 }
 
 // Opens the catalogue and moves to the title; false when it is not there.
-bool locateTitle(db::Query &query, const QString &title) {
+bool locateTitle(db::Query &query, const QString &title)
+{
     prepareCatalogue(query, QuarvexRec.DataPath);
     query.open();
     return query.locate(QStringLiteral("LongName"), title, Qt::CaseInsensitive);
@@ -27,15 +27,12 @@ bool locateTitle(db::Query &query, const QString &title) {
 
 } // namespace
 
-void ClearOpenRec(TOpenRec &rec) {
-    rec = TOpenRec();
-}
+void ClearOpenRec(TOpenRec &rec) { rec = TOpenRec(); }
 
-QStringList catalogueSql() {
-    return {QStringLiteral("Select * from Projname where not(Projname.reservedlibrary =1)")};
-}
+QStringList catalogueSql() { return {QStringLiteral("Select * from Projname where not(Projname.reservedlibrary =1)")}; }
 
-db::FieldList catalogueFields() {
+db::FieldList catalogueFields()
+{
     using db::FieldType;
     return {{QStringLiteral("LongName"), FieldType::Alpha, 40},
             {QStringLiteral("ShortName"), FieldType::Alpha, 40},
@@ -44,14 +41,16 @@ db::FieldList catalogueFields() {
             {QStringLiteral("ReservedLibrary"), FieldType::Short, 2}};
 }
 
-void prepareCatalogue(db::Query &query, const QString &dataPath) {
+void prepareCatalogue(db::Query &query, const QString &dataPath)
+{
     query.close();
     query.setDatabaseName(catalogueFolder(dataPath));
     query.setSql(catalogueSql());
     query.requireFields(catalogueFields());
 }
 
-void GetProjectData(const db::Query &query, const QString &dataPath, TOpenRec &rec) {
+void GetProjectData(const db::Query &query, const QString &dataPath, TOpenRec &rec)
+{
     ClearOpenRec(rec);
     if (!query.isOpen() || query.eof())
         return;
@@ -65,7 +64,8 @@ void GetProjectData(const db::Query &query, const QString &dataPath, TOpenRec &r
     rec.LongName = query.value(QStringLiteral("LongName")).toString();
 }
 
-void GetProject(const QString &title, TOpenRec &rec) {
+void GetProject(const QString &title, TOpenRec &rec)
+{
     db::Query query;
     try {
         if (locateTitle(query, title))
@@ -79,7 +79,8 @@ void GetProject(const QString &title, TOpenRec &rec) {
     }
 }
 
-bool IsProjectHere(const QString &title) {
+bool IsProjectHere(const QString &title)
+{
     db::Query query;
     try {
         const bool found = locateTitle(query, title);
