@@ -102,6 +102,11 @@ TMySortGrid::TMySortGrid(QWidget *parent) : QTableView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setWordWrap(false);
+    // One line per record, and a narrow indicator column that marks the current one.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(12);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { TitleButtonClick(columnField(model(), section)); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TMySortGrid::fitToData);
@@ -111,8 +116,10 @@ TMySortGrid::~TMySortGrid() = default;
 
 void TMySortGrid::setModel(QAbstractItemModel *model)
 {
+    if (model == this->model())
+        return;
     if (QAbstractItemModel *old = this->model())
-        disconnect(old, nullptr, this, nullptr);
+        disconnect(old, &QAbstractItemModel::modelReset, this, &TMySortGrid::onModelReset);
     QTableView::setModel(model);
     m_model = qobject_cast<db::DatasetModel *>(model);
     if (!model)
@@ -126,6 +133,8 @@ void TMySortGrid::setModel(QAbstractItemModel *model)
     }
     onModelReset();
 }
+
+db::DatasetModel *TMySortGrid::datasetModel() const { return m_model.data(); }
 
 void TMySortGrid::setFillFullWidth(bool on)
 {

@@ -3,6 +3,7 @@
 #include "project/GridSort.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QStringList>
 #include <QTableView>
 
@@ -36,7 +37,7 @@ public:
     // Binds a db::DatasetModel (any other model is shown but never sorted) and sizes the
     // columns from their display widths.
     void setModel(QAbstractItemModel *model) override;
-    db::DatasetModel *datasetModel() const { return m_model; }
+    db::DatasetModel *datasetModel() const;
 
     bool DefaultSortAscending() const { return m_defaultSortAscending; }
     void setDefaultSortAscending(bool on) { m_defaultSortAscending = on; }
@@ -79,7 +80,7 @@ private:
     void stretchLastColumn();
     void onModelReset();
 
-    db::DatasetModel *m_model = nullptr;
+    QPointer<db::DatasetModel> m_model; // a model may go before the grid
     bool m_sortBusy = false;
     bool m_fitting = false;
     FillState m_fill;
