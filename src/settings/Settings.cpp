@@ -16,8 +16,6 @@ const QString Crewmint = QStringLiteral("Crewmint");
 const QString Options = QStringLiteral("OPTIONS");
 const QString Csv = QStringLiteral("CSV");
 
-QString defaultInbox() { return AppRec.ProgramFolder + QStringLiteral("/CrewmintInbox"); }
-
 // The items of a comma text: separated by commas or blanks, quotes removed.
 QStringList commaTextItems(const QString &text)
 {
@@ -30,6 +28,8 @@ QStringList commaTextItems(const QString &text)
     return items;
 }
 } // namespace
+
+QString defaultInbox(const TAppRec &settings) { return settings.ProgramFolder + QStringLiteral("/CrewmintInbox"); }
 
 QString settingsFilePath() { return AppRec.ProgramFolder + QStringLiteral("/ToCrewmint.INI"); }
 
@@ -46,7 +46,7 @@ void SetStartupValues()
     AppRec.myPriv = AppRec.PrivRoot + QLatin1Char('/') + baseName;
     AppRec.JOBNUMBER = QStringLiteral("9999");
     ResetQuarvexRec();
-    AppRec.Inbox = defaultInbox();
+    AppRec.Inbox = defaultInbox(AppRec);
     AppRec.MRU_PHASE.clear();
     AppRec.ExportList.clear();
     AppRec.COLLAPSETASKS = 2;
@@ -69,9 +69,9 @@ void ReadSettings()
     } catch (const RegistryError &error) {
         reportRegistryError(error);
     }
-    AppRec.Inbox = ini.readString(Crewmint, QStringLiteral("Inbox"), defaultInbox());
+    AppRec.Inbox = ini.readString(Crewmint, QStringLiteral("Inbox"), defaultInbox(AppRec));
     if (AppRec.Inbox.isEmpty())
-        AppRec.Inbox = defaultInbox();
+        AppRec.Inbox = defaultInbox(AppRec);
     AppRec.COLLAPSETASKS = ini.readInteger(Options, QStringLiteral("COLLAPSETASKS"), 2);
     AppRec.COLLAPSEMATERIALS = ini.readInteger(Options, QStringLiteral("COLLAPSEMATERIALS"), 2);
     AppRec.showHeader = ini.readBool(Csv, QStringLiteral("showHeader"), true);
