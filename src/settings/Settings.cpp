@@ -29,7 +29,9 @@ QStringList commaTextItems(const QString &text)
 }
 } // namespace
 
-QString defaultInbox(const TAppRec &settings) { return settings.ProgramFolder + QStringLiteral("/CrewmintInbox"); }
+QString defaultInbox(const TAppRec &settings) {
+    return settings.ProgramFolder + QStringLiteral("/CrewmintInbox");
+}
 
 QString settingsFilePath() { return AppRec.ProgramFolder + QStringLiteral("/ToCrewmint.INI"); }
 
