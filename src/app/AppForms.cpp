@@ -8,11 +8,15 @@
 #include "settings/About.h"
 #include "settings/Preferences.h"
 
+#include <QAction>
+
 AppForms::AppForms()
     : ToCrewmintMainFrm(std::make_unique<TToCrewmintMainFrm>()), LoginFrm(std::make_unique<TLoginFrm>()),
       OpenProjectFrm(std::make_unique<TOpenProjectFrm>()), PreferencesFrm(std::make_unique<TPreferencesFrm>()),
       ExportCSVFrm(std::make_unique<TExportCSVFrm>()), AboutFrm(std::make_unique<TAboutFrm>())
 {
+    QObject::connect(ToCrewmintMainFrm->mnuEditPref, &QAction::triggered, PreferencesFrm.get(),
+                     [this] { editPreferences(*PreferencesFrm); });
 }
 
 AppForms::~AppForms()

@@ -7,6 +7,7 @@
 #include "platform/Ui.h"
 #include "settings/Settings.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,6 +122,9 @@ QWidget *TPreferencesFrm::buildExportTab() {
     cbHeader = new QCheckBox(QStringLiteral("Header"));
     cbActivity = new QCheckBox(QStringLiteral("Activity"));
     cbMaterial = new QCheckBox(QStringLiteral("Material"));
+    cbHeader->setObjectName(QStringLiteral("cbHeader"));
+    cbActivity->setObjectName(QStringLiteral("cbActivity"));
+    cbMaterial->setObjectName(QStringLiteral("cbMaterial"));
     auto *include = new QVBoxLayout(gbCSV);
     for (QCheckBox *box : {cbHeader, cbActivity, cbMaterial})
         include->addWidget(box);
@@ -178,10 +182,12 @@ QWidget *TPreferencesFrm::buildLoggingTab() {
     tsLogging->setObjectName(QStringLiteral("tsLogging"));
     gbTags = new QGroupBox(QStringLiteral("Log type"));
     cbIncMileLog = new QCheckBox(QStringLiteral("Include Milstone logging"));
+    cbIncMileLog->setObjectName(QStringLiteral("cbIncMileLog"));
     connect(cbIncMileLog, &QCheckBox::toggled, this, &TPreferencesFrm::cbIncMileLogClick);
     comboMiles = new QComboBox;
     comboMiles->setObjectName(QStringLiteral("comboMiles"));
     cbIncRefLog = new QCheckBox(QStringLiteral("Include Reference field logging"));
+    cbIncRefLog->setObjectName(QStringLiteral("cbIncRefLog"));
     auto *miles = new QHBoxLayout;
     miles->setContentsMargins(20, 0, 0, 0);
     miles->addWidget(comboMiles);
@@ -249,7 +255,9 @@ void TPreferencesFrm::FormCreate() {
 
 void TPreferencesFrm::showEvent(QShowEvent *event) {
     FormActivate();
-    if (const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr)
+    // Centred on the window it is opened from.
+    const QWidget *over = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    if (over && over != this)
         move(over->geometry().center() - rect().center());
     QDialog::showEvent(event);
     btnOk->setFocus();

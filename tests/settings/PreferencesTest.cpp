@@ -1,5 +1,8 @@
 #include "settings/Preferences.h"
 
+#include "app/AppForms.h"
+#include "app/ToCrewmintMain.h"
+
 #include "env/QuarvexRec.h"
 #include "env/ScopedEnv.h"
 #include "fixtures/QuarvexFixture.h"
@@ -8,6 +11,7 @@
 #include "support/GuiApp.h"
 #include "support/ScriptedUi.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -267,4 +271,50 @@ TEST_F(PreferencesTest, EnterConfirmsAndEscapeCancels) {
         EXPECT_EQ(d.result(), c.result) << c.key;
         EXPECT_FALSE(d.isVisible());
     }
+}
+
+TEST_F(PreferencesTest, TabWalksThePageTopToBottomThenTheButtons) {
+    TPreferencesFrm &d = *m_dialog;
+    AppRec.COLLAPSETASKS = 1;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    // The widgets Tab reaches from btnOk on a page, until it comes back.
+    auto walk = [&](int page) {
+        d.PageControl1->setCurrentIndex(page);
+        d.btnOk->setFocus();
+        QList<QWidget *> reached;
+        for (int i = 0; i < 10 && (reached.isEmpty() || reached.last() != d.btnOk); ++i) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(d.focusWidget(), &tab);
+            reached << d.focusWidget();
+        }
+        return reached;
+    };
+    QWidget *tabs = d.PageControl1->focusProxy();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(walk(0), QList<QWidget *>({d.btnCancel, tabs, d.sbInbox, d.edtExportHome, d.cbHeader, d.cbActivity,
+                                         d.cbMaterial, d.btnOk}));
+    // The radio group is one stop.
+    const QList<QWidget *> tasks = walk(1);
+    ASSERT_EQ(tasks.size(), 4);
+    EXPECT_EQ(tasks[1], tabs);
+    EXPECT_TRUE(d.rgTasksItems->buttons().contains(qobject_cast<QAbstractButton *>(tasks[2])));
+    EXPECT_EQ(walk(3), QList<QWidget *>({d.btnCancel, tabs, d.cbIncMileLog, d.cbIncRefLog, d.btnOk}));
+}
+
+TEST_F(PreferencesTest, EditPreferencesOfTheMainWindowShowsTheDialog) {
+    std::unique_ptr<AppForms> forms = startApplication();
+    openProject(true);
+    m_ui.onModal = [&](QObject *shown) {
+        auto *dialog = qobject_cast<TPreferencesFrm *>(shown);
+        EXPECT_EQ(dialog, forms->PreferencesFrm.get());
+        dialog->show();
+        dialog->cbMaterial->click();
+        dialog->btnOk->click();
+        return dialog->result();
+    };
+    ASSERT_FALSE(AppRec.showMaterial);
+    forms->ToCrewmintMainFrm->mnuEditPref->trigger();
+    EXPECT_EQ(m_ui.modals, QStringList{"PreferencesFrm"});
+    EXPECT_TRUE(AppRec.showMaterial);
 }
