@@ -67,8 +67,7 @@ void GroupTasksOnLoadedTables(benchmark::State &state)
 }
 
 // A cold load of the line-item table into the engine, the yardstick for the views.
-void LoadLineItems(benchmark::State &state)
-{
+void LoadLineItems(benchmark::State &state) {
     db::Query query;
     query.setDatabaseName(towerFolder());
     query.setSql({QStringLiteral("SELECT COUNT(*) AS N FROM \"qvex_prd.db\"")});
@@ -81,8 +80,7 @@ void LoadLineItems(benchmark::State &state)
 }
 
 // The preferences preview answering a change of grouping level, each kind and level in turn.
-void PreviewLevelChange(benchmark::State &state)
-{
+void PreviewLevelChange(benchmark::State &state) {
     int change = 0;
     for (auto _ : state) {
         const GroupKind kind = change % 2 ? GroupKind::Materials : GroupKind::Tasks;
