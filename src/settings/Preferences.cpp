@@ -334,9 +334,8 @@ void TPreferencesFrm::fillPreview(GroupKind kind, const QButtonGroup *group, QPl
 
 PreferencesOutcome editPreferences(TPreferencesFrm &dialog) {
     PreferencesOutcome outcome;
-    if (!WriteSettings())
-        return outcome;
-    ReadSettings();
+    if (WriteSettings())
+        ReadSettings();
     outcome.accepted = Ui::current().showModal(&dialog) == QDialog::Accepted;
     if (!outcome.accepted)
         return outcome;

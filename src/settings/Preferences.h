@@ -84,6 +84,6 @@ struct PreferencesOutcome {
 
 // Edit|Preferences: writes and re-reads the settings, shows the dialog
 // modally and, on OK, applies its values to the store, then writes and
-// re-reads the settings. A failed write stops there, so the values in memory
-// are never replaced by older ones from the file.
+// re-reads the settings. After a failed write (shown by the write) the file
+// is not read back, so the values in memory are never replaced by older ones.
 PreferencesOutcome editPreferences(TPreferencesFrm &dialog);

@@ -318,3 +318,20 @@ TEST_F(PreferencesTest, EditPreferencesOfTheMainWindowShowsTheDialog) {
     EXPECT_EQ(m_ui.modals, QStringList{"PreferencesFrm"});
     EXPECT_TRUE(AppRec.showMaterial);
 }
+
+TEST_F(PreferencesTest, ASettingsFileThatCannotBeWrittenKeepsTheChosenValuesInMemory) {
+    ASSERT_TRUE(QDir().mkpath(settingsFilePath())); // a folder where the file should be
+    TPreferencesFrm &d = *m_dialog;
+    m_ui.onModal = [&](QObject *) {
+        d.show();
+        d.cbMaterial->click();
+        d.rgTasksItems->button(0)->click();
+        d.btnOk->click();
+        return d.result();
+    };
+    EXPECT_TRUE(editPreferences(d).accepted);
+    const QString failed = "error: Unable to write to " + settingsFilePath();
+    EXPECT_EQ(m_ui.shown, QStringList({failed, failed}));
+    EXPECT_TRUE(AppRec.showMaterial);
+    EXPECT_EQ(AppRec.COLLAPSETASKS, 0);
+}
