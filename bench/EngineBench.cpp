@@ -56,18 +56,13 @@ void GroupTasks(benchmark::State &state, bool loadTables)
     }
 }
 
-void GroupTasksLoadingTables(benchmark::State &state)
-{
-    GroupTasks(state, true);
-}
+void GroupTasksLoadingTables(benchmark::State &state) { GroupTasks(state, true); }
 
-void GroupTasksOnLoadedTables(benchmark::State &state)
-{
-    GroupTasks(state, false);
-}
+void GroupTasksOnLoadedTables(benchmark::State &state) { GroupTasks(state, false); }
 
 // A cold load of the line-item table into the engine, the yardstick for the views.
-void LoadLineItems(benchmark::State &state) {
+void LoadLineItems(benchmark::State &state)
+{
     db::Query query;
     query.setDatabaseName(towerFolder());
     query.setSql({QStringLiteral("SELECT COUNT(*) AS N FROM \"qvex_prd.db\"")});
@@ -80,7 +75,8 @@ void LoadLineItems(benchmark::State &state) {
 }
 
 // The preferences preview answering a change of grouping level, each kind and level in turn.
-void PreviewLevelChange(benchmark::State &state) {
+void PreviewLevelChange(benchmark::State &state)
+{
     int change = 0;
     for (auto _ : state) {
         const GroupKind kind = change % 2 ? GroupKind::Materials : GroupKind::Tasks;

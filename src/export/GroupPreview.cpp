@@ -5,12 +5,11 @@
 
 namespace {
 // Labour libraries have level 1, material libraries level 6.
-QString libraryLevel(GroupKind kind) {
-    return kind == GroupKind::Tasks ? QStringLiteral("1") : QStringLiteral("6");
-}
+QString libraryLevel(GroupKind kind) { return kind == GroupKind::Tasks ? QStringLiteral("1") : QStringLiteral("6"); }
 } // namespace
 
-QStringList groupPreviewQuery(GroupKind kind, int level) {
+QStringList groupPreviewQuery(GroupKind kind, int level)
+{
     switch (level) {
     case 0:
         return {QStringLiteral("SELECT L.Export, L.Name FROM Prod_Lib AS L WHERE Lib_level=") + libraryLevel(kind) +
@@ -24,12 +23,12 @@ QStringList groupPreviewQuery(GroupKind kind, int level) {
             return {QStringLiteral("SELECT P.Export, P.Desct AS Name FROM Product AS P WHERE "
                                    "(P.Type=\"L0\")OR(P.Type=\"L1\") ORDER BY Export, Name")};
         return {QStringLiteral("SELECT M.SKU As Export, M.Desct AS Name FROM Material AS M ORDER BY Export, Name")};
-    default:
-        return {};
+    default: return {};
     }
 }
 
-GroupPreview loadGroupPreview(GroupKind kind, int level, const QString &projectFolder) {
+GroupPreview loadGroupPreview(GroupKind kind, int level, const QString &projectFolder)
+{
     GroupPreview preview;
     const QStringList sql = groupPreviewQuery(kind, level);
     if (sql.isEmpty())

@@ -41,7 +41,8 @@ QString systemTempFolder()
 
 bool FolderExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
-bool MakeFolder(const QString &path, QString *reason) {
+bool MakeFolder(const QString &path, QString *reason)
+{
     std::error_code error;
     if (!path.isEmpty())
         std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);

@@ -7,7 +7,8 @@
 
 namespace {
 // Inbox := the chosen folder + "/CrewmintInbox", made when missing.
-void setInbox(const QString &exportHome, TAppRec &settings) {
+void setInbox(const QString &exportHome, TAppRec &settings)
+{
     settings.Inbox = withoutTrailingSeparator(exportHome) + QStringLiteral("/CrewmintInbox");
     if (FolderExists(settings.Inbox))
         return;
@@ -23,7 +24,8 @@ void setInbox(const QString &exportHome, TAppRec &settings) {
 }
 } // namespace
 
-PreferenceValues preferenceValues(const TAppRec &settings) {
+PreferenceValues preferenceValues(const TAppRec &settings)
+{
     PreferenceValues values;
     values.exportHome = settings.Inbox;
     values.showHeader = settings.showHeader;
@@ -37,7 +39,8 @@ PreferenceValues preferenceValues(const TAppRec &settings) {
     return values;
 }
 
-bool applyPreferenceValues(const PreferenceValues &values, TAppRec &settings) {
+bool applyPreferenceValues(const PreferenceValues &values, TAppRec &settings)
+{
     // A blank text names no folder: it would put the inbox at the file-system root.
     const bool newInbox = values.exportHome != settings.Inbox && !values.exportHome.trimmed().isEmpty();
     if (newInbox)

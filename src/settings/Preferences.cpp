@@ -29,7 +29,8 @@ const QString noProjectText = QStringLiteral("No project is open: open one to se
 const QString noGroupsText = QStringLiteral("The open project has no groups at this level.");
 
 // Checks the button of an item index; any other index leaves none checked.
-void setItemIndex(QButtonGroup *group, int index) {
+void setItemIndex(QButtonGroup *group, int index)
+{
     const QSignalBlocker blocker(group);
     group->setExclusive(false);
     for (QAbstractButton *button : group->buttons())
@@ -39,7 +40,8 @@ void setItemIndex(QButtonGroup *group, int index) {
 
 // A memo that shows text it does not let anyone edit, greyed like a disabled
 // one but still scrollable.
-QPlainTextEdit *previewMemo(const QString &name) {
+QPlainTextEdit *previewMemo(const QString &name)
+{
     auto *memo = new QPlainTextEdit;
     memo->setObjectName(name);
     memo->setReadOnly(true);
@@ -54,7 +56,8 @@ QPlainTextEdit *previewMemo(const QString &name) {
 }
 } // namespace
 
-TPreferencesFrm::TPreferencesFrm(QWidget *parent) : QDialog(parent) {
+TPreferencesFrm::TPreferencesFrm(QWidget *parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("PreferencesFrm"));
     setWindowTitle(QStringLiteral("Edit ToCrewmint Preferences"));
     auto *layout = new QVBoxLayout(this);
@@ -86,7 +89,8 @@ TPreferencesFrm::TPreferencesFrm(QWidget *parent) : QDialog(parent) {
     FormCreate();
 }
 
-QWidget *TPreferencesFrm::buildHeader() {
+QWidget *TPreferencesFrm::buildHeader()
+{
     pnlHeader = new QLabel(QStringLiteral("Please provide Export settings:"));
     pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
     pnlHeader->setFixedHeight(40);
@@ -104,7 +108,8 @@ QWidget *TPreferencesFrm::buildHeader() {
     return pnlHeader;
 }
 
-QWidget *TPreferencesFrm::buildExportTab() {
+QWidget *TPreferencesFrm::buildExportTab()
+{
     tsExport = new QWidget;
     tsExport->setObjectName(QStringLiteral("tsExport"));
     sbInbox = new QToolButton;
@@ -139,7 +144,8 @@ QWidget *TPreferencesFrm::buildExportTab() {
     return tsExport;
 }
 
-QWidget *TPreferencesFrm::buildGroupingTab(GroupKind kind, const QString &caption, const QString &itemCaption) {
+QWidget *TPreferencesFrm::buildGroupingTab(GroupKind kind, const QString &caption, const QString &itemCaption)
+{
     const bool tasks = kind == GroupKind::Tasks;
     auto *tab = new QWidget;
     tab->setObjectName(tasks ? QStringLiteral("tsTasks") : QStringLiteral("tsMaterials"));
@@ -177,7 +183,8 @@ QWidget *TPreferencesFrm::buildGroupingTab(GroupKind kind, const QString &captio
     return tab;
 }
 
-QWidget *TPreferencesFrm::buildLoggingTab() {
+QWidget *TPreferencesFrm::buildLoggingTab()
+{
     tsLogging = new QWidget;
     tsLogging->setObjectName(QStringLiteral("tsLogging"));
     gbTags = new QGroupBox(QStringLiteral("Log type"));
@@ -205,7 +212,8 @@ QWidget *TPreferencesFrm::buildLoggingTab() {
     return tsLogging;
 }
 
-QWidget *TPreferencesFrm::buildButtons() {
+QWidget *TPreferencesFrm::buildButtons()
+{
     btnOk = new QPushButton(QStringLiteral("&Ok"));
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setDefault(true);
@@ -222,7 +230,8 @@ QWidget *TPreferencesFrm::buildButtons() {
     return row;
 }
 
-void TPreferencesFrm::setTabOrder() {
+void TPreferencesFrm::setTabOrder()
+{
     // The pages first, each top to bottom, then the two buttons.
     QWidget::setTabOrder(PageControl1, sbInbox);
     const QList<QWidget *> chain = {sbInbox,
@@ -245,7 +254,8 @@ void TPreferencesFrm::setTabOrder() {
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
-void TPreferencesFrm::FormCreate() {
+void TPreferencesFrm::FormCreate()
+{
     // The captions known now stay for the dialog's lifetime.
     comboMiles->clear();
     for (int i = 1; i <= 8; ++i)
@@ -253,7 +263,8 @@ void TPreferencesFrm::FormCreate() {
     comboMiles->setCurrentIndex(0);
 }
 
-void TPreferencesFrm::showEvent(QShowEvent *event) {
+void TPreferencesFrm::showEvent(QShowEvent *event)
+{
     FormActivate();
     // Centred on the window it is opened from.
     const QWidget *over = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
@@ -263,7 +274,8 @@ void TPreferencesFrm::showEvent(QShowEvent *event) {
     btnOk->setFocus();
 }
 
-void TPreferencesFrm::FormActivate() {
+void TPreferencesFrm::FormActivate()
+{
     const PreferenceValues values = preferenceValues(AppRec);
     edtExportHome->setText(values.exportHome);
     cbHeader->setChecked(values.showHeader);
@@ -280,7 +292,8 @@ void TPreferencesFrm::FormActivate() {
     cbIncMileLogClick();
 }
 
-PreferenceValues TPreferencesFrm::values() const {
+PreferenceValues TPreferencesFrm::values() const
+{
     PreferenceValues values;
     values.exportHome = edtExportHome->text();
     values.showHeader = cbHeader->isChecked();
@@ -294,11 +307,10 @@ PreferenceValues TPreferencesFrm::values() const {
     return values;
 }
 
-void TPreferencesFrm::cbIncMileLogClick() {
-    comboMiles->setEnabled(cbIncMileLog->isChecked());
-}
+void TPreferencesFrm::cbIncMileLogClick() { comboMiles->setEnabled(cbIncMileLog->isChecked()); }
 
-void TPreferencesFrm::sbInboxClick() {
+void TPreferencesFrm::sbInboxClick()
+{
     const QString current = edtExportHome->text();
     StBrowser1->setWindowTitle(QStringLiteral("Please locate folder for Crewmint import files"));
     StBrowser1->setDirectory(FolderExists(current) ? current : QDir::rootPath());
@@ -309,15 +321,12 @@ void TPreferencesFrm::sbInboxClick() {
         edtExportHome->setText(chosen.first());
 }
 
-void TPreferencesFrm::rgTasksClick() {
-    fillPreview(GroupKind::Tasks, rgTasksItems, memoTasks);
-}
+void TPreferencesFrm::rgTasksClick() { fillPreview(GroupKind::Tasks, rgTasksItems, memoTasks); }
 
-void TPreferencesFrm::rgMaterialsClick() {
-    fillPreview(GroupKind::Materials, rgMaterialsItems, memoMaterials);
-}
+void TPreferencesFrm::rgMaterialsClick() { fillPreview(GroupKind::Materials, rgMaterialsItems, memoMaterials); }
 
-void TPreferencesFrm::fillPreview(GroupKind kind, const QButtonGroup *group, QPlainTextEdit *memo) {
+void TPreferencesFrm::fillPreview(GroupKind kind, const QButtonGroup *group, QPlainTextEdit *memo)
+{
     memo->clear();
     if (!QuarvexRec.ProjectOpen) {
         memo->setPlaceholderText(noProjectText);
@@ -332,7 +341,8 @@ void TPreferencesFrm::fillPreview(GroupKind kind, const QButtonGroup *group, QPl
     }
 }
 
-PreferencesOutcome editPreferences(TPreferencesFrm &dialog) {
+PreferencesOutcome editPreferences(TPreferencesFrm &dialog)
+{
     PreferencesOutcome outcome;
     if (WriteSettings())
         ReadSettings();

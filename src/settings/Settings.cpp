@@ -29,9 +29,7 @@ QStringList commaTextItems(const QString &text)
 }
 } // namespace
 
-QString defaultInbox(const TAppRec &settings) {
-    return settings.ProgramFolder + QStringLiteral("/CrewmintInbox");
-}
+QString defaultInbox(const TAppRec &settings) { return settings.ProgramFolder + QStringLiteral("/CrewmintInbox"); }
 
 QString settingsFilePath() { return AppRec.ProgramFolder + QStringLiteral("/ToCrewmint.INI"); }
 

@@ -7,7 +7,8 @@
 namespace {
 class GroupPreviewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_fixture.standardProject();
         // A project with material groups only.
         m_fixture.project("Shed", "SHED").library(30, "Stock", "STK", 6).category(300, 30, "Sheet", "SH");
@@ -20,7 +21,8 @@ protected:
 };
 } // namespace
 
-TEST_F(GroupPreviewTest, EachLevelListsTheProjectsGroupsByExportCodeAndName) {
+TEST_F(GroupPreviewTest, EachLevelListsTheProjectsGroupsByExportCodeAndName)
+{
     const struct {
         GroupKind kind;
         int level;
@@ -42,7 +44,8 @@ TEST_F(GroupPreviewTest, EachLevelListsTheProjectsGroupsByExportCodeAndName) {
     }
 }
 
-TEST_F(GroupPreviewTest, AProjectWithoutLabourLibrariesGivesEmptyLabourPreviews) {
+TEST_F(GroupPreviewTest, AProjectWithoutLabourLibrariesGivesEmptyLabourPreviews)
+{
     const QString shed = m_fixture.projectPath("SHED");
     for (int level = 0; level <= 2; ++level) {
         const GroupPreview preview = loadGroupPreview(GroupKind::Tasks, level, shed);
@@ -52,7 +55,8 @@ TEST_F(GroupPreviewTest, AProjectWithoutLabourLibrariesGivesEmptyLabourPreviews)
     EXPECT_EQ(loadGroupPreview(GroupKind::Materials, 1, shed).lines, QStringList{"SH - Sheet"});
 }
 
-TEST_F(GroupPreviewTest, ADamagedOrMissingTableIsAnOpenErrorNamingIt) {
+TEST_F(GroupPreviewTest, ADamagedOrMissingTableIsAnOpenErrorNamingIt)
+{
     QFile product(hill() + "/" + QuarvexFixture::productFile);
     ASSERT_TRUE(product.resize(100));
     const GroupPreview damaged = loadGroupPreview(GroupKind::Tasks, 2, hill());

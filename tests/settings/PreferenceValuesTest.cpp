@@ -13,7 +13,8 @@
 namespace {
 class PreferenceValuesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(QDir().mkpath(inbox()));
         m_settings.ProgramFolder = m_root.filePath("prog");
         m_settings.Inbox = inbox();
@@ -26,7 +27,8 @@ protected:
 };
 } // namespace
 
-TEST_F(PreferenceValuesTest, OptionsAreCopiedBothWays) {
+TEST_F(PreferenceValuesTest, OptionsAreCopiedBothWays)
+{
     PreferenceValues values = preferenceValues(m_settings);
     EXPECT_EQ(values.exportHome, inbox());
     values.showHeader = false;
@@ -46,7 +48,8 @@ TEST_F(PreferenceValuesTest, OptionsAreCopiedBothWays) {
     EXPECT_TRUE(m_ui.shown.isEmpty());
 }
 
-TEST_F(PreferenceValuesTest, NoMilestoneChosenSwitchesMilestoneLoggingOff) {
+TEST_F(PreferenceValuesTest, NoMilestoneChosenSwitchesMilestoneLoggingOff)
+{
     const struct {
         int mileIndex;
         bool incMileLog;
@@ -61,7 +64,8 @@ TEST_F(PreferenceValuesTest, NoMilestoneChosenSwitchesMilestoneLoggingOff) {
     }
 }
 
-TEST_F(PreferenceValuesTest, AChangedExportFolderGivesItsCrewmintInbox) {
+TEST_F(PreferenceValuesTest, AChangedExportFolderGivesItsCrewmintInbox)
+{
     QFile blocker(m_root.filePath("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     const QString share = m_root.filePath("share");

@@ -33,7 +33,8 @@ namespace {
 const QString Labels = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\Labels]\r\n";
 
 // Every option as text, to compare what a dialog or the store holds.
-QStringList optionTexts(const PreferenceValues &v) {
+QStringList optionTexts(const PreferenceValues &v)
+{
     return {v.exportHome,
             QString::number(v.showHeader),
             QString::number(v.showActivity),
@@ -49,7 +50,8 @@ QStringList optionTexts(const PreferenceValues &v) {
 // read from it, and the standard project open.
 class PreferencesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         guiApp();
         ASSERT_TRUE(QDir().mkpath(home()));
         QFile registry(m_root.filePath("quarvex.reg"));
@@ -69,17 +71,20 @@ protected:
 
     QString home() const { return m_root.filePath("prog"); }
     QString hill() const { return m_fixture.projectPath("HILL"); }
-    void openProject(bool open) {
+    void openProject(bool open)
+    {
         QuarvexRec.ProjectOpen = open;
         QuarvexRec.ProjectPath = open ? hill() : QString();
         QuarvexRec.ProjectShort = open ? QStringLiteral("HILL") : QString();
     }
-    QByteArray iniBytes() const {
+    QByteArray iniBytes() const
+    {
         QFile file(settingsFilePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     // Sets every control away from its default.
-    void changeEveryControl() const {
+    void changeEveryControl() const
+    {
         TPreferencesFrm &d = *m_dialog;
         d.edtExportHome->setText(m_root.filePath("elsewhere"));
         d.cbHeader->click();
@@ -100,7 +105,8 @@ protected:
 };
 } // namespace
 
-TEST_F(PreferencesTest, MilestoneListHoldsTheCaptionsAndFollowsItsCheckBox) {
+TEST_F(PreferencesTest, MilestoneListHoldsTheCaptionsAndFollowsItsCheckBox)
+{
     TPreferencesFrm &d = *m_dialog;
     QStringList captions;
     for (int i = 0; i < d.comboMiles->count(); ++i)
@@ -117,7 +123,8 @@ TEST_F(PreferencesTest, MilestoneListHoldsTheCaptionsAndFollowsItsCheckBox) {
     EXPECT_EQ(d.focusWidget(), d.btnOk);
 }
 
-TEST_F(PreferencesTest, PreviewShowsTheSavedLevelAtOnceAndEachLevelOnClick) {
+TEST_F(PreferencesTest, PreviewShowsTheSavedLevelAtOnceAndEachLevelOnClick)
+{
     TPreferencesFrm &d = *m_dialog;
     AppRec.COLLAPSETASKS = 1;
     AppRec.COLLAPSEMATERIALS = 0;
@@ -147,7 +154,8 @@ TEST_F(PreferencesTest, PreviewShowsTheSavedLevelAtOnceAndEachLevelOnClick) {
     EXPECT_TRUE(m_ui.shown.isEmpty());
 }
 
-TEST_F(PreferencesTest, WithoutAProjectThePreviewsStayEmptyAndSaySo) {
+TEST_F(PreferencesTest, WithoutAProjectThePreviewsStayEmptyAndSaySo)
+{
     openProject(false);
     TPreferencesFrm &d = *m_dialog;
     d.show();
@@ -161,7 +169,8 @@ TEST_F(PreferencesTest, WithoutAProjectThePreviewsStayEmptyAndSaySo) {
     EXPECT_TRUE(m_ui.shown.isEmpty());
 }
 
-TEST_F(PreferencesTest, APreviewErrorIsShownAndTheDialogStaysUsable) {
+TEST_F(PreferencesTest, APreviewErrorIsShownAndTheDialogStaysUsable)
+{
     QFile product(hill() + "/" + QuarvexFixture::productFile);
     ASSERT_TRUE(product.resize(100));
     TPreferencesFrm &d = *m_dialog;
@@ -174,7 +183,8 @@ TEST_F(PreferencesTest, APreviewErrorIsShownAndTheDialogStaysUsable) {
     EXPECT_EQ(m_ui.shown.size(), 1);
 }
 
-TEST_F(PreferencesTest, OkAppliesTheControlsAndWritesTheSettingsFile) {
+TEST_F(PreferencesTest, OkAppliesTheControlsAndWritesTheSettingsFile)
+{
     TPreferencesFrm &d = *m_dialog;
     AppRec.JOBNUMBER = "J-1";
     AppRec.MRU_PHASE = QStringList{"3"};
@@ -198,7 +208,8 @@ TEST_F(PreferencesTest, OkAppliesTheControlsAndWritesTheSettingsFile) {
                                                  "showMaterial=1\n[HILL]\nJOBNUMBER=J-1\nMRU_PHASE=3\n");
 }
 
-TEST_F(PreferencesTest, CancelChangesNothingAndTheNextShowingHasTheSettingsAgain) {
+TEST_F(PreferencesTest, CancelChangesNothingAndTheNextShowingHasTheSettingsAgain)
+{
     TPreferencesFrm &d = *m_dialog;
     const QStringList before = optionTexts(preferenceValues(AppRec));
     QByteArray written;
@@ -223,7 +234,8 @@ TEST_F(PreferencesTest, CancelChangesNothingAndTheNextShowingHasTheSettingsAgain
     EXPECT_EQ(optionTexts(d.values()), before);
 }
 
-TEST_F(PreferencesTest, TheFolderBrowserStartsAtTheFolderAndItsChoiceReplacesTheText) {
+TEST_F(PreferencesTest, TheFolderBrowserStartsAtTheFolderAndItsChoiceReplacesTheText)
+{
     TPreferencesFrm &d = *m_dialog;
     const QString chosen = m_root.filePath("chosen");
     ASSERT_TRUE(QDir().mkpath(chosen));
@@ -256,7 +268,8 @@ TEST_F(PreferencesTest, TheFolderBrowserStartsAtTheFolderAndItsChoiceReplacesThe
     }
 }
 
-TEST_F(PreferencesTest, EnterConfirmsAndEscapeCancels) {
+TEST_F(PreferencesTest, EnterConfirmsAndEscapeCancels)
+{
     TPreferencesFrm &d = *m_dialog;
     const struct {
         int key;
@@ -273,7 +286,8 @@ TEST_F(PreferencesTest, EnterConfirmsAndEscapeCancels) {
     }
 }
 
-TEST_F(PreferencesTest, TabWalksThePageTopToBottomThenTheButtons) {
+TEST_F(PreferencesTest, TabWalksThePageTopToBottomThenTheButtons)
+{
     TPreferencesFrm &d = *m_dialog;
     AppRec.COLLAPSETASKS = 1;
     d.show();
@@ -302,7 +316,8 @@ TEST_F(PreferencesTest, TabWalksThePageTopToBottomThenTheButtons) {
     EXPECT_EQ(walk(3), QList<QWidget *>({d.btnCancel, tabs, d.cbIncMileLog, d.cbIncRefLog, d.btnOk}));
 }
 
-TEST_F(PreferencesTest, EditPreferencesOfTheMainWindowShowsTheDialog) {
+TEST_F(PreferencesTest, EditPreferencesOfTheMainWindowShowsTheDialog)
+{
     std::unique_ptr<AppForms> forms = startApplication();
     openProject(true);
     m_ui.onModal = [&](QObject *shown) {
@@ -319,7 +334,8 @@ TEST_F(PreferencesTest, EditPreferencesOfTheMainWindowShowsTheDialog) {
     EXPECT_TRUE(AppRec.showMaterial);
 }
 
-TEST_F(PreferencesTest, ASettingsFileThatCannotBeWrittenKeepsTheChosenValuesInMemory) {
+TEST_F(PreferencesTest, ASettingsFileThatCannotBeWrittenKeepsTheChosenValuesInMemory)
+{
     ASSERT_TRUE(QDir().mkpath(settingsFilePath())); // a folder where the file should be
     TPreferencesFrm &d = *m_dialog;
     m_ui.onModal = [&](QObject *) {
