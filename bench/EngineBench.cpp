@@ -7,6 +7,7 @@
 #include "db/Query.h"
 #include "db/Session.h"
 #include "export/ExportQueries.h"
+#include "export/GroupPreview.h"
 #include "fixtures/QuarvexFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -59,8 +60,36 @@ void GroupTasksLoadingTables(benchmark::State &state) { GroupTasks(state, true);
 
 void GroupTasksOnLoadedTables(benchmark::State &state) { GroupTasks(state, false); }
 
+// A cold load of the line-item table into the engine, the yardstick for the views.
+void LoadLineItems(benchmark::State &state)
+{
+    db::Query query;
+    query.setDatabaseName(towerFolder());
+    query.setSql({QStringLiteral("SELECT COUNT(*) AS N FROM \"qvex_prd.db\"")});
+    for (auto _ : state) {
+        db::Session::defaultSession().dropConnections();
+        query.close();
+        query.open();
+        benchmark::DoNotOptimize(query.recordCount());
+    }
+}
+
+// The preferences preview answering a change of grouping level, each kind and level in turn.
+void PreviewLevelChange(benchmark::State &state)
+{
+    int change = 0;
+    for (auto _ : state) {
+        const GroupKind kind = change % 2 ? GroupKind::Materials : GroupKind::Tasks;
+        const GroupPreview preview = loadGroupPreview(kind, change / 2 % 3, towerFolder());
+        benchmark::DoNotOptimize(preview.lines.size());
+        ++change;
+    }
+}
+
 } // namespace
 
 BENCHMARK(ReadCostLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(GroupTasksLoadingTables)->Unit(benchmark::kMillisecond);
 BENCHMARK(GroupTasksOnLoadedTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadLineItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(PreviewLevelChange)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "project/OpenProject.h"
 #include "project/ProjectOpening.h"
 #include "settings/About.h"
+#include "settings/Preferences.h"
 #include "settings/Settings.h"
 #include "settings/VersionInfo.h"
 
@@ -115,6 +116,7 @@ void TToCrewmintMainFrm::buildMenus()
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     mnuEditPref = edit->addAction(QStringLiteral("&Preferences"));
+    connect(mnuEditPref, &QAction::triggered, this, &TToCrewmintMainFrm::mnuEditPrefClick);
     QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
     mnuAbout = help->addAction(QStringLiteral("About"));
     connect(mnuAbout, &QAction::triggered, this, &TToCrewmintMainFrm::mnuAboutClick);
@@ -455,4 +457,13 @@ void TToCrewmintMainFrm::mnuAboutClick()
 {
     if (m_dialogs.about)
         Ui::current().showModal(m_dialogs.about);
+}
+
+void TToCrewmintMainFrm::mnuEditPrefClick()
+{
+    if (!m_dialogs.preferences)
+        return;
+    if (editPreferences(*m_dialogs.preferences).inboxSet)
+        refreshInbox();
+    FormRepaint();
 }

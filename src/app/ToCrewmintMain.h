@@ -85,6 +85,7 @@ public:
     void mnuFileOpenClick();
     void MenuFileMRUClick(int entry);
     void mnuAboutClick();
+    void mnuEditPrefClick();
 
     // Phase check list (methods kept with the phases).
     void DoPhaseChecklist();

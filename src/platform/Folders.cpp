@@ -1,7 +1,10 @@
 #include "platform/Folders.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 QFileInfo programFile() { return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()); }
@@ -38,4 +41,18 @@ QString systemTempFolder()
 
 bool FolderExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
-bool MakeFolder(const QString &path) { return !path.isEmpty() && QDir().mkpath(path); }
+bool MakeFolder(const QString &path, QString *reason)
+{
+    std::error_code error;
+    if (!path.isEmpty())
+        std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (FolderExists(path))
+        return true;
+    if (reason) {
+        const QString why = path.isEmpty() ? QStringLiteral("no folder name given")
+                            : error        ? QString::fromLocal8Bit(error.message().c_str())
+                                           : QStringLiteral("a file of that name is in the way");
+        *reason = path.isEmpty() ? why : path + QStringLiteral(": ") + why;
+    }
+    return false;
+}

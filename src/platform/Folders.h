@@ -15,7 +15,8 @@ QString systemTempFolder();
 // True when path names an existing folder.
 bool FolderExists(const QString &path);
 // Creates the folder with all missing parents; true when it exists afterwards.
-bool MakeFolder(const QString &path);
+// Otherwise reason, when given, receives the folder and why it could not be made.
+bool MakeFolder(const QString &path, QString *reason = nullptr);
 
 // Removes one trailing separator ("/" or "\"), if present.
 QString withoutTrailingSeparator(const QString &path);

@@ -14,8 +14,6 @@ const QString Crewmint = QStringLiteral("Crewmint");
 const QString Options = QStringLiteral("OPTIONS");
 const QString Csv = QStringLiteral("CSV");
 
-QString defaultInbox() { return AppRec.ProgramFolder + QStringLiteral("/CrewmintInbox"); }
-
 bool isBlank(QChar c) { return c <= QLatin1Char(' '); }
 
 // A quoted item from text[i] (the opening quote) to its closing quote; doubled quotes
@@ -68,6 +66,8 @@ QStringList commaTextItems(const QString &text)
 }
 } // namespace
 
+QString defaultInbox(const TAppRec &settings) { return settings.ProgramFolder + QStringLiteral("/CrewmintInbox"); }
+
 QString settingsFilePath() { return AppRec.ProgramFolder + QStringLiteral("/ToCrewmint.INI"); }
 
 void SetStartupValues()
@@ -83,7 +83,7 @@ void SetStartupValues()
     AppRec.myPriv = AppRec.PrivRoot + QLatin1Char('/') + baseName;
     AppRec.JOBNUMBER = QStringLiteral("9999");
     ResetQuarvexRec();
-    AppRec.Inbox = defaultInbox();
+    AppRec.Inbox = defaultInbox(AppRec);
     AppRec.MRU_PHASE.clear();
     AppRec.ExportList.clear();
     AppRec.COLLAPSETASKS = 2;
@@ -106,9 +106,9 @@ void ReadSettings()
     } catch (const RegistryError &error) {
         reportRegistryError(error);
     }
-    AppRec.Inbox = ini.readString(Crewmint, QStringLiteral("Inbox"), defaultInbox());
+    AppRec.Inbox = ini.readString(Crewmint, QStringLiteral("Inbox"), defaultInbox(AppRec));
     if (AppRec.Inbox.isEmpty())
-        AppRec.Inbox = defaultInbox();
+        AppRec.Inbox = defaultInbox(AppRec);
     AppRec.COLLAPSETASKS = ini.readInteger(Options, QStringLiteral("COLLAPSETASKS"), 2);
     AppRec.COLLAPSEMATERIALS = ini.readInteger(Options, QStringLiteral("COLLAPSEMATERIALS"), 2);
     AppRec.showHeader = ini.readBool(Csv, QStringLiteral("showHeader"), true);

@@ -27,6 +27,8 @@ struct TAppRec {
 
 extern TAppRec AppRec;
 
+// ProgramFolder + "/CrewmintInbox": the inbox when none is set or a chosen one cannot be made.
+QString defaultInbox(const TAppRec &settings);
 // ProgramFolder + "/ToCrewmint.INI".
 QString settingsFilePath();
 
