@@ -234,6 +234,8 @@ QWidget *TToCrewmintMainFrm::buildStatusBar()
         statusPanels[i]->setFrameShadow(QFrame::Sunken);
         layout->addWidget(statusPanels[i], i == 3 ? 1 : 0);
     }
+    // The stretching panel's text is cut at its edge; it must never widen the window.
+    statusPanels[3]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pbStatus = new QProgressBar;
     pbStatus->setTextVisible(false);
     auto *progressLayout = new QHBoxLayout(statusPanels[1]);
