@@ -16,7 +16,8 @@ AppForms::AppForms(const QStringList &arguments)
       OpenProjectFrm(std::make_unique<TOpenProjectFrm>()), PreferencesFrm(std::make_unique<TPreferencesFrm>()),
       ExportCSVFrm(std::make_unique<TExportCSVFrm>()), AboutFrm(std::make_unique<TAboutFrm>())
 {
-    ToCrewmintMainFrm->setDialogs({LoginFrm.get(), OpenProjectFrm.get(), PreferencesFrm.get(), AboutFrm.get()});
+    ToCrewmintMainFrm->setDialogs(
+        {LoginFrm.get(), OpenProjectFrm.get(), PreferencesFrm.get(), ExportCSVFrm.get(), AboutFrm.get()});
     ToCrewmintMainFrm->setArguments(arguments);
 }
 

@@ -136,6 +136,7 @@ void TToCrewmintMainFrm::buildToolBar()
     tbClearAll = ToolBar->addAction(QStringLiteral("Clear All"));
     for (QAction *button : {tbExportCrew, tbSelectAll, tbClearAll})
         button->setEnabled(false);
+    connect(tbExportCrew, &QAction::triggered, this, &TToCrewmintMainFrm::tbExportCrewClick);
     connect(tbSelectAll, &QAction::triggered, this, &TToCrewmintMainFrm::tbSelectAllClick);
     connect(tbClearAll, &QAction::triggered, this, &TToCrewmintMainFrm::tbClearAllClick);
 }

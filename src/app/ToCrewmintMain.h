@@ -20,6 +20,7 @@ class QTabWidget;
 class QTableView;
 class QTreeView;
 class TAboutFrm;
+class TExportCSVFrm;
 class TLoginFrm;
 class TOpenProjectFrm;
 class TPreferencesFrm;
@@ -55,6 +56,7 @@ struct MainDialogs {
     TLoginFrm *login = nullptr;
     TOpenProjectFrm *openProject = nullptr;
     TPreferencesFrm *preferences = nullptr;
+    TExportCSVFrm *exportCSV = nullptr;
     TAboutFrm *about = nullptr;
 };
 
@@ -96,6 +98,9 @@ public:
     // The entries as the check list shows them, states included.
     QVector<PhaseEntry> phaseEntries() const;
     void setPhaseStates(const QVector<PhaseEntry> &entries);
+
+    // The export command: checks, the export dialog, stamping on request, the status.
+    void tbExportCrewClick();
 
     // Line items of the ticked phases.
     void RefreshItems();

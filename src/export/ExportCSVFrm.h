@@ -1,9 +1,43 @@
 #pragma once
 
+// The export dialog: shows one export run of the core while it works, its
+// progress and, when it ends, the text file and a summary in its memo.
+
+#include "export/ExportJob.h"
+
 #include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
 
 class TExportCSVFrm : public QDialog {
     Q_OBJECT
 public:
     explicit TExportCSVFrm(QWidget *parent = nullptr);
+    ~TExportCSVFrm() override;
+
+    // The export the next showing runs.
+    void setRequest(const ExportRequest &request) { m_request = request; }
+    // Runs the export (once per showing, started when the dialog appears).
+    void FormActivate();
+    // What the last run did; ExportOk is true only when both files are in the inbox.
+    const ExportResult &exportResult() const { return m_result; }
+    bool ExportOk() const { return m_result.status == ExportStatus::Done; }
+
+    QWidget *pnlHeader = nullptr;
+    QLabel *imgQX = nullptr;
+    QLabel *imgCRM = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPlainTextEdit *memoExport = nullptr;
+    QPushButton *btnOk = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    ExportRequest m_request;
+    ExportResult m_result;
+    bool m_runPending = false;
 };
