@@ -160,7 +160,7 @@ TEST_F(WorkflowTest, AFailedExportLeavesTheTicksAndTheRecordedPhases)
     runExportDialogWhenShown();
     main().tbExportCrew->trigger();
     EXPECT_EQ(phase(0)->checkState(), Qt::Checked);
-    EXPECT_EQ(setting("HILL", "MRU_PHASE"), "<none>");
+    EXPECT_EQ(setting("HILL", "MRU_PHASE"), ""); // written at the opening, never with phase 3
     EXPECT_TRUE(m_forms->ExportCSVFrm->exportResult().reason.contains("inbox"))
         << m_forms->ExportCSVFrm->exportResult().reason.toStdString();
     EXPECT_TRUE(main().tbExportCrew->isEnabled()); // ticked again: a retry needs no new ticks
