@@ -126,7 +126,7 @@ void TMySortGrid::setModel(QAbstractItemModel *model)
         return;
     connect(model, &QAbstractItemModel::modelReset, this, &TMySortGrid::onModelReset);
     if (m_model) {
-        const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        const int digit = fontMetrics().averageCharWidth();
         for (int column = 0; column < m_model->columns().size(); ++column)
             if (const int chars = m_model->columns()[column].width)
                 setColumnWidth(column, chars * digit + 4);

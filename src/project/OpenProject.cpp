@@ -91,6 +91,7 @@ TOpenProjectFrm::TOpenProjectFrm(QWidget *parent) : QDialog(parent)
     dbGridProjects->setModel(m_model);
     dbGridProjects->setDefaultSortAscending(true);
     dbGridProjects->setFillFullWidth(true);
+    dbGridProjects->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     dbGridProjects->setCellColorHook(catalogueCellColors);
     connect(dbGridProjects, &QAbstractItemView::doubleClicked, this, &TOpenProjectFrm::btnOkClick);
 
