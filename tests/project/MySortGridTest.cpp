@@ -277,7 +277,7 @@ TEST(MySortGrid, LastColumnFillsTheWidthAndScrollBarOnlyWhenNeeded)
 {
     Catalogue c;
     c.grid.setFillFullWidth(true);
-    const int natural = c.grid.fontMetrics().horizontalAdvance('0') * 16 + 4;
+    const int natural = c.grid.fontMetrics().averageCharWidth() * 16 + 4;
     auto expectedLast = [&c](int outer, bool scrollBar) {
         return outer - (c.grid.verticalHeader()->width() + 1) - (c.grid.columnWidth(0) + 1) -
                (c.grid.columnWidth(1) + 1) - (scrollBar ? 25 : 11);
