@@ -15,7 +15,9 @@
 #include "writers/Felv2TXT.h"
 #include "writers/Felv2XLS.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -65,21 +67,38 @@ void TExportRun::setProgress(int position, int maximum)
         onProgress(position, maximum);
 }
 
+QString TExportRun::scratchFolder() const
+{
+    return m_scratch ? m_scratch->path() : QString();
+}
+
+void TExportRun::makeScratchFolder()
+{
+    if (m_scratch)
+        return;
+    QDir().mkpath(AppRec.myTemp);
+    auto folder = std::make_unique<QTemporaryDir>(AppRec.myTemp + QStringLiteral("/run-XXXXXX"));
+    if (!folder->isValid())
+        throw db::DbError(
+            QStringLiteral("Cannot create a scratch folder in %1: %2").arg(AppRec.myTemp, folder->errorString()));
+    m_scratch = std::move(folder);
+}
+
 bool TExportRun::exportTableExists() const
 {
-    return !AppRec.myTemp.isEmpty() && !db::findTableFile(AppRec.myTemp, tableName()).isEmpty();
+    return m_scratch && !db::findTableFile(scratchFolder(), tableName()).isEmpty();
 }
 
 void TExportRun::removeExportTable()
 {
     if (exportTableExists())
-        db::deleteTableFiles(AppRec.myTemp, tableName());
+        db::deleteTableFiles(scratchFolder(), tableName());
 }
 
 void TExportRun::buildList(GroupKind kind, int level, bool append)
 {
     db::BatchMove move(QStringLiteral("BatchMove"));
-    move.setDestination(AppRec.myTemp, tableName());
+    move.setDestination(scratchFolder(), tableName());
     move.setMode(append ? db::BatchMove::Mode::Append : db::BatchMove::Mode::Copy);
     db::Query query;
     try {
@@ -113,7 +132,7 @@ void TExportRun::BuildMaterialList()
 void TExportRun::restructureJobFields()
 {
     TRestructure restruct;
-    restruct.setDatabaseName(AppRec.myTemp);
+    restruct.setDatabaseName(scratchFolder());
     restruct.setTableName(tableName());
     restruct.setPackTable(true);
     const QStringList names = {QStringLiteral("JOB"), QStringLiteral("JOB_DESC")};
@@ -129,7 +148,7 @@ void TExportRun::restructureJobFields()
 void TExportRun::fillRows(const QString &jobNumber)
 {
     db::Table table;
-    table.setDatabaseName(AppRec.myTemp);
+    table.setDatabaseName(scratchFolder());
     table.setTableName(tableName());
     table.open();
     const int count = table.recordCount();
@@ -161,7 +180,7 @@ void TExportRun::prepareInbox()
 bool TExportRun::writeFiles(const QString &baseName)
 {
     db::Table table;
-    table.setDatabaseName(AppRec.myTemp);
+    table.setDatabaseName(scratchFolder());
     table.setTableName(tableName());
     table.open(db::Table::Access::ReadOnly);
     m_codePage = table.codePage();
@@ -245,6 +264,7 @@ void TExportRun::Run()
     QString startProblem = exportNameProblem(jobNumber, QuarvexRec.ProjectShort);
     if (startProblem.isEmpty()) {
         try {
+            makeScratchFolder();
             removeExportTable();
         } catch (const db::DbError &e) {
             startProblem = e.message();

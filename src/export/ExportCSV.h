@@ -5,11 +5,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class Progress;
+class QTemporaryDir;
 
 // One export run: the grouped task and material rows of the phases in
-// ExportList go into tmpCrew.db in the scratch folder, get their job number,
+// ExportList go into tmpCrew.db in a folder of the run's own inside the
+// scratch folder (so parallel runs never share it), get their job number,
 // job description and code, and are written into the inbox as
 // <short>_<job>.xls and .csv. The export dialog shows it; the command line
 // runs it without a window. Messages go through the Ui seam.
@@ -17,7 +20,7 @@ class TExportRun {
 public:
     // writerProgress is shown by the two writers while they write; not owned.
     explicit TExportRun(Progress *writerProgress = nullptr);
-    ~TExportRun(); // removes tmpCrew.db
+    ~TExportRun(); // removes tmpCrew.db and the run's folder
     TExportRun(const TExportRun &) = delete;
     TExportRun &operator=(const TExportRun &) = delete;
 
@@ -39,8 +42,11 @@ public:
     std::function<void(int position, int maximum)> onProgress;
 
     static QString tableName() { return QStringLiteral("tmpCrew.db"); }
+    // The run's own folder under AppRec.myTemp that holds tmpCrew.db; empty before the first Run.
+    QString scratchFolder() const;
 
 private:
+    void makeScratchFolder();
     void buildList(GroupKind kind, int level, bool append);
     bool exportTableExists() const;
     void restructureJobFields();
@@ -56,6 +62,7 @@ private:
     Progress *m_writerProgress;
     int m_codePage = 1252;
     QStringList m_written;
+    std::unique_ptr<QTemporaryDir> m_scratch;
 };
 
 // Why a job number or a project short name cannot name the export files; empty when they can.

@@ -4,8 +4,6 @@
 
 #include <QDir>
 
-#include <unistd.h>
-
 RunStatus TFelvanBaseComponent::Execute() {
     m_status = RunStatus::Running;
     m_errorText.clear();
@@ -123,13 +121,13 @@ void TFelvanToCellFile::RunExport() {
 }
 
 void TFelvanToCellFile::OpenFile(const QString &name) {
-    m_file = std::make_unique<QSaveFile>(name);
-    if (!m_file->open(QIODevice::WriteOnly))
+    m_file = std::make_unique<SafeFile>(name);
+    if (!m_file->open())
         throw WriterError(fileErrorText(QStringLiteral("create")));
 }
 
 void TFelvanToCellFile::WriteText(const QByteArray &bytes) {
-    if (m_file->write(bytes) != bytes.size())
+    if (!m_file->write(bytes))
         throw WriterError(fileErrorText(QStringLiteral("write")));
 }
 
@@ -184,15 +182,13 @@ void TFelvanToCellFile::writeDataRow(int row) {
 }
 
 void TFelvanToCellFile::flushToDisk() {
-    if (!m_file->flush() || ::fsync(m_file->handle()) != 0)
+    if (!m_file->flush())
         throw WriterError(fileErrorText(QStringLiteral("write")));
     m_flushedRows.append(m_endedRows);
 }
 
 void TFelvanToCellFile::abandonFile() {
-    if (m_file)
-        m_file->cancelWriting();
-    m_file.reset();
+    m_file.reset(); // removes the temporary file
 }
 
 QString TFelvanToCellFile::fileErrorText(const QString &action) const {

@@ -8,6 +8,7 @@
 #include "support/ScriptedUi.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -43,7 +44,19 @@ protected:
         QuarvexRec.ProjectShort = "HILL";
     }
     QString inbox() const { return m_home.path() + "/CrewmintInbox"; }
-    QString tempTable() const { return db::findTableFile(AppRec.myTemp, TExportRun::tableName()); }
+    // Every tmpCrew.db under the scratch folder, whichever run's folder holds it.
+    QStringList tempTables() const
+    {
+        QStringList tables;
+        for (QDirIterator it(AppRec.myTemp, {TExportRun::tableName()}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            tables << it.next();
+        return tables;
+    }
+    QStringList scratchEntries() const
+    {
+        return QDir(AppRec.myTemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
     QStringList inboxFiles() const { return QDir(inbox()).entryList(QDir::Files); }
 
     QTemporaryDir m_home;
@@ -72,7 +85,8 @@ TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises)
     EXPECT_EQ(bar.last(), qMakePair(6, 6));
 
     // The table keeps its rows: job fields widened to 40 and cut to it, tasks first, then materials.
-    const db::TableData table = db::readParadoxTable(tempTable());
+    ASSERT_EQ(tempTables(), QStringList{run.scratchFolder() + "/tmpCrew.db"});
+    const db::TableData table = db::readParadoxTable(tempTables().at(0));
     ASSERT_EQ(table.fields.size(), 10);
     EXPECT_EQ(table.fields.at(0).name, "JOB");
     EXPECT_EQ(table.fields.at(0).size, 40);
@@ -144,10 +158,33 @@ TEST_F(ExportRunTest, ASecondRunStartsFromANewTableAndTheRunRemovesItAtTheEnd)
         AppRec.ExportList = QStringList{"7"};
         run.Run();
         ASSERT_TRUE(run.ExportOk);
-        EXPECT_EQ(db::readParadoxTable(tempTable()).records.size(), 2);
+        ASSERT_EQ(tempTables().size(), 1);
+        EXPECT_EQ(db::readParadoxTable(tempTables().at(0)).records.size(), 2);
         EXPECT_EQ(run.Memo.size(), 3 + 6);
     }
-    EXPECT_TRUE(tempTable().isEmpty());
+    EXPECT_TRUE(scratchEntries().isEmpty()) << scratchEntries().join(' ').toStdString();
+}
+
+TEST_F(ExportRunTest, RunsAtTheSameTimeEachHaveTheirOwnTable)
+{
+    TExportRun first;
+    first.Run();
+    ASSERT_TRUE(first.ExportOk);
+    AppRec.ExportList = QStringList{"7"};
+    AppRec.JOBNUMBER = "J-2002";
+    TExportRun second;
+    second.Run();
+    ASSERT_TRUE(second.ExportOk);
+
+    ASSERT_NE(first.scratchFolder(), second.scratchFolder());
+    const auto jobsAndPhases = [](const QString &folder) {
+        QStringList rows;
+        for (const QVector<QVariant> &record : db::readParadoxTable(folder + "/tmpCrew.db").records)
+            rows << record.at(0).toString() + " " + record.at(9).toString();
+        return rows;
+    };
+    EXPECT_EQ(jobsAndPhases(first.scratchFolder()), (QStringList{"J-1001 3", "J-1001 3", "J-1001 7", "J-1001 7"}));
+    EXPECT_EQ(jobsAndPhases(second.scratchFolder()), (QStringList{"J-2002 7", "J-2002 7"}));
 }
 
 TEST_F(ExportRunTest, ACancelledWriterAbortsAndTakesItsFilesAway)
@@ -191,7 +228,7 @@ TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)
         EXPECT_FALSE(run.ExportOk);
         ASSERT_EQ(m_ui.shown.size(), 1);
         EXPECT_TRUE(m_ui.shown.at(0).contains(c.message)) << m_ui.shown.at(0).toStdString();
-        EXPECT_TRUE(tempTable().isEmpty());
+        EXPECT_TRUE(tempTables().isEmpty());
     }
     EXPECT_TRUE(exportNameProblem(" J-1001 ", "HILL").isEmpty()); // blanks around are used as typed
 }

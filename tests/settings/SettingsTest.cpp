@@ -147,7 +147,8 @@ TEST_F(SettingsTest, AFailedWriteIsShownAndKeepsTheValues)
     AppRec.ProgramFolder = m_home.filePath("missing");
     AppRec.MRU_PHASE = QStringList({"4"});
     EXPECT_FALSE(CloseSettings());
-    EXPECT_EQ(ui.shown, QStringList({"error: Unable to write to " + m_home.filePath("missing/ToCrewmint.INI")}));
+    EXPECT_EQ(ui.shown, QStringList({"error: Unable to write to " + m_home.filePath("missing/ToCrewmint.INI") +
+                                     ": No such file or directory"}));
     EXPECT_EQ(AppRec.COLLAPSETASKS, 2);
     EXPECT_EQ(collapseTasksText(2), "Activity");
     EXPECT_EQ(collapseMaterialsText(2), "Material");
