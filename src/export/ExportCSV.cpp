@@ -174,9 +174,10 @@ void TExportRun::prepareInbox()
         throw db::DbError(QStringLiteral("Cannot create the inbox folder %1").arg(AppRec.Inbox));
 }
 
-// The spreadsheet, then the text file. A writer that fails or is cancelled
-// ends the export, and the files of this run are taken out of the inbox so
-// that no partial export is imported.
+// The spreadsheet, then the text file. Both are put in place only when both
+// were written, so a writer that fails or is cancelled ends the export with
+// the inbox as it was: no partial export is imported and earlier files of
+// these names stay.
 bool TExportRun::writeFiles(const QString &baseName)
 {
     db::Table table;
@@ -195,15 +196,21 @@ bool TExportRun::writeFiles(const QString &baseName)
         writer->setDataSet(&table);
         writer->setProgress(m_writerProgress);
         writer->setFileName(fileName);
-        const RunStatus status = writer->Execute();
-        if (status != RunStatus::Failed && QFile::exists(fileName))
-            m_written << fileName;
-        if (status != RunStatus::Done) {
+        writer->setDeferredCommit(true);
+        if (writer->Execute() != RunStatus::Done) {
             DebugLog(QStringLiteral("Export writer ended without success: ") + writer->closingText());
             ExportOk = false;
+            return false;
+        }
+    }
+    for (const auto &[writer, fileName] : writers) {
+        const QString problem = writer->commitFile();
+        if (!problem.isEmpty()) {
+            abort(problem);
             removeWrittenFiles();
             return false;
         }
+        m_written << fileName;
     }
     XlsFileName = writers.at(0).second;
     CsvFileName = writers.at(1).second;

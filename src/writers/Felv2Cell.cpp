@@ -155,9 +155,18 @@ void TFelvanToCellFile::CloseFile() {
     if (!m_file)
         return;
     EndFile();
-    if (!m_file->commit())
+    if (!(m_deferredCommit ? m_file->flush() : m_file->commit()))
         throw WriterError(fileErrorText(QStringLiteral("write")));
+    if (!m_deferredCommit)
+        m_file.reset();
+}
+
+QString TFelvanToCellFile::commitFile() {
+    if (!m_file)
+        return QStringLiteral("No file of \"%1\" is waiting to be put in place.").arg(FileName());
+    const QString error = m_file->commit() ? QString() : fileErrorText(QStringLiteral("write"));
     m_file.reset();
+    return error;
 }
 
 QByteArray TFelvanToCellFile::encoded(const QString &text) {

@@ -70,6 +70,12 @@ class TFelvanToCellFile : public TFelvanBaseComponent {
 public:
     // The ended-row counts at which the last run flushed its file to disk.
     const QVector<int> &flushedRows() const { return m_flushedRows; }
+    // With a deferred commit a run that ends leaves its file complete and on disk but under the
+    // temporary name until commitFile(), so that a caller writing several files can put them in
+    // place only once all of them were written. A file never committed is removed.
+    void setDeferredCommit(bool deferred) { m_deferredCommit = deferred; }
+    // Puts the last run's file in place: empty when done, else the error.
+    QString commitFile();
 
 protected:
     static constexpr int FlushInterval = 1025;
@@ -99,6 +105,7 @@ private:
     QString fileErrorText(const QString &action) const;
 
     std::unique_ptr<SafeFile> m_file;
+    bool m_deferredCommit = false;
     std::unique_ptr<db::CodePageText> m_codePageText;
     int m_endedRows = 0;
     QVector<int> m_flushedRows;

@@ -25,6 +25,18 @@ private:
     bool m_cancelled = false;
 };
 
+// Cancels the second writer run at its first step.
+class CancellingSecondProgress : public NullProgress {
+public:
+    void begin(const QString &, const QString &, int) override { ++m_begun; }
+    void step(int, const QString &) override { m_cancelled = m_begun == 2; }
+    bool cancelled() const override { return m_cancelled; }
+
+private:
+    int m_begun = 0;
+    bool m_cancelled = false;
+};
+
 class ExportRunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -204,6 +216,31 @@ TEST_F(ExportRunTest, ACancelledWriterAbortsAndTakesItsFilesAway)
     EXPECT_TRUE(run.XlsFileName.isEmpty());
     // The spreadsheet of this run is gone; the text file of an earlier run was never touched.
     EXPECT_EQ(inboxFiles(), QStringList{"HILL_J-1001.csv"});
+}
+
+// The spreadsheet was complete when the text file stopped: neither file of the run reaches the inbox,
+// and the earlier files of these names stay whole.
+TEST_F(ExportRunTest, AWriterThatStopsLeavesBothEarlierFiles)
+{
+    QDir().mkpath(inbox());
+    const QString base = inbox() + "/HILL_J-1001";
+    for (const QString &extension : {".xls", ".csv"}) {
+        QFile older(base + extension);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("an earlier export " + extension.toUtf8());
+    }
+    CancellingSecondProgress cancelling;
+    TExportRun run(&cancelling);
+    run.Run();
+    EXPECT_FALSE(run.ExportOk);
+    EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"});
+    QFile xls(base + ".xls");
+    ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xls.readAll(), "an earlier export .xls");
+    QFile csv(base + ".csv");
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), "an earlier export .csv");
+    EXPECT_EQ(QDir(inbox()).entryList(QDir::Files | QDir::Hidden), (QStringList{"HILL_J-1001.csv", "HILL_J-1001.xls"}));
 }
 
 TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)
