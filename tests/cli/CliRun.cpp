@@ -55,5 +55,6 @@ QString CliFixture::lineItemPath() const
 
 QString CliFixture::setting(const QString &section, const QString &key) const
 {
-    return IniFile(programFolder() + QStringLiteral("/ToCrewmint.INI")).readString(section, key, QStringLiteral("<none>"));
+    const IniFile ini(programFolder() + QStringLiteral("/ToCrewmint.INI"));
+    return ini.readString(section, key, QStringLiteral("<none>"));
 }

@@ -173,7 +173,8 @@ TEST_F(SettingsTest, AWriteKeepsWhatAnotherCopyWroteMeanwhile)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        writeIni("[Crewmint]\nInbox=/srv/inbox\n[OPTIONS]\nCOLLAPSETASKS=2\nMILEINDEX=1\n[HILL]\nJOBNUMBER=J-1\nMRU_PHASE=" +
+        writeIni("[Crewmint]\nInbox=/srv/inbox\n[OPTIONS]\nCOLLAPSETASKS=2\nMILEINDEX=1\n[HILL]\nJOBNUMBER=J-1\n"
+                 "MRU_PHASE=" +
                  c.read.join(',').toUtf8() + "\n");
         SetStartupValues();
         QuarvexRec.ProjectOpen = true;
