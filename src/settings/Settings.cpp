@@ -136,38 +136,56 @@ void ReadSettings()
     Stored.globalTexts = textsOf(globalKeys());
 }
 
-// The file is read again under its lock, so a write lands on what other copies wrote.
-bool WriteSettings()
+namespace {
+void writeChangedGlobalKeys(IniFile &ini, const QVector<GlobalKey> &keys)
 {
-    const FileLock lock(settingsFilePath());
-    IniFile ini(settingsFilePath());
-    const QVector<GlobalKey> keys = globalKeys();
     for (int i = 0; i < keys.size(); ++i) {
         const GlobalKey &key = keys.at(i);
         if (!ini.hasKey(key.section, key.key) || key.text != Stored.globalTexts.value(i))
             ini.writeString(key.section, key.key, key.text);
     }
-    QStringList phases = AppRec.MRU_PHASE;
+}
+
+// Writes the open project's keys; gives the done phases written.
+QStringList writeProjectKeys(IniFile &ini)
+{
+    const QString &project = QuarvexRec.ProjectShort;
+    const QStringList read = project.compare(Stored.project, Qt::CaseInsensitive) == 0 ? Stored.phases : QStringList();
+    const QStringList phases = mergedPhases(
+        AppRec.MRU_PHASE, read, commaTextItems(ini.readString(project, QStringLiteral("MRU_PHASE"), QString())));
+    ini.writeString(project, QStringLiteral("JOBNUMBER"), AppRec.JOBNUMBER);
+    ini.writeString(project, QStringLiteral("MRU_PHASE"), phases.join(QLatin1Char(',')));
+    return phases;
+}
+
+// The file is read again under its lock, so the write lands on what other copies wrote. The lock is
+// held only while the file is read and written. Gives the error, empty when written.
+QString writeSettingsFile()
+{
+    const FileLock lock(settingsFilePath());
+    IniFile ini(settingsFilePath());
+    const QVector<GlobalKey> keys = globalKeys();
+    writeChangedGlobalKeys(ini, keys);
+    const QStringList phases = QuarvexRec.ProjectOpen ? writeProjectKeys(ini) : QStringList();
+    if (!ini.save())
+        return ini.errorString();
+    Stored.globalTexts = textsOf(keys);
     if (QuarvexRec.ProjectOpen) {
-        const QString &project = QuarvexRec.ProjectShort;
-        const QStringList read =
-            project.compare(Stored.project, Qt::CaseInsensitive) == 0 ? Stored.phases : QStringList();
-        phases = mergedPhases(AppRec.MRU_PHASE, read,
-                              commaTextItems(ini.readString(project, QStringLiteral("MRU_PHASE"), QString())));
-        ini.writeString(project, QStringLiteral("JOBNUMBER"), AppRec.JOBNUMBER);
-        ini.writeString(project, QStringLiteral("MRU_PHASE"), phases.join(QLatin1Char(',')));
+        AppRec.MRU_PHASE = phases;
+        Stored.project = QuarvexRec.ProjectShort;
+        Stored.phases = phases;
     }
-    if (ini.save()) {
-        Stored.globalTexts = textsOf(keys);
-        if (QuarvexRec.ProjectOpen) {
-            AppRec.MRU_PHASE = phases;
-            Stored.project = QuarvexRec.ProjectShort;
-            Stored.phases = phases;
-        }
+    return QString();
+}
+} // namespace
+
+bool WriteSettings()
+{
+    const QString error = writeSettingsFile();
+    if (error.isEmpty())
         return true;
-    }
-    Ui::current().error(ini.errorString());
-    DebugLog(ini.errorString());
+    Ui::current().error(error);
+    DebugLog(error);
     return false;
 }
 
