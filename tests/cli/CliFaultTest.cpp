@@ -84,8 +84,10 @@ TEST_F(CliFaultTest, AFullProgramFolderKeepsTheSettingsAndTheLog) {
 
 // A shared install: the program folder is read-only for the user, its settings file and log are not.
 TEST_F(CliFaultTest, AReadOnlyProgramFolderWritesTheSettingsAndTheLogInPlace) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to run the program as the user \"nobody\" (root ignores permissions)";
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (::geteuid() == 0 && !nobodyIds(uid, gid))
+        GTEST_SKIP() << "root ignores permissions, and the system has no user \"nobody\" to run the program as";
     ASSERT_EQ(exportHill(inbox(), {"--phase", "3", "--job", "J-1"}).exitCode, 0); // makes the settings and the log
     for (QDirIterator it(m_data, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
          it.hasNext();) {
@@ -103,7 +105,7 @@ TEST_F(CliFaultTest, AReadOnlyProgramFolderWritesTheSettingsAndTheLogInPlace) {
     ASSERT_EQ(::stat(QFile::encodeName(iniPath()).constData(), &before), 0);
 
     const std::unique_ptr<QProcess> process =
-        start({"export", "Hill Street Offices", "--inbox", inbox(), "--phase", "7", "--job", "J-5"}, User::Nobody);
+        start({"export", "Hill Street Offices", "--inbox", inbox(), "--phase", "7", "--job", "J-5"}, User::Ordinary);
     const Result result = finish(*process);
     setMode(home(), 0755);
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();

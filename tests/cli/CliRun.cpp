@@ -5,6 +5,8 @@
 
 #include <QProcess>
 
+#include <unistd.h>
+
 void CliFixture::SetUp()
 {
     m_fixture.standardProject();
@@ -31,7 +33,7 @@ std::unique_ptr<QProcess> CliFixture::start(const QStringList &args, User user) 
     const QStringList arguments = QStringList{QStringLiteral("--data"), m_data} + args;
     uid_t uid = 0;
     gid_t gid = 0;
-    if (user == User::Nobody && nobodyIds(uid, gid))
+    if (user == User::Ordinary && ::geteuid() == 0 && nobodyIds(uid, gid))
         process->start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=%1").arg(uid),
                                                               QStringLiteral("--regid=%1").arg(gid),
                                                               QStringLiteral("--clear-groups"), program} +

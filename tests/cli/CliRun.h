@@ -21,11 +21,12 @@ protected:
 
     void SetUp() override;
 
-    enum class User { Same, Nobody };
+    // Ordinary: as the user "nobody" when the tests run as root, so that permissions apply.
+    enum class User { Same, Ordinary };
 
     // Runs "tocrewmint-cli --data <data> args...".
     Result cli(const QStringList &args) const;
-    // Starts it without waiting; as Nobody through setpriv, with the ids of the user "nobody".
+    // Starts it without waiting; as Ordinary under root through setpriv, with the ids of "nobody".
     std::unique_ptr<QProcess> start(const QStringList &args, User user = User::Same) const;
     static Result finish(QProcess &process);
 

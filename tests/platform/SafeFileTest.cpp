@@ -149,9 +149,9 @@ TEST_F(SafeFileTest, AReadOnlyFolderWritesAWritableFileInPlace) {
         QString reason;
         bool written = false;
         {
-            const AsNobody nobody;
-            if (!nobody.skipReason().isEmpty())
-                GTEST_SKIP() << nobody.skipReason().toStdString();
+            const AsOrdinaryUser user;
+            if (!user.skipReason().isEmpty())
+                GTEST_SKIP() << user.skipReason().toStdString();
             written = writeFileSafely(target, "new text", reason, c.fallback);
         }
         setMode(folder, 0755);
@@ -175,9 +175,9 @@ TEST_F(SafeFileTest, InPlaceOnAFullDiskKeepsTheOlderText) {
     QString reason;
     bool written = true;
     {
-        const AsNobody nobody;
-        if (!nobody.skipReason().isEmpty())
-            GTEST_SKIP() << nobody.skipReason().toStdString();
+        const AsOrdinaryUser user;
+        if (!user.skipReason().isEmpty())
+            GTEST_SKIP() << user.skipReason().toStdString();
         written = writeFileSafely(target, QByteArray(20000, 'x'), reason, SafeFile::Fallback::InPlace);
     }
     EXPECT_FALSE(written);

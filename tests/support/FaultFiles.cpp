@@ -57,13 +57,12 @@ bool nobodyIds(uid_t &uid, gid_t &gid) {
     return true;
 }
 
-AsNobody::AsNobody() {
+AsOrdinaryUser::AsOrdinaryUser() {
     uid_t uid = 0;
     gid_t gid = 0;
     if (::geteuid() != 0)
-        m_skipReason = QStringLiteral("needs root to act as another user; as an ordinary user the test folders "
-                                      "cannot be arranged");
-    else if (!nobodyIds(uid, gid))
+        return;
+    if (!nobodyIds(uid, gid))
         m_skipReason = QStringLiteral("the system has no user \"nobody\"");
     else if (::setegid(gid) != 0)
         m_skipReason = QStringLiteral("cannot take the group of \"nobody\": %1").arg(std::strerror(errno));
@@ -74,7 +73,7 @@ AsNobody::AsNobody() {
         m_switched = true;
 }
 
-AsNobody::~AsNobody() {
+AsOrdinaryUser::~AsOrdinaryUser() {
     if (m_switched && (::seteuid(0) != 0 || ::setegid(0) != 0))
         std::abort(); // the remaining tests would run with the wrong rights
 }

@@ -41,15 +41,15 @@ private:
     QString m_skipReason;
 };
 
-// While alive, the process acts as the user "nobody" (effective ids), so that file
-// permissions apply as they do to an ordinary user. Needs root; otherwise, or when
-// the process already is an ordinary user, skipReason() says why it is not done.
-class AsNobody {
+// While alive, file permissions apply to the process: root (whom they do not bind)
+// acts as the user "nobody" (effective ids); an ordinary user stays as it is.
+// skipReason() says why root could not switch.
+class AsOrdinaryUser {
 public:
-    AsNobody();
-    ~AsNobody();
-    AsNobody(const AsNobody &) = delete;
-    AsNobody &operator=(const AsNobody &) = delete;
+    AsOrdinaryUser();
+    ~AsOrdinaryUser();
+    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
+    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
 
     const QString &skipReason() const { return m_skipReason; }
 
