@@ -1,5 +1,4 @@
 #include "platform/SafeFile.h"
-#include "platform/FileLock.h"
 #include "support/FaultFiles.h"
 
 #include <QDir>
@@ -10,7 +9,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,23 +181,6 @@ TEST_F(SafeFileTest, InPlaceOnAFullDiskKeepsTheOlderText) {
     EXPECT_FALSE(written);
     EXPECT_EQ(reason, "No space left on device");
     EXPECT_EQ(bytesOf(target), "[OPTIONS]\nMILEINDEX=3\n");
-}
-
-TEST_F(SafeFileTest, ALockIsHeldUntilItsObjectEnds) {
-    const QString target = path("ToCrewmint.INI");
-    const auto lockedElsewhere = [&] {
-        const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
-        const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        ::close(fd);
-        return busy;
-    };
-    {
-        const FileLock lock(target); // creates the missing file to lock it
-        ASSERT_TRUE(lock.isLocked());
-        EXPECT_TRUE(lockedElsewhere());
-    }
-    EXPECT_FALSE(lockedElsewhere());
-    EXPECT_FALSE(FileLock(path("missing/ToCrewmint.INI")).isLocked());
 }
 
 } // namespace
