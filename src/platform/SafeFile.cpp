@@ -17,6 +17,14 @@ QByteArray nativePath(const QString &path) {
     return QFile::encodeName(path);
 }
 
+// Owner first: changing it may clear set-id bits that the mode then sets again.
+void keepOwnerAndMode(int fd, const struct stat &old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Only root may give a file away; an ordinary user's file stays his own.
+    }
+    ::fchmod(fd, old.st_mode & 07777);
+}
+
 bool deniedByFolder(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
@@ -63,8 +71,8 @@ bool SafeFile::openTemporary() {
                           .arg(target.fileName(), QString::number(QRandomGenerator::global()->generate(), 36));
         m_fd = ::open(nativePath(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
-            if (replacing)
-                ::fchmod(m_fd, old.st_mode & 07777); // the new file keeps the old one's permissions
+            if (replacing) // the new file keeps the old one's permissions, and its owner where we may set it
+                keepOwnerAndMode(m_fd, old);
             return true;
         }
         if (errno != EEXIST)

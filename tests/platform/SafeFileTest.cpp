@@ -57,15 +57,22 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(SafeFileTest, ReplacesTheFileWholeAndKeepsItsPermissions) {
+TEST_F(SafeFileTest, ReplacesTheFileWholeAndKeepsItsOwnerAndPermissions) {
     put(path(), "older text that is longer");
     setMode(path(), 0640);
+    uid_t owner = ::geteuid();
+    gid_t group = ::getegid();
+    if (owner == 0 && nobodyIds(owner, group)) { // root writing an ordinary user's file leaves it his
+        ASSERT_EQ(::chown(QFile::encodeName(path()).constData(), owner, group), 0);
+    }
     SafeFile file(path());
     ASSERT_EQ(writeChunks(file, {"new ", QByteArray(70000, 'n')}, false), "none") << file.errorString().toStdString();
     EXPECT_EQ(bytesOf(path()), "new " + QByteArray(70000, 'n'));
     struct stat st = {};
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
     EXPECT_EQ(entries(m_dir.path()), QStringList{"target.dat"});
 }
 
