@@ -30,10 +30,8 @@ bool isNumberValue(const QVariant &v)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Double:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
+    case QMetaType::Bool: return true;
+    default: return false;
     }
 }
 
@@ -257,11 +255,8 @@ Operand Parser::parseOperand()
         operand.constant = value;
         break;
     }
-    case Token::Text:
-        operand.constant = m_token.text;
-        break;
-    default:
-        fail(QStringLiteral("field name or value expected"));
+    case Token::Text: operand.constant = m_token.text; break;
+    default: fail(QStringLiteral("field name or value expected"));
     }
     advance();
     return operand;
@@ -306,9 +301,6 @@ ClientFilter ClientFilter::parse(const QString &text, const FieldList &fields)
     return filter;
 }
 
-bool ClientFilter::accepts(const QVector<QVariant> &row) const
-{
-    return !m_root || m_root->eval(row);
-}
+bool ClientFilter::accepts(const QVector<QVariant> &row) const { return !m_root || m_root->eval(row); }
 
 } // namespace db

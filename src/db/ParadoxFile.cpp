@@ -17,8 +17,8 @@ namespace db {
 namespace {
 
 constexpr int blockHeaderSize = 6;
-constexpr int fieldInfoOld = 0x58;  // versions 3.0 and 3.5
-constexpr int fieldInfoNew = 0x78;  // version 4.0 and later
+constexpr int fieldInfoOld = 0x58; // versions 3.0 and 3.5
+constexpr int fieldInfoNew = 0x78; // version 4.0 and later
 constexpr int version7 = 0x0c;
 constexpr int unencrypted4 = static_cast<int>(0xff00ff00);
 
@@ -28,10 +28,10 @@ struct TypeCode {
 };
 
 const TypeCode typeCodes[] = {
-    {FieldType::Alpha, 0x01},  {FieldType::Date, 0x02},     {FieldType::Short, 0x03},  {FieldType::Long, 0x04},
-    {FieldType::Money, 0x05},  {FieldType::Number, 0x06},   {FieldType::Logical, 0x09}, {FieldType::Memo, 0x0c},
-    {FieldType::Blob, 0x0d},   {FieldType::FmtMemo, 0x0e},  {FieldType::Ole, 0x0f},    {FieldType::Graphic, 0x10},
-    {FieldType::Time, 0x14},   {FieldType::Timestamp, 0x15}, {FieldType::AutoInc, 0x16}, {FieldType::BCD, 0x17},
+    {FieldType::Alpha, 0x01}, {FieldType::Date, 0x02},      {FieldType::Short, 0x03},   {FieldType::Long, 0x04},
+    {FieldType::Money, 0x05}, {FieldType::Number, 0x06},    {FieldType::Logical, 0x09}, {FieldType::Memo, 0x0c},
+    {FieldType::Blob, 0x0d},  {FieldType::FmtMemo, 0x0e},   {FieldType::Ole, 0x0f},     {FieldType::Graphic, 0x10},
+    {FieldType::Time, 0x14},  {FieldType::Timestamp, 0x15}, {FieldType::AutoInc, 0x16}, {FieldType::BCD, 0x17},
     {FieldType::Bytes, 0x18},
 };
 
@@ -53,17 +53,11 @@ quint8 codeOf(FieldType type)
     return 0;
 }
 
-bool isBlobKind(FieldType type)
-{
-    return !hasReadableValue(type) && type != FieldType::Bytes;
-}
+bool isBlobKind(FieldType type) { return !hasReadableValue(type) && type != FieldType::Bytes; }
 
 // The size byte of a field descriptor: the length for alpha and bytes, the decimals for
 // BCD, the byte size otherwise.
-int descriptorSize(const FieldDef &field)
-{
-    return field.type == FieldType::BCD ? field.size : fieldByteSize(field);
-}
+int descriptorSize(const FieldDef &field) { return field.type == FieldType::BCD ? field.size : fieldByteSize(field); }
 
 bool sizeFits(const FieldDef &field, int sizeByte)
 {
@@ -78,30 +72,18 @@ bool sizeFits(const FieldDef &field, int sizeByte)
     }
 }
 
-quint16 word(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<quint16>(bytes.constData() + offset);
-}
+quint16 word(const QByteArray &bytes, int offset) { return qFromLittleEndian<quint16>(bytes.constData() + offset); }
 
-qint32 dword(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<qint32>(bytes.constData() + offset);
-}
+qint32 dword(const QByteArray &bytes, int offset) { return qFromLittleEndian<qint32>(bytes.constData() + offset); }
 
 void putWord(QByteArray &bytes, int offset, int value)
 {
     qToLittleEndian<quint16>(static_cast<quint16>(value), bytes.data() + offset);
 }
 
-void putDword(QByteArray &bytes, int offset, qint32 value)
-{
-    qToLittleEndian<qint32>(value, bytes.data() + offset);
-}
+void putDword(QByteArray &bytes, int offset, qint32 value) { qToLittleEndian<qint32>(value, bytes.data() + offset); }
 
-int tableNameLength(int version)
-{
-    return version >= version7 ? 261 : 79;
-}
+int tableNameLength(int version) { return version >= version7 ? 261 : 79; }
 
 // Reads and checks the header, then the data blocks, of one file held in memory.
 class Reader {
@@ -188,7 +170,10 @@ void Reader::readFields(TableData &data, int recordSize)
             fail(QStringLiteral("field %1 has unknown type 0x%2").arg(i + 1).arg(code, 2, 16, QLatin1Char('0')));
         field.size = sizeByte;
         if (!sizeFits(field, sizeByte))
-            fail(QStringLiteral("field %1 (%2) has invalid size %3").arg(i + 1).arg(fieldTypeName(field.type)).arg(sizeByte));
+            fail(QStringLiteral("field %1 (%2) has invalid size %3")
+                     .arg(i + 1)
+                     .arg(fieldTypeName(field.type))
+                     .arg(sizeByte));
         total += fieldByteSize(field);
         data.fields.append(field);
     }
@@ -282,7 +267,9 @@ void Writer::checkFields()
         names.insert(key);
         const int size = descriptorSize(field);
         if (size > 255 || !sizeFits(field, size))
-            fail(QStringLiteral("field %1 (%2) has invalid size %3").arg(field.name, fieldTypeName(field.type)).arg(field.size));
+            fail(QStringLiteral("field %1 (%2) has invalid size %3")
+                     .arg(field.name, fieldTypeName(field.type))
+                     .arg(field.size));
         m_recordSize += fieldByteSize(field);
     }
 }
@@ -341,8 +328,9 @@ QByteArray Writer::build()
     if (headerSize > 0xf800)
         fail(QStringLiteral("the field names do not fit in a header"));
     int blockKb = 2;
-    while (blockKb < 32 && (m_recordSize > blockKb * 1024 - blockHeaderSize ||
-                            qint64(m_data.records.size()) / ((blockKb * 1024 - blockHeaderSize) / m_recordSize) >= 0xffff))
+    while (blockKb < 32 &&
+           (m_recordSize > blockKb * 1024 - blockHeaderSize ||
+            qint64(m_data.records.size()) / ((blockKb * 1024 - blockHeaderSize) / m_recordSize) >= 0xffff))
         blockKb *= 2;
     const int blockSize = blockKb * 1024;
     if (m_recordSize > blockSize - blockHeaderSize)
@@ -376,10 +364,7 @@ QByteArray Writer::build()
 
 } // namespace
 
-TableData readParadoxTable(const QString &path)
-{
-    return ParadoxFile::load(path).data();
-}
+TableData readParadoxTable(const QString &path) { return ParadoxFile::load(path).data(); }
 
 void writeParadoxTable(const QString &path, const TableData &data)
 {

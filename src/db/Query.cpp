@@ -26,16 +26,11 @@ QVariant convertValue(const QVariant &raw, FieldType type)
         return int(raw.typeId() == QMetaType::Double ? qRound64(raw.toDouble()) : raw.toLongLong());
     case FieldType::Number:
     case FieldType::Money:
-    case FieldType::BCD:
-        return raw.toDouble();
-    case FieldType::Logical:
-        return raw.toLongLong() != 0;
-    case FieldType::Date:
-        return QDate::fromString(raw.toString(), Qt::ISODate);
-    case FieldType::Time:
-        return QTime::fromString(raw.toString(), Qt::ISODateWithMs);
-    case FieldType::Timestamp:
-        return QDateTime::fromString(raw.toString(), Qt::ISODateWithMs);
+    case FieldType::BCD: return raw.toDouble();
+    case FieldType::Logical: return raw.toLongLong() != 0;
+    case FieldType::Date: return QDate::fromString(raw.toString(), Qt::ISODate);
+    case FieldType::Time: return QTime::fromString(raw.toString(), Qt::ISODateWithMs);
+    case FieldType::Timestamp: return QDateTime::fromString(raw.toString(), Qt::ISODateWithMs);
     default: {
         const QString text = raw.toString();
         return text.isEmpty() ? QVariant() : QVariant(text);
@@ -86,10 +81,7 @@ QString describe(const FieldDef &f)
 
 Query::Query(Session &session) : m_session(session) {}
 
-Query::~Query()
-{
-    close();
-}
+Query::~Query() { close(); }
 
 void Query::setDatabaseName(const QString &folder)
 {
@@ -171,9 +163,8 @@ void Query::run()
     sqlite::Statement stmt = cache.connection().prepare(translated.text, statement());
     for (int i = 1; i <= stmt.parameterCount(); ++i) {
         const QString name = stmt.parameterName(i).mid(1);
-        auto found = std::find_if(m_parameters.cbegin(), m_parameters.cend(), [&name](const auto &p) {
-            return p.first.compare(name, Qt::CaseInsensitive) == 0;
-        });
+        auto found = std::find_if(m_parameters.cbegin(), m_parameters.cend(),
+                                  [&name](const auto &p) { return p.first.compare(name, Qt::CaseInsensitive) == 0; });
         if (found == m_parameters.cend())
             fail(QStringLiteral("parameter \"%1\" has no value").arg(stmt.parameterName(i)));
         stmt.bind(i, found->second);
@@ -244,10 +235,7 @@ void Query::next()
         ++m_current;
 }
 
-void Query::moveTo(int row)
-{
-    m_current = qBound(0, row, int(m_visible.size()));
-}
+void Query::moveTo(int row) { m_current = qBound(0, row, int(m_visible.size())); }
 
 QVariant Query::valueAt(int row, int field) const
 {
@@ -272,7 +260,7 @@ bool Query::locate(const QString &field, const QVariant &value, Qt::CaseSensitiv
     for (int row = 0; row < m_visible.size(); ++row) {
         const QVariant have = valueAt(row, index);
         const bool equal = have.typeId() == QMetaType::QString ? have.toString().compare(value.toString(), cs) == 0
-                                                              : !have.isNull() && have == value;
+                                                               : !have.isNull() && have == value;
         if (equal) {
             m_current = row;
             return true;

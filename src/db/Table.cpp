@@ -17,19 +17,13 @@ namespace db {
 
 namespace {
 
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
 Table::Table(Session &session) : m_session(session) {}
 
-Table::~Table()
-{
-    close();
-}
+Table::~Table() { close(); }
 
 void Table::setDatabaseName(const QString &folder)
 {
@@ -59,15 +53,9 @@ void Table::setFiltered(bool on)
         applyFilter();
 }
 
-void Table::setIndexName(const QString &name)
-{
-    setOrder(name, QString());
-}
+void Table::setIndexName(const QString &name) { setOrder(name, QString()); }
 
-void Table::setIndexFieldNames(const QString &fields)
-{
-    setOrder(QString(), fields);
-}
+void Table::setIndexFieldNames(const QString &fields) { setOrder(QString(), fields); }
 
 void Table::setOrder(const QString &indexName, const QString &fieldNames)
 {
@@ -84,10 +72,7 @@ void Table::setOrder(const QString &indexName, const QString &fieldNames)
     }
 }
 
-QString Table::filePath() const
-{
-    return findTableFile(m_folder, m_name);
-}
+QString Table::filePath() const { return findTableFile(m_folder, m_name); }
 
 QString Table::existingFilePath() const
 {
@@ -97,25 +82,16 @@ QString Table::existingFilePath() const
     return path;
 }
 
-ParadoxFile Table::currentFile() const
-{
-    return isOpen() ? *m_file : ParadoxFile::load(existingFilePath());
-}
+ParadoxFile Table::currentFile() const { return isOpen() ? *m_file : ParadoxFile::load(existingFilePath()); }
 
-QString Table::shownName() const
-{
-    return QDir(m_folder).filePath(m_name);
-}
+QString Table::shownName() const { return QDir(m_folder).filePath(m_name); }
 
 void Table::fail(const QString &reason) const
 {
     throw DbError(QStringLiteral("Table %1: %2").arg(shownName(), reason));
 }
 
-bool Table::exists() const
-{
-    return !filePath().isEmpty();
-}
+bool Table::exists() const { return !filePath().isEmpty(); }
 
 void Table::create(const FieldList &fields, int keyFieldCount, bool replaceExisting)
 {
@@ -170,15 +146,9 @@ const ParadoxFile &Table::file() const
     return *m_file;
 }
 
-const FieldList &Table::fields() const
-{
-    return file().data().fields;
-}
+const FieldList &Table::fields() const { return file().data().fields; }
 
-int Table::codePage() const
-{
-    return file().data().codePage;
-}
+int Table::codePage() const { return file().data().codePage; }
 
 Table::Order Table::order() const
 {
@@ -207,10 +177,7 @@ void Table::applyFilter()
     m_current = 0;
 }
 
-void Table::refreshIndexDefs()
-{
-    loadIndexDefs(currentFile());
-}
+void Table::refreshIndexDefs() { loadIndexDefs(currentFile()); }
 
 void Table::loadIndexDefs(const ParadoxFile &table)
 {
@@ -302,8 +269,8 @@ QVector<int> Table::requireFields(const FieldList &fields, const QString &names,
     QVector<int> numbers;
     for (const QString &part : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString name = part.trimmed();
-        const auto field = std::find_if(fields.cbegin(), fields.cend(),
-                                        [&](const FieldDef &f) { return sameName(f.name, name); });
+        const auto field =
+            std::find_if(fields.cbegin(), fields.cend(), [&](const FieldDef &f) { return sameName(f.name, name); });
         if (field == fields.cend())
             fail(QStringLiteral("%1: no field %2").arg(what, name));
         numbers.append(int(field - fields.cbegin()));
@@ -322,10 +289,7 @@ QVariant Table::value(int field) const
     return file().data().records.at(m_visible.at(m_current)).at(field);
 }
 
-QVariant Table::value(const QString &field) const
-{
-    return value(requireField(field));
-}
+QVariant Table::value(const QString &field) const { return value(requireField(field)); }
 
 bool Table::moveToFirst(const std::function<bool(const QVector<QVariant> &)> &matches)
 {

@@ -36,10 +36,7 @@ QStringList readLines(const QString &path)
     return lines;
 }
 
-QString withCrLf(const QString &text)
-{
-    return withLf(text).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-}
+QString withCrLf(const QString &text) { return withLf(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")); }
 } // namespace
 
 QString debugLogPath() { return programFolder() + QStringLiteral("/DEBUG.LOG"); }
@@ -52,8 +49,8 @@ void DebugLog(const QString &msg)
     const FileLock lock(path); // parallel runs add their entries in turn
     QStringList entries = readLines(path);
     // getpid() is the id of the main thread on Linux.
-    entries << defaultDateTimeText(QDateTime::currentDateTime()) + QStringLiteral(" [") +
-                   QString::number(::getpid()) + QStringLiteral("]  ") + withCrLf(msg);
+    entries << defaultDateTimeText(QDateTime::currentDateTime()) + QStringLiteral(" [") + QString::number(::getpid()) +
+                   QStringLiteral("]  ") + withCrLf(msg);
     if (entries.size() > MaxEntries)
         entries.erase(entries.begin(), entries.end() - MaxEntries);
     QByteArray bytes;

@@ -39,8 +39,8 @@ QString exportNameProblem(const QString &jobNumber, const QString &projectShort)
     for (const QChar c : jobNumber)
         if (isForbiddenInFileName(c))
             return QStringLiteral("Job number \"%1\" cannot name a file: it holds the character %2.")
-                .arg(jobNumber, c.isPrint() ? QStringLiteral("\"%1\"").arg(c)
-                                            : QStringLiteral("code %1").arg(c.unicode()));
+                .arg(jobNumber,
+                     c.isPrint() ? QStringLiteral("\"%1\"").arg(c) : QStringLiteral("code %1").arg(c.unicode()));
     const bool plainFolderName = !projectShort.trimmed().isEmpty() && projectShort != QLatin1String(".") &&
                                  projectShort != QLatin1String("..") &&
                                  std::none_of(projectShort.begin(), projectShort.end(), isForbiddenInFileName);
@@ -67,10 +67,7 @@ void TExportRun::setProgress(int position, int maximum)
         onProgress(position, maximum);
 }
 
-QString TExportRun::scratchFolder() const
-{
-    return m_scratch ? m_scratch->path() : QString();
-}
+QString TExportRun::scratchFolder() const { return m_scratch ? m_scratch->path() : QString(); }
 
 void TExportRun::makeScratchFolder()
 {
@@ -118,15 +115,9 @@ void TExportRun::buildList(GroupKind kind, int level, bool append)
     }
 }
 
-void TExportRun::BuildTaskList()
-{
-    buildList(GroupKind::Tasks, AppRec.COLLAPSETASKS, false);
-}
+void TExportRun::BuildTaskList() { buildList(GroupKind::Tasks, AppRec.COLLAPSETASKS, false); }
 
-void TExportRun::BuildMaterialList()
-{
-    buildList(GroupKind::Materials, AppRec.COLLAPSEMATERIALS, exportTableExists());
-}
+void TExportRun::BuildMaterialList() { buildList(GroupKind::Materials, AppRec.COLLAPSEMATERIALS, exportTableExists()); }
 
 // Two passes, one per field: the job number and the job description become alpha 40.
 void TExportRun::restructureJobFields()

@@ -10,14 +10,16 @@
 
 namespace {
 // The open file is still the one the name leads to.
-bool isCurrent(int fd, const QByteArray &path) {
+bool isCurrent(int fd, const QByteArray &path)
+{
     struct stat opened = {};
     struct stat named = {};
     return ::fstat(fd, &opened) == 0 && ::stat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
            opened.st_ino == named.st_ino;
 }
 
-int lockedHandle(const QByteArray &path) {
+int lockedHandle(const QByteArray &path)
+{
     int fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -33,7 +35,8 @@ int lockedHandle(const QByteArray &path) {
 }
 } // namespace
 
-FileLock::FileLock(const QString &fileName) {
+FileLock::FileLock(const QString &fileName)
+{
     const QByteArray path = QFile::encodeName(fileName);
     for (int fd = lockedHandle(path); fd >= 0; fd = lockedHandle(path)) {
         if (isCurrent(fd, path)) {
@@ -44,7 +47,8 @@ FileLock::FileLock(const QString &fileName) {
     }
 }
 
-FileLock::~FileLock() {
+FileLock::~FileLock()
+{
     if (m_fd >= 0)
         ::close(m_fd); // closing the last handle releases the lock
 }

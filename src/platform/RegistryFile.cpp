@@ -34,7 +34,8 @@ QChar wineEscape(const QString &text, int &pos)
         return QChar(codes[letter]);
     const bool hex = c == QLatin1Char('x');
     const auto isDigit = [hex](QChar d) {
-        return hex ? QStringLiteral("0123456789abcdefABCDEF").contains(d) : d >= QLatin1Char('0') && d <= QLatin1Char('7');
+        return hex ? QStringLiteral("0123456789abcdefABCDEF").contains(d)
+                   : d >= QLatin1Char('0') && d <= QLatin1Char('7');
     };
     const int start = hex ? pos : pos - 1;
     int end = start;
@@ -51,7 +52,7 @@ QChar wineEscape(const QString &text, int &pos)
 std::optional<QString> quoted(const QString &text, int &pos, bool wine)
 {
     QString out;
-    for (++pos; pos < text.size(); ) {
+    for (++pos; pos < text.size();) {
         const QChar c = text.at(pos++);
         if (c == QLatin1Char('"'))
             return out;
@@ -103,8 +104,8 @@ bool RegistryFile::load(const QString &fileName)
         return false;
     }
     if (!parse(decodeFile(file.readAll(), &m_unicode))) {
-        m_error = QStringLiteral("%1 is not a registry file (REGEDIT4, version 5.00 export or Wine hive)")
-                      .arg(fileName);
+        m_error =
+            QStringLiteral("%1 is not a registry file (REGEDIT4, version 5.00 export or Wine hive)").arg(fileName);
         return false;
     }
     return true;
@@ -121,7 +122,8 @@ bool RegistryFile::parse(const QString &text)
         lines.removeFirst();
     const QString header = lines.isEmpty() ? QString() : lines.takeFirst().trimmed();
     m_wine = header == QLatin1String("WINE REGISTRY Version 2");
-    if (!m_wine && header != QLatin1String("REGEDIT4") && header != QLatin1String("Windows Registry Editor Version 5.00"))
+    if (!m_wine && header != QLatin1String("REGEDIT4") &&
+        header != QLatin1String("Windows Registry Editor Version 5.00"))
         return false;
 
     QString root = MachineRoot;
@@ -135,8 +137,8 @@ bool RegistryFile::parse(const QString &text)
         if (line.startsWith(QLatin1Char('['))) {
             const QString name = line.mid(1, line.lastIndexOf(QLatin1Char(']')) - 1);
             key = name.startsWith(QLatin1Char('-')) ? QString()
-                  : m_wine                            ? (root + QLatin1Char('\\') + unescapeWineKey(name)).toUpper()
-                                                      : name.toUpper();
+                  : m_wine                          ? (root + QLatin1Char('\\') + unescapeWineKey(name)).toUpper()
+                                                    : name.toUpper();
             if (!key.isEmpty())
                 m_keys[key];
         } else if (!key.isEmpty() && (line.startsWith(QLatin1Char('"')) || line.startsWith(QLatin1Char('@')))) {
@@ -214,10 +216,12 @@ QString nativePathOf(const QString &value, const QString &winePrefix)
         return value;
     QString path = winePrefix + QStringLiteral("/dosdevices/") + match.captured(1).toLower() + QLatin1Char(':');
     bool found = true;
-    for (const QString &part : match.captured(2).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts)) {
+    for (const QString &part :
+         match.captured(2).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts)) {
         QString name = part;
         if (found && !QFileInfo::exists(path + QLatin1Char('/') + part)) {
-            const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            const QStringList entries =
+                QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
             const auto same = std::find_if(entries.begin(), entries.end(), [&](const QString &entry) {
                 return entry.compare(part, Qt::CaseInsensitive) == 0;
             });

@@ -13,24 +13,22 @@
 namespace {
 constexpr qint64 BufferSize = 64 * 1024;
 
-QByteArray nativePath(const QString &path) {
-    return QFile::encodeName(path);
-}
+QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
 
 // Owner first: changing it may clear set-id bits that the mode then sets again.
-void keepOwnerAndMode(int fd, const struct stat &old) {
+void keepOwnerAndMode(int fd, const struct stat &old)
+{
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
         // Only root may give a file away; an ordinary user's file stays his own.
     }
     ::fchmod(fd, old.st_mode & 07777);
 }
 
-bool deniedByFolder(int error) {
-    return error == EACCES || error == EPERM || error == EROFS;
-}
+bool deniedByFolder(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 // The folder is synced so that the rename itself survives a crash; not every file system allows it.
-void syncFolder(const QString &folder) {
+void syncFolder(const QString &folder)
+{
     const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -40,17 +38,17 @@ void syncFolder(const QString &folder) {
 } // namespace
 
 SafeFile::SafeFile(const QString &fileName, Fallback fallback)
-    : m_fileName(fileName), m_target(fileName), m_fallback(fallback) {
+    : m_fileName(fileName), m_target(fileName), m_fallback(fallback)
+{
     const QFileInfo info(fileName);
     if (info.isSymLink())
         m_target = info.symLinkTarget();
 }
 
-SafeFile::~SafeFile() {
-    discard();
-}
+SafeFile::~SafeFile() { discard(); }
 
-bool SafeFile::open() {
+bool SafeFile::open()
+{
     discard();
     m_error.clear();
     if (openTemporary())
@@ -61,7 +59,8 @@ bool SafeFile::open() {
     return fail(error);
 }
 
-bool SafeFile::openTemporary() {
+bool SafeFile::openTemporary()
+{
     const QFileInfo target(m_target);
     struct stat old = {};
     const bool replacing = ::stat(nativePath(m_target).constData(), &old) == 0;
@@ -82,7 +81,8 @@ bool SafeFile::openTemporary() {
     return false;
 }
 
-bool SafeFile::openInPlace() {
+bool SafeFile::openInPlace()
+{
     m_fd = ::open(nativePath(m_target).constData(), O_WRONLY | O_CLOEXEC);
     if (m_fd < 0)
         return fail(errno);
@@ -90,7 +90,8 @@ bool SafeFile::openInPlace() {
     return true;
 }
 
-bool SafeFile::write(const QByteArray &bytes) {
+bool SafeFile::write(const QByteArray &bytes)
+{
     if (!usable())
         return false;
     m_buffer += bytes;
@@ -102,7 +103,8 @@ bool SafeFile::write(const QByteArray &bytes) {
 }
 
 // A short write is repeated for the rest, so that a real failure reports its reason.
-bool SafeFile::writeOut(const char *data, qint64 size) {
+bool SafeFile::writeOut(const char *data, qint64 size)
+{
     while (size > 0) {
         const ssize_t n = ::write(m_fd, data, size_t(size));
         if (n < 0 && errno == EINTR)
@@ -115,7 +117,8 @@ bool SafeFile::writeOut(const char *data, qint64 size) {
     return true;
 }
 
-bool SafeFile::flush() {
+bool SafeFile::flush()
+{
     if (!usable())
         return false;
     if (m_inPlace)
@@ -125,7 +128,8 @@ bool SafeFile::flush() {
     return written && (::fsync(m_fd) == 0 || fail(errno));
 }
 
-bool SafeFile::commit() {
+bool SafeFile::commit()
+{
     if (!usable())
         return false;
     const bool committed = m_inPlace ? commitInPlace() : commitTemporary();
@@ -133,7 +137,8 @@ bool SafeFile::commit() {
     return committed;
 }
 
-bool SafeFile::commitTemporary() {
+bool SafeFile::commitTemporary()
+{
     if (!flush())
         return false;
     const int fd = m_fd;
@@ -148,7 +153,8 @@ bool SafeFile::commitTemporary() {
 }
 
 // The space is reserved before the first byte is overwritten, so a full disk leaves the old text.
-bool SafeFile::commitInPlace() {
+bool SafeFile::commitInPlace()
+{
     const qint64 size = m_buffer.size();
     const int reserved = size > 0 ? ::posix_fallocate(m_fd, 0, size) : 0;
     if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
@@ -164,7 +170,8 @@ bool SafeFile::commitInPlace() {
     return ::close(fd) == 0 || fail(errno);
 }
 
-void SafeFile::discard() {
+void SafeFile::discard()
+{
     closeHandle();
     if (!m_temporary.isEmpty())
         ::unlink(nativePath(m_temporary).constData());
@@ -174,25 +181,29 @@ void SafeFile::discard() {
 }
 
 // Open and not failed yet: after a failure nothing more is written.
-bool SafeFile::usable() {
+bool SafeFile::usable()
+{
     if (m_fd < 0)
         return fail(EBADF);
     return m_error.isEmpty();
 }
 
-void SafeFile::closeHandle() {
+void SafeFile::closeHandle()
+{
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
 }
 
-bool SafeFile::fail(int error) {
+bool SafeFile::fail(int error)
+{
     if (m_error.isEmpty())
         m_error = QString::fromLocal8Bit(std::strerror(error));
     return false;
 }
 
-bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString &error, SafeFile::Fallback fallback) {
+bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString &error, SafeFile::Fallback fallback)
+{
     SafeFile file(fileName, fallback);
     if (file.open() && file.write(bytes) && file.commit())
         return true;

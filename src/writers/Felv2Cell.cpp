@@ -4,7 +4,8 @@
 
 #include <QDir>
 
-RunStatus TFelvanBaseComponent::Execute() {
+RunStatus TFelvanBaseComponent::Execute()
+{
     m_status = RunStatus::Running;
     m_errorText.clear();
     bool begun = false;
@@ -19,27 +20,26 @@ RunStatus TFelvanBaseComponent::Execute() {
     return m_status;
 }
 
-QString TFelvanBaseComponent::closingText() const {
+QString TFelvanBaseComponent::closingText() const
+{
     switch (m_status) {
-    case RunStatus::Done:
-        return Message(2, m_fileName);
-    case RunStatus::Cancelled:
-        return Message(16);
-    case RunStatus::Failed:
-        return Message(3) + QStringLiteral(": ") + m_errorText;
-    case RunStatus::Running:
-        break;
+    case RunStatus::Done: return Message(2, m_fileName);
+    case RunStatus::Cancelled: return Message(16);
+    case RunStatus::Failed: return Message(3) + QStringLiteral(": ") + m_errorText;
+    case RunStatus::Running: break;
     }
     return QString();
 }
 
-std::unique_ptr<TFelvCustomDataEngine> TFelvanBaseComponent::CreateDataEngine() {
+std::unique_ptr<TFelvCustomDataEngine> TFelvanBaseComponent::CreateDataEngine()
+{
     if (!m_dataSet)
         throw WriterError(Message(0, QStringLiteral("Dataset")));
     return std::make_unique<TFelvDatasetDataEngine>(*m_dataSet);
 }
 
-void TFelvanBaseComponent::BeginExport() {
+void TFelvanBaseComponent::BeginExport()
+{
     m_engine = CreateDataEngine();
     if (m_fileName.isEmpty())
         throw WriterError(Message(0, QStringLiteral("FileName")));
@@ -54,7 +54,8 @@ void TFelvanBaseComponent::BeginExport() {
     findVisibleColumns();
 }
 
-void TFelvanBaseComponent::EndExport() {
+void TFelvanBaseComponent::EndExport()
+{
     if (m_columnsFilled)
         m_columns.clear();
     m_columnsFilled = false;
@@ -69,13 +70,15 @@ void TFelvanBaseComponent::EndExport() {
     m_engine.reset();
 }
 
-Progress &TFelvanBaseComponent::progress() const {
+Progress &TFelvanBaseComponent::progress() const
+{
     if (AnimatedStatus() && m_progress)
         return *m_progress;
     return m_noProgress;
 }
 
-void TFelvanBaseComponent::findVisibleColumns() {
+void TFelvanBaseComponent::findVisibleColumns()
+{
     m_visible.clear();
     m_visibleFields.clear();
     for (int i = 0; i < m_columns.size(); ++i) {
@@ -91,7 +94,8 @@ void TFelvanBaseComponent::findVisibleColumns() {
 
 // Errors of the file and its rows are shown as they are; errors before the
 // file is begun (and every error of a run without progress) as an export error.
-void TFelvanBaseComponent::reportError(const QString &text, bool inRowLoop) {
+void TFelvanBaseComponent::reportError(const QString &text, bool inRowLoop)
+{
     m_status = RunStatus::Failed;
     m_errorText = text;
     if (inRowLoop && AnimatedStatus())
@@ -100,7 +104,8 @@ void TFelvanBaseComponent::reportError(const QString &text, bool inRowLoop) {
         Ui::current().inform(closingText());
 }
 
-void TFelvanToCellFile::RunExport() {
+void TFelvanToCellFile::RunExport()
+{
     m_codePageText = std::make_unique<db::CodePageText>(engine().CodePage());
     const int titleRows = AddTitle() && HasTitleRow() ? 1 : 0;
     engine().First();
@@ -120,28 +125,33 @@ void TFelvanToCellFile::RunExport() {
     }
 }
 
-void TFelvanToCellFile::OpenFile(const QString &name) {
+void TFelvanToCellFile::OpenFile(const QString &name)
+{
     m_file = std::make_unique<SafeFile>(name);
     if (!m_file->open())
         throw WriterError(fileErrorText(QStringLiteral("create")));
 }
 
-void TFelvanToCellFile::WriteText(const QByteArray &bytes) {
+void TFelvanToCellFile::WriteText(const QByteArray &bytes)
+{
     if (!m_file->write(bytes))
         throw WriterError(fileErrorText(QStringLiteral("write")));
 }
 
-void TFelvanToCellFile::BeginFile() {
+void TFelvanToCellFile::BeginFile()
+{
     m_endedRows = 0;
     m_flushedRows.clear();
 }
 
-void TFelvanToCellFile::EndRow() {
+void TFelvanToCellFile::EndRow()
+{
     if (++m_endedRows % FlushInterval == 0)
         flushToDisk();
 }
 
-void TFelvanToCellFile::StartFile(const QString &name, int titleRows) {
+void TFelvanToCellFile::StartFile(const QString &name, int titleRows)
+{
     OpenFile(name);
     BeginFile();
     WriteDimensions(titleRows + recordCount(), visibleColumnCount() + 1);
@@ -151,7 +161,8 @@ void TFelvanToCellFile::StartFile(const QString &name, int titleRows) {
         writeTitleRow();
 }
 
-void TFelvanToCellFile::CloseFile() {
+void TFelvanToCellFile::CloseFile()
+{
     if (!m_file)
         return;
     EndFile();
@@ -161,7 +172,8 @@ void TFelvanToCellFile::CloseFile() {
         m_file.reset();
 }
 
-QString TFelvanToCellFile::commitFile() {
+QString TFelvanToCellFile::commitFile()
+{
     if (!m_file)
         return QStringLiteral("No file of \"%1\" is waiting to be put in place.").arg(FileName());
     const QString error = m_file->commit() ? QString() : fileErrorText(QStringLiteral("write"));
@@ -169,11 +181,10 @@ QString TFelvanToCellFile::commitFile() {
     return error;
 }
 
-QByteArray TFelvanToCellFile::encoded(const QString &text) {
-    return m_codePageText->encode(text);
-}
+QByteArray TFelvanToCellFile::encoded(const QString &text) { return m_codePageText->encode(text); }
 
-void TFelvanToCellFile::writeTitleRow() {
+void TFelvanToCellFile::writeTitleRow()
+{
     for (int c = 0; c < visibleColumnCount(); ++c) {
         const TFelvColumnTitle &title = visibleColumn(c).Title;
         WriteCell(ctText, 0, c, title.Caption, title.Alignment, title.Font);
@@ -181,7 +192,8 @@ void TFelvanToCellFile::writeTitleRow() {
     EndRow();
 }
 
-void TFelvanToCellFile::writeDataRow(int row) {
+void TFelvanToCellFile::writeDataRow(int row)
+{
     for (int c = 0; c < visibleColumnCount(); ++c) {
         const TFelvColumn &column = visibleColumn(c);
         const db::FieldDef &field = engine().Field(visibleField(c));
@@ -190,17 +202,20 @@ void TFelvanToCellFile::writeDataRow(int row) {
     }
 }
 
-void TFelvanToCellFile::flushToDisk() {
+void TFelvanToCellFile::flushToDisk()
+{
     if (!m_file->flush())
         throw WriterError(fileErrorText(QStringLiteral("write")));
     m_flushedRows.append(m_endedRows);
 }
 
-void TFelvanToCellFile::abandonFile() {
+void TFelvanToCellFile::abandonFile()
+{
     m_file.reset(); // removes the temporary file
 }
 
-QString TFelvanToCellFile::fileErrorText(const QString &action) const {
+QString TFelvanToCellFile::fileErrorText(const QString &action) const
+{
     return QStringLiteral("Cannot %1 file \"%2\". %3")
         .arg(action, QDir::toNativeSeparators(m_file->fileName()), m_file->errorString());
 }

@@ -16,13 +16,15 @@ namespace {
 // Exports of the standard project when files cannot be written as usual, and many at once.
 class CliFaultTest : public CliFixture {
 protected:
-    Result exportHill(const QString &inboxFolder, const QStringList &options) const {
+    Result exportHill(const QString &inboxFolder, const QStringList &options) const
+    {
         return cli(QStringList{"export", "Hill Street Offices", "--inbox", inboxFolder} + options);
     }
     QString iniPath() const { return programFolder() + "/ToCrewmint.INI"; }
     QString logPath() const { return programFolder() + "/DEBUG.LOG"; }
     // JOB, CODE and QTY of every data row of a CSV file.
-    static QStringList jobCodeQty(const QString &csv) {
+    static QStringList jobCodeQty(const QString &csv)
+    {
         QStringList rows;
         const QJsonArray table = readCsv(csv);
         for (int r = 1; r < table.size(); ++r) {
@@ -31,14 +33,16 @@ protected:
         }
         return rows;
     }
-    static void setMode(const QString &path, mode_t mode) {
+    static void setMode(const QString &path, mode_t mode)
+    {
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
     }
 };
 
 // Inbox on a full disk: the run fails with the system's reason, the earlier files of that name stay
 // whole, nothing is stamped and the settings file keeps its text.
-TEST_F(CliFaultTest, AFullInboxFailsAndKeepsTheEarlierFilesAndTheSettings) {
+TEST_F(CliFaultTest, AFullInboxFailsAndKeepsTheEarlierFilesAndTheSettings)
+{
     const SmallFileSystem disk(256);
     if (!disk.skipReason().isEmpty())
         GTEST_SKIP() << disk.skipReason().toStdString();
@@ -63,7 +67,8 @@ TEST_F(CliFaultTest, AFullInboxFailsAndKeepsTheEarlierFilesAndTheSettings) {
 }
 
 // Program folder on a full disk: the settings file and the log keep their text, and the run says so.
-TEST_F(CliFaultTest, AFullProgramFolderKeepsTheSettingsAndTheLog) {
+TEST_F(CliFaultTest, AFullProgramFolderKeepsTheSettingsAndTheLog)
+{
     const SmallFileSystem disk(256);
     if (!disk.skipReason().isEmpty())
         GTEST_SKIP() << disk.skipReason().toStdString();
@@ -83,7 +88,8 @@ TEST_F(CliFaultTest, AFullProgramFolderKeepsTheSettingsAndTheLog) {
 }
 
 // A shared install: the program folder is read-only for the user, its settings file and log are not.
-TEST_F(CliFaultTest, AReadOnlyProgramFolderWritesTheSettingsAndTheLogInPlace) {
+TEST_F(CliFaultTest, AReadOnlyProgramFolderWritesTheSettingsAndTheLogInPlace)
+{
     uid_t uid = 0;
     gid_t gid = 0;
     if (::geteuid() == 0 && !nobodyIds(uid, gid))
@@ -120,7 +126,8 @@ TEST_F(CliFaultTest, AReadOnlyProgramFolderWritesTheSettingsAndTheLogInPlace) {
 
 // Twenty runs at once, alternately of phase 3 and phase 7, each with its own job number: every file
 // holds only its own run's rows, both phases end up recorded and no scratch table is left.
-TEST_F(CliFaultTest, ParallelExportsKeepTheirRowsAndAllRecordedPhases) {
+TEST_F(CliFaultTest, ParallelExportsKeepTheirRowsAndAllRecordedPhases)
+{
     const int runs = 20;
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < runs; ++i)

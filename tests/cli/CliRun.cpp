@@ -34,10 +34,10 @@ std::unique_ptr<QProcess> CliFixture::start(const QStringList &args, User user) 
     uid_t uid = 0;
     gid_t gid = 0;
     if (user == User::Ordinary && ::geteuid() == 0 && nobodyIds(uid, gid))
-        process->start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=%1").arg(uid),
-                                                              QStringLiteral("--regid=%1").arg(gid),
-                                                              QStringLiteral("--clear-groups"), program} +
-                                                      arguments);
+        process->start(QStringLiteral("setpriv"),
+                       QStringList{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
+                                   QStringLiteral("--clear-groups"), program} +
+                           arguments);
     else
         process->start(program, arguments);
     return process;
@@ -50,10 +50,7 @@ CliFixture::Result CliFixture::finish(QProcess &process)
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
-QString CliFixture::lineItemPath() const
-{
-    return projectPath() + QLatin1Char('/') + QuarvexFixture::lineItemFile;
-}
+QString CliFixture::lineItemPath() const { return projectPath() + QLatin1Char('/') + QuarvexFixture::lineItemFile; }
 
 QString CliFixture::setting(const QString &section, const QString &key) const
 {

@@ -1,6 +1,6 @@
+#include "db/ParadoxFile.h"
 #include "db/CodePage.h"
 #include "db/DbError.h"
-#include "db/ParadoxFile.h"
 #include "fixtures/Pxlib.h"
 #include "support/FaultFiles.h"
 
@@ -13,10 +13,7 @@
 
 using namespace db;
 
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 void PrintTo(const QVariant &value, std::ostream *out)
 {
@@ -26,10 +23,7 @@ void PrintTo(const QVariant &value, std::ostream *out)
 namespace {
 
 // Day count of the file format: 0001-01-01 is day 1.
-qint64 fileDays(const QDate &date)
-{
-    return date.toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1;
-}
+qint64 fileDays(const QDate &date) { return date.toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1; }
 
 const QString demolition = QStringLiteral("Démolition");
 const QByteArray demolition1252 = QByteArray("D\xe9molition");
@@ -37,18 +31,16 @@ const QByteArray demolition1252 = QByteArray("D\xe9molition");
 TableData everyTypeTable()
 {
     TableData data;
-    data.fields = {{"Name", FieldType::Alpha, 20},     {"Count", FieldType::Short, 2},
-                   {"Big", FieldType::Long, 4},        {"Seq", FieldType::AutoInc, 4},
-                   {"Qty", FieldType::Number, 8},      {"Cost", FieldType::Money, 8},
-                   {"Day", FieldType::Date, 4},        {"At", FieldType::Time, 4},
-                   {"Stamp", FieldType::Timestamp, 8}, {"Done", FieldType::Logical, 1},
-                   {"Exact", FieldType::BCD, 2}};
+    data.fields = {{"Name", FieldType::Alpha, 20},  {"Count", FieldType::Short, 2}, {"Big", FieldType::Long, 4},
+                   {"Seq", FieldType::AutoInc, 4},  {"Qty", FieldType::Number, 8},  {"Cost", FieldType::Money, 8},
+                   {"Day", FieldType::Date, 4},     {"At", FieldType::Time, 4},     {"Stamp", FieldType::Timestamp, 8},
+                   {"Done", FieldType::Logical, 1}, {"Exact", FieldType::BCD, 2}};
     data.keyFieldCount = 1;
     data.records = {
         {demolition, -12, 2000000000, 1, 12.5, -1234.25, QDate(2024, 3, 5), QTime(14, 7, 30, 250),
          QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)), true, 123.45},
-        {QStringLiteral("Zero"), 0, -7, 2, -0.001, 0.0, QDate(1, 1, 1), QTime(0, 0), QDateTime(QDate(2024, 2, 29), QTime(0, 0)),
-         false, -0.5},
+        {QStringLiteral("Zero"), 0, -7, 2, -0.001, 0.0, QDate(1, 1, 1), QTime(0, 0),
+         QDateTime(QDate(2024, 2, 29), QTime(0, 0)), false, -0.5},
         {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
          QVariant(), QVariant()},
     };
@@ -131,9 +123,18 @@ TEST_F(ParadoxFileTest, ReadsEveryTypePxlibWrites)
     const QString file = path("PXLIB.DB");
     {
         pxlib::Document px(file,
-                           {{"Name", 0x01, 12}, {"Notes", 0x0c, 20}, {"Count", 0x03, 2}, {"Big", 0x04, 4},
-                            {"Seq", 0x16, 4},   {"Qty", 0x06, 8},    {"Cost", 0x05, 8}, {"Day", 0x02, 4},
-                            {"At", 0x14, 4},    {"Stamp", 0x15, 8},  {"Done", 0x09, 1}, {"Raw", 0x18, 3}},
+                           {{"Name", 0x01, 12},
+                            {"Notes", 0x0c, 20},
+                            {"Count", 0x03, 2},
+                            {"Big", 0x04, 4},
+                            {"Seq", 0x16, 4},
+                            {"Qty", 0x06, 8},
+                            {"Cost", 0x05, 8},
+                            {"Day", 0x02, 4},
+                            {"At", 0x14, 4},
+                            {"Stamp", 0x15, 8},
+                            {"Done", 0x09, 1},
+                            {"Raw", 0x18, 3}},
                            1, 1252);
         QByteArray r = px.blankRecord();
         px.putAlpha(r, 0, demolition1252);
@@ -178,8 +179,8 @@ TEST_F(ParadoxFileTest, RoundTripKeepsValuesAcrossManyBlocks)
     TableData data = everyTypeTable();
     for (int i = 0; i < 700; ++i)
         data.records.append({QStringLiteral("row %1").arg(i), i % 32000, i * 1000, i + 3, i / 4.0, i * -0.5,
-                             QDate(2020, 1, 1).addDays(i), QTime(0, 0).addSecs(i), QDateTime(QDate(2021, 6, 1), QTime(8, 0)).addSecs(i * 60),
-                             i % 2 == 0, QVariant()});
+                             QDate(2020, 1, 1).addDays(i), QTime(0, 0).addSecs(i),
+                             QDateTime(QDate(2021, 6, 1), QTime(8, 0)).addSecs(i * 60), i % 2 == 0, QVariant()});
     const QString file = path("many.db");
     writeParadoxTable(file, data);
     const TableData back = readParadoxTable(file);

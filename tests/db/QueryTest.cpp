@@ -1,6 +1,6 @@
+#include "db/Query.h"
 #include "db/DbError.h"
 #include "db/ParadoxFile.h"
-#include "db/Query.h"
 #include "db/Session.h"
 #include "db/Table.h"
 #include "db/TableCache.h"
@@ -22,29 +22,27 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         writeGroups({{1, "Walls", 0}, {2, "Roof", 1}, {3, "Spare", QVariant()}});
-        writeParadoxTable(dir.filePath("Cost_Lines.DB"),
-                          {{{"Link_Cost", FieldType::Long, 4},
-                            {"Link_Grp", FieldType::Long, 4},
-                            {"GrpType", FieldType::Alpha, 1},
-                            {"Qty", FieldType::Number, 8},
-                            {"Cost", FieldType::Money, 8}},
-                           1,
-                           1252,
-                           {{1, 1, "L", 2.5, 10.0},
-                            {2, 1, "L", 1.5, 5.25},
-                            {3, 2, "L", QVariant(), 7.0},
-                            {4, 2, "C", 4.0, 1.0}}});
+        writeParadoxTable(
+            dir.filePath("Cost_Lines.DB"),
+            {{{"Link_Cost", FieldType::Long, 4},
+              {"Link_Grp", FieldType::Long, 4},
+              {"GrpType", FieldType::Alpha, 1},
+              {"Qty", FieldType::Number, 8},
+              {"Cost", FieldType::Money, 8}},
+             1,
+             1252,
+             {{1, 1, "L", 2.5, 10.0}, {2, 1, "L", 1.5, 5.25}, {3, 2, "L", QVariant(), 7.0}, {4, 2, "C", 4.0, 1.0}}});
     }
     void TearDown() override { Session::defaultSession().dropConnections(); }
 
     void writeGroups(const QVector<QVector<QVariant>> &rows)
     {
-        writeParadoxTable(dir.filePath("groups.db"), {{{"Link_Grp", FieldType::Long, 4},
-                                                        {"Name", FieldType::Alpha, 20},
-                                                        {"Reserved", FieldType::Short, 2}},
-                                                       1,
-                                                       1252,
-                                                       rows});
+        writeParadoxTable(
+            dir.filePath("groups.db"),
+            {{{"Link_Grp", FieldType::Long, 4}, {"Name", FieldType::Alpha, 20}, {"Reserved", FieldType::Short, 2}},
+             1,
+             1252,
+             rows});
     }
 
     std::unique_ptr<Query> query(const QString &sql)
@@ -77,9 +75,9 @@ TEST_F(QueryTest, GroupsJoinsAndTypesColumns)
               "  JOIN  \"GROUPS.db\" AS G ON (Groups.Link_Grp = C.Link_Grp)", "WHERE", " (C.GrpType = \"L\")",
               "GROUP BY", " G.Name, G.Link_Grp", "ORDER BY", " G.Name"});
     q.open();
-    const FieldList expected = {{"JOB", FieldType::Alpha, 1},     {"codeName", FieldType::Alpha, 20},
-                                {"QTY", FieldType::Number, 8},    {"TYPE", FieldType::Alpha, 1},
-                                {"cost", FieldType::Money, 8},    {"ItemCount", FieldType::Long, 4},
+    const FieldList expected = {{"JOB", FieldType::Alpha, 1},   {"codeName", FieldType::Alpha, 20},
+                                {"QTY", FieldType::Number, 8},  {"TYPE", FieldType::Alpha, 1},
+                                {"cost", FieldType::Money, 8},  {"ItemCount", FieldType::Long, 4},
                                 {"phaseID", FieldType::Long, 4}};
     EXPECT_EQ(q.fields(), expected);
     ASSERT_EQ(q.recordCount(), 2);

@@ -19,7 +19,8 @@
 namespace {
 
 // Another open file description of the file the name leads to cannot take the lock now.
-bool lockedElsewhere(const QString &path) {
+bool lockedElsewhere(const QString &path)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     const bool busy = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     if (fd >= 0)
@@ -28,7 +29,8 @@ bool lockedElsewhere(const QString &path) {
 }
 
 // Some process waits for a flock on the file with this inode (a "->" line of /proc/locks).
-bool someoneWaitsFor(ino_t inode) {
+bool someoneWaitsFor(ino_t inode)
+{
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly))
         return false;
@@ -39,7 +41,8 @@ bool someoneWaitsFor(ino_t inode) {
     return false;
 }
 
-TEST(FileLockTest, ALockIsHeldUntilItsObjectEnds) {
+TEST(FileLockTest, ALockIsHeldUntilItsObjectEnds)
+{
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("ToCrewmint.INI"));
     {
@@ -53,7 +56,8 @@ TEST(FileLockTest, ALockIsHeldUntilItsObjectEnds) {
 
 // One that waited while the holder replaced the file by a rename ends up holding the new file, so a
 // third one cannot slip in beside it.
-TEST(FileLockTest, AWaiterLocksTheFileThatReplacedTheOneItWaitedFor) {
+TEST(FileLockTest, AWaiterLocksTheFileThatReplacedTheOneItWaitedFor)
+{
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("ToCrewmint.INI"));
     QString error;

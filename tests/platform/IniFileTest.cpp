@@ -50,8 +50,9 @@ TEST_F(IniFileTest, WriteKeepsOrderAppendsKeysToTheirSectionAndSectionsAtTheEnd)
     ini.writeBool("Third", "Flag", true);
     ini.writeString("Second", "C", "line\nbreak");
     ASSERT_TRUE(ini.save()) << ini.errorString().toStdString();
-    EXPECT_EQ(fileBytes(), QByteArray("[First]\r\nA=1\r\n; keep me\r\nb=two\r\nNew=5\r\n\r\n[Second]\r\nC=line break\r\n"
-                                      "[Third]\r\nFlag=1\r\n"));
+    EXPECT_EQ(fileBytes(),
+              QByteArray("[First]\r\nA=1\r\n; keep me\r\nb=two\r\nNew=5\r\n\r\n[Second]\r\nC=line break\r\n"
+                         "[Third]\r\nFlag=1\r\n"));
 }
 
 TEST_F(IniFileTest, LongValuesAreReadCutTo2047Characters)

@@ -28,22 +28,22 @@ QByteArray utf16WithBom(const QString &text)
 // text, a deleted key and the same path under another root.
 std::vector<Format> formats()
 {
-    const QString exportBody = QString::fromUtf8(
-        "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\SYSTEM]\r\n"
-        "\"DATAPATH\"=\"C:\\\\QData\\\\\"\r\n"
-        "\"Bin\"=hex:01,02,\\\r\n  03,04\r\n"
-        "\"LastUser\"=\"Ann \\\"AJ\\\" Lee\"\r\n"
-        "\"Count\"=dword:00000001\r\n"
-        "\"Empty\"=\"\"\r\n"
-        "\"Phase\"=\"Démolition\"\r\n"
-        "@=\"default\"\r\n"
-        "%EXPAND%"
-        "[HKEY_CURRENT_USER\\SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\SYSTEM]\r\n"
-        "\"Other\"=\"user\"\r\n"
-        "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone]\r\n"
-        "\"Ghost\"=\"x\"\r\n");
-    const QString expand5 = "\"Expand\"=hex(2):25,00,54,00,25,00,00,00\r\n";   // "%T%" in UTF-16LE
-    const QString expand4 = "\"Expand\"=hex(2):25,54,25,00\r\n";                // "%T%" in 8 bits
+    const QString exportBody =
+        QString::fromUtf8("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\SYSTEM]\r\n"
+                          "\"DATAPATH\"=\"C:\\\\QData\\\\\"\r\n"
+                          "\"Bin\"=hex:01,02,\\\r\n  03,04\r\n"
+                          "\"LastUser\"=\"Ann \\\"AJ\\\" Lee\"\r\n"
+                          "\"Count\"=dword:00000001\r\n"
+                          "\"Empty\"=\"\"\r\n"
+                          "\"Phase\"=\"Démolition\"\r\n"
+                          "@=\"default\"\r\n"
+                          "%EXPAND%"
+                          "[HKEY_CURRENT_USER\\SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\SYSTEM]\r\n"
+                          "\"Other\"=\"user\"\r\n"
+                          "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone]\r\n"
+                          "\"Ghost\"=\"x\"\r\n");
+    const QString expand5 = "\"Expand\"=hex(2):25,00,54,00,25,00,00,00\r\n"; // "%T%" in UTF-16LE
+    const QString expand4 = "\"Expand\"=hex(2):25,54,25,00\r\n";             // "%T%" in 8 bits
     const QByteArray wine = "WINE REGISTRY Version 2\n"
                             ";; All keys relative to \\\\Machine\n\n#arch=win32\n\n"
                             "[Software\\\\Zentrova Software Corp.\\\\quarvex\\\\2.0\\\\SYSTEM] 1700000000\n"
@@ -57,7 +57,8 @@ std::vector<Format> formats()
                             "\"Expand\"=str(2):\"%T%\"\n"
                             "@=\"default\"\n";
     return {{"REGEDIT4", ("REGEDIT4\r\n" + QString(exportBody).replace("%EXPAND%", expand4)).toUtf8()},
-            {"version 5.00", utf16WithBom("Windows Registry Editor Version 5.00\r\n" + QString(exportBody).replace("%EXPAND%", expand5))},
+            {"version 5.00", utf16WithBom("Windows Registry Editor Version 5.00\r\n" +
+                                          QString(exportBody).replace("%EXPAND%", expand5))},
             {"Wine hive", wine}};
 }
 } // namespace

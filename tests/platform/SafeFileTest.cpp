@@ -14,32 +14,35 @@
 
 namespace {
 
-QByteArray bytesOf(const QString &path) {
+QByteArray bytesOf(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-void put(const QString &path, const QByteArray &bytes) {
+void put(const QString &path, const QByteArray &bytes)
+{
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-ino_t inodeOf(const QString &path) {
+ino_t inodeOf(const QString &path)
+{
     struct stat st = {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-void setMode(const QString &path, mode_t mode) {
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
+void setMode(const QString &path, mode_t mode) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0); }
 
-QStringList entries(const QString &folder) {
+QStringList entries(const QString &folder)
+{
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 // Writes the chunks through one SafeFile: the step that failed first, or "none".
-QString writeChunks(SafeFile &file, const QVector<QByteArray> &chunks, bool flushEach) {
+QString writeChunks(SafeFile &file, const QVector<QByteArray> &chunks, bool flushEach)
+{
     if (!file.open())
         return QStringLiteral("open");
     for (const QByteArray &chunk : chunks) {
@@ -57,7 +60,8 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(SafeFileTest, ReplacesTheFileWholeAndKeepsItsOwnerAndPermissions) {
+TEST_F(SafeFileTest, ReplacesTheFileWholeAndKeepsItsOwnerAndPermissions)
+{
     put(path(), "older text that is longer");
     setMode(path(), 0640);
     uid_t owner = ::geteuid();
@@ -78,7 +82,8 @@ TEST_F(SafeFileTest, ReplacesTheFileWholeAndKeepsItsOwnerAndPermissions) {
 
 // The kernel cuts the write that crosses the limit short and fails the next one:
 // wherever that happens, the older file stays and no temporary file is left.
-TEST_F(SafeFileTest, AFileThatCannotGrowFailsAndLeavesTheOlderFile) {
+TEST_F(SafeFileTest, AFileThatCannotGrowFailsAndLeavesTheOlderFile)
+{
     const struct Case {
         rlim_t limit;
         QVector<QByteArray> chunks;
@@ -108,7 +113,8 @@ TEST_F(SafeFileTest, AFileThatCannotGrowFailsAndLeavesTheOlderFile) {
     }
 }
 
-TEST_F(SafeFileTest, AFullDiskFailsWithItsReasonAndLeavesTheOlderFile) {
+TEST_F(SafeFileTest, AFullDiskFailsWithItsReasonAndLeavesTheOlderFile)
+{
     const SmallFileSystem disk(64);
     if (!disk.skipReason().isEmpty())
         GTEST_SKIP() << disk.skipReason().toStdString();
@@ -125,7 +131,8 @@ TEST_F(SafeFileTest, AFullDiskFailsWithItsReasonAndLeavesTheOlderFile) {
 
 // A read-only folder allows no temporary file; with the fallback a writable file is
 // written in place (same file, new length), otherwise nothing changes.
-TEST_F(SafeFileTest, AReadOnlyFolderWritesAWritableFileInPlace) {
+TEST_F(SafeFileTest, AReadOnlyFolderWritesAWritableFileInPlace)
+{
     const struct Case {
         QString name;
         SafeFile::Fallback fallback;
@@ -168,7 +175,8 @@ TEST_F(SafeFileTest, AReadOnlyFolderWritesAWritableFileInPlace) {
     }
 }
 
-TEST_F(SafeFileTest, InPlaceOnAFullDiskKeepsTheOlderText) {
+TEST_F(SafeFileTest, InPlaceOnAFullDiskKeepsTheOlderText)
+{
     const SmallFileSystem disk(64);
     if (!disk.skipReason().isEmpty())
         GTEST_SKIP() << disk.skipReason().toStdString();

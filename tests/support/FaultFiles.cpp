@@ -10,7 +10,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-FileSizeLimit::FileSizeLimit(rlim_t limit) {
+FileSizeLimit::FileSizeLimit(rlim_t limit)
+{
     m_oldHandler = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
     ::getrlimit(RLIMIT_FSIZE, &m_old);
     struct rlimit cut = m_old;
@@ -18,12 +19,14 @@ FileSizeLimit::FileSizeLimit(rlim_t limit) {
     ::setrlimit(RLIMIT_FSIZE, &cut);
 }
 
-FileSizeLimit::~FileSizeLimit() {
+FileSizeLimit::~FileSizeLimit()
+{
     ::setrlimit(RLIMIT_FSIZE, &m_old);
     std::signal(SIGXFSZ, m_oldHandler);
 }
 
-SmallFileSystem::SmallFileSystem(int kibibytes) {
+SmallFileSystem::SmallFileSystem(int kibibytes)
+{
     const QByteArray options = "size=" + QByteArray::number(kibibytes) + "k,mode=0777";
     if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) != 0)
         m_skipReason = QStringLiteral("cannot mount a small tmpfs (%1); it needs root").arg(std::strerror(errno));
@@ -31,12 +34,14 @@ SmallFileSystem::SmallFileSystem(int kibibytes) {
         m_mounted = true;
 }
 
-SmallFileSystem::~SmallFileSystem() {
+SmallFileSystem::~SmallFileSystem()
+{
     if (m_mounted)
         ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
 }
 
-void SmallFileSystem::fill() const {
+void SmallFileSystem::fill() const
+{
     const int fd = ::open(QFile::encodeName(path() + QStringLiteral("/.filler")).constData(),
                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const QByteArray block(512, 'f');
@@ -48,7 +53,8 @@ void SmallFileSystem::fill() const {
         ::close(fd);
 }
 
-bool nobodyIds(uid_t &uid, gid_t &gid) {
+bool nobodyIds(uid_t &uid, gid_t &gid)
+{
     const struct passwd *nobody = ::getpwnam("nobody");
     if (!nobody)
         return false;
@@ -57,7 +63,8 @@ bool nobodyIds(uid_t &uid, gid_t &gid) {
     return true;
 }
 
-AsOrdinaryUser::AsOrdinaryUser() {
+AsOrdinaryUser::AsOrdinaryUser()
+{
     uid_t uid = 0;
     gid_t gid = 0;
     if (::geteuid() != 0)
@@ -73,7 +80,8 @@ AsOrdinaryUser::AsOrdinaryUser() {
         m_switched = true;
 }
 
-AsOrdinaryUser::~AsOrdinaryUser() {
+AsOrdinaryUser::~AsOrdinaryUser()
+{
     if (m_switched && (::seteuid(0) != 0 || ::setegid(0) != 0))
         std::abort(); // the remaining tests would run with the wrong rights
 }
