@@ -3,10 +3,10 @@
 #include "db/CodePage.h"
 #include "db/DbError.h"
 #include "db/ParadoxValue.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QtEndian>
 
@@ -377,9 +377,9 @@ TableData readParadoxTable(const QString &path) { return ParadoxFile::load(path)
 void writeParadoxTable(const QString &path, const TableData &data)
 {
     const QByteArray bytes = Writer(path, data).build();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw DbError(QStringLiteral("Cannot write table %1: %2").arg(path, file.errorString()));
+    QString reason;
+    if (!writeFileSafely(path, bytes, reason))
+        throw DbError(QStringLiteral("Cannot write table %1: %2").arg(path, reason));
 }
 
 ParadoxFile ParadoxFile::load(const QString &path)

@@ -5,10 +5,10 @@
 #include "db/ParadoxValue.h"
 #include "db/RestructureConvert.h"
 #include "db/RestructureSidecar.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -263,9 +263,9 @@ SidecarContent Restructuring::sidecarContent() const
 void Restructuring::write(const SidecarContent &sidecar)
 {
     const QString sidecarPath = restructureSidecarPath(m_path);
-    QSaveFile file(sidecarPath);
+    SafeFile file(sidecarPath);
     if (!sidecar.isEmpty()) {
-        if (!file.open(QIODevice::WriteOnly) || file.write(restructureSidecarJson(sidecar, m_new.fields)) < 0)
+        if (!file.open() || !file.write(restructureSidecarJson(sidecar, m_new.fields)))
             fail(QStringLiteral("cannot write %1: %2").arg(sidecarPath, file.errorString()));
     }
     writeParadoxTable(m_path, m_new);

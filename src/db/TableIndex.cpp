@@ -1,12 +1,12 @@
 #include "db/TableIndex.h"
 
 #include "db/DbError.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -119,9 +119,9 @@ void writeIndexFile(const QString &path, const IndexDefs &defs)
                                    {QLatin1String("fields"), def.fields},
                                    {QLatin1String("options"), optionsToJson(def.options)}});
     const QByteArray bytes = QJsonDocument(QJsonObject{{QLatin1String("indexes"), indexes}}).toJson();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        failFile(path, file.errorString());
+    QString reason;
+    if (!writeFileSafely(path, bytes, reason))
+        failFile(path, reason);
 }
 
 void sortRows(QVector<int> &rows, const QVector<QVector<QVariant>> &records, const QVector<int> &keyFields,

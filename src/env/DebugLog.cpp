@@ -1,13 +1,14 @@
 #include "env/DebugLog.h"
 
+#include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/LocaleFormat.h"
 #include "platform/ProcessList.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ void DebugLog(const QString &msg)
     if (DebugLogOff)
         return;
     const QString path = debugLogPath();
+    const FileLock lock(path); // parallel runs add their entries in turn
     QStringList entries = readLines(path);
     // getpid() is the id of the main thread on Linux.
     entries << defaultDateTimeText(QDateTime::currentDateTime()) + QStringLiteral(" [") + QString::number(::getpid()) +
@@ -54,8 +56,8 @@ void DebugLog(const QString &msg)
     QByteArray bytes;
     for (const QString &entry : std::as_const(entries))
         bytes += entry.toUtf8() + "\r\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    QString reason;
+    if (!writeFileSafely(path, bytes, reason, SafeFile::Fallback::InPlace))
         DebugLogOff = true;
 }
 

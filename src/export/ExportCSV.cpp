@@ -13,7 +13,9 @@
 #include "writers/Felv2TXT.h"
 #include "writers/Felv2XLS.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -73,9 +75,23 @@ TExportRun::~TExportRun()
     }
 }
 
+QString TExportRun::scratchFolder() const { return m_scratch ? m_scratch->path() : QString(); }
+
+void TExportRun::makeScratchFolder()
+{
+    if (m_scratch)
+        return;
+    QDir().mkpath(m_request.scratchFolder);
+    auto folder = std::make_unique<QTemporaryDir>(m_request.scratchFolder + QStringLiteral("/run-XXXXXX"));
+    if (!folder->isValid())
+        throw db::DbError(QStringLiteral("Cannot create a scratch folder in %1: %2")
+                              .arg(m_request.scratchFolder, folder->errorString()));
+    m_scratch = std::move(folder);
+}
+
 bool TExportRun::exportTableExists() const
 {
-    return !scratchFolder().isEmpty() && !db::findTableFile(scratchFolder(), tableName()).isEmpty();
+    return m_scratch && !db::findTableFile(scratchFolder(), tableName()).isEmpty();
 }
 
 void TExportRun::removeExportTable()
@@ -174,9 +190,10 @@ void TExportRun::prepareInbox()
         throw db::DbError(QStringLiteral("Cannot create the inbox folder %1").arg(Inbox));
 }
 
-// The spreadsheet, then the text file. A writer that fails or is cancelled
-// ends the export, and the files of this run are taken out of the inbox so
-// that no partial export is imported.
+// The spreadsheet, then the text file. Both are put in place only when both
+// were written, so a writer that fails or is cancelled ends the export with
+// the inbox as it was: no partial export is imported and earlier files of
+// these names stay.
 bool TExportRun::writeFiles(const QString &baseName)
 {
     db::Table table;
@@ -195,17 +212,24 @@ bool TExportRun::writeFiles(const QString &baseName)
         writer->setDataSet(&table);
         writer->setProgress(m_writerProgress);
         writer->setFileName(fileName);
+        writer->setDeferredCommit(true);
         const RunStatus status = writer->Execute();
-        if (status != RunStatus::Failed && QFile::exists(fileName))
-            m_written << fileName;
         if (status != RunStatus::Done) {
             DebugLog(QStringLiteral("Export writer ended without success: ") + writer->closingText());
             ExportOk = false;
             m_cancelled = status == RunStatus::Cancelled;
             m_failure = writer->closingText();
+            return false;
+        }
+    }
+    for (const auto &[writer, fileName] : writers) {
+        const QString problem = writer->commitFile();
+        if (!problem.isEmpty()) {
+            abort(problem);
             removeWrittenFiles();
             return false;
         }
+        m_written << fileName;
     }
     XlsFileName = writers.at(0).second;
     CsvFileName = writers.at(1).second;
@@ -270,6 +294,7 @@ void TExportRun::Run()
     QString startProblem = exportNameProblem(jobNumber, m_request.projectShort);
     if (startProblem.isEmpty()) {
         try {
+            makeScratchFolder();
             removeExportTable();
         } catch (const db::DbError &e) {
             startProblem = e.message();

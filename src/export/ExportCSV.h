@@ -3,8 +3,9 @@
 // The export run: the grouped task and material rows of the ticked phases go
 // into tmpCrew.db in the scratch folder, get their job number, job
 // description and code, and are written into the inbox as <short>_<job>.xls
-// and .csv. The export dialog shows it; the command line runs it without a
-// window. Messages go through the Ui seam.
+// and .csv; tmpCrew.db lives in a folder of the run's own inside the scratch
+// folder, so parallel runs never share it. The export dialog shows it; the
+// command line runs it without a window. Messages go through the Ui seam.
 
 #include "db/Query.h"
 #include "export/ExportJob.h"
@@ -12,15 +13,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class Progress;
+class QTemporaryDir;
 
 class TExportRun {
 public:
     // runProgress follows the rows being completed, writerProgress is shown by
     // the two writers while they write; neither is owned, either may be null.
     explicit TExportRun(ExportRequest request, Progress *runProgress = nullptr, Progress *writerProgress = nullptr);
-    ~TExportRun(); // removes tmpCrew.db
+    ~TExportRun(); // removes tmpCrew.db and the run's folder
     TExportRun(const TExportRun &) = delete;
     TExportRun &operator=(const TExportRun &) = delete;
 
@@ -44,6 +47,9 @@ public:
     QString Inbox;
 
     static QString tableName() { return QStringLiteral("tmpCrew.db"); }
+    // The run's own folder inside the request's scratch folder that holds tmpCrew.db; empty
+    // before the first Run.
+    QString scratchFolder() const;
 
 private:
     // The grouping query of one list, opened before the table is built so that its rows
@@ -56,6 +62,7 @@ private:
     };
     void openList(GroupedList &list, bool used, GroupKind kind, int level);
     void buildList(GroupedList &list, bool append);
+    void makeScratchFolder();
     bool exportTableExists() const;
     void restructureJobFields();
     void fillRows(const QString &jobNumber);
@@ -65,7 +72,6 @@ private:
     void addSummary();
     void abort(const QString &message);
     void removeWrittenFiles();
-    QString scratchFolder() const { return m_request.scratchFolder; }
 
     ExportRequest m_request;
     Progress *m_runProgress;
@@ -76,6 +82,7 @@ private:
     QStringList m_written;
     GroupedList m_tasks;
     GroupedList m_materials;
+    std::unique_ptr<QTemporaryDir> m_scratch;
 };
 
 // Why the spreadsheet cannot hold this many grouped rows and a title row, with the way

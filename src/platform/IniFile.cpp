@@ -1,7 +1,8 @@
 #include "platform/IniFile.h"
 
+#include "platform/SafeFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 bool isSectionLine(const QString &line) { return line.trimmed().startsWith(QLatin1Char('[')); }
@@ -134,12 +135,12 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value)
 bool IniFile::save()
 {
     m_error.clear();
-    QSaveFile file(m_fileName);
     QString text;
     for (const QString &line : std::as_const(m_lines))
         text += line + m_lineEnd;
-    if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit())
+    QString reason;
+    if (writeFileSafely(m_fileName, text.toUtf8(), reason, SafeFile::Fallback::InPlace))
         return true;
-    m_error = QStringLiteral("Unable to write to %1").arg(m_fileName);
+    m_error = QStringLiteral("Unable to write to %1: %2").arg(m_fileName, reason);
     return false;
 }

@@ -30,8 +30,9 @@ public:
     void writeBool(const QString &section, const QString &key, bool value);
 
     // Replaces the file in one step (temporary file in the same folder, then
-    // rename). On failure the old file stays and errorString() says
-    // "Unable to write to <file>".
+    // rename), or writes it in place when only the file is writable (see
+    // SafeFile). On failure the old file stays and errorString() says
+    // "Unable to write to <file>: <reason>".
     bool save();
     const QString &errorString() const { return m_error; }
 

@@ -3,6 +3,7 @@
 #include "env/DebugLog.h"
 #include "env/IniOut.h"
 #include "env/QuarvexRec.h"
+#include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/Ui.h"
@@ -15,6 +16,56 @@ const QString Options = QStringLiteral("OPTIONS");
 const QString Csv = QStringLiteral("CSV");
 
 bool isBlank(QChar c) { return c <= QLatin1Char(' '); }
+
+struct GlobalKey {
+    QString section;
+    QString key;
+    QString text; // the store's value as the file holds it
+};
+
+// The global keys in the order a new file gets them.
+QVector<GlobalKey> globalKeys()
+{
+    const auto flag = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
+    return {{Crewmint, QStringLiteral("Inbox"), AppRec.Inbox},
+            {Options, QStringLiteral("COLLAPSETASKS"), QString::number(AppRec.COLLAPSETASKS)},
+            {Options, QStringLiteral("COLLAPSEMATERIALS"), QString::number(AppRec.COLLAPSEMATERIALS)},
+            {Csv, QStringLiteral("showHeader"), flag(AppRec.showHeader)},
+            {Csv, QStringLiteral("showActivity"), flag(AppRec.showActivity)},
+            {Csv, QStringLiteral("showMaterial"), flag(AppRec.showMaterial)},
+            {Options, QStringLiteral("INCMILELOG"), flag(AppRec.INCMILELOG)},
+            {Options, QStringLiteral("INCREFLOG"), flag(AppRec.INCREFLOG)},
+            {Options, QStringLiteral("MILEINDEX"), QString::number(AppRec.MILEINDEX)}};
+}
+
+// What this process last read from or wrote to the settings file. Another copy of
+// the program may write the file meanwhile; a write changes only what this one
+// changed since, so that both copies' changes stay.
+struct StoredValues {
+    QStringList globalTexts; // in the order of globalKeys()
+    QString project;         // the section phases were read from
+    QStringList phases;
+};
+StoredValues Stored;
+
+QStringList textsOf(const QVector<GlobalKey> &keys)
+{
+    QStringList texts;
+    for (const GlobalKey &key : keys)
+        texts << key.text;
+    return texts;
+}
+
+// This process's done phases, then those another copy recorded since this one read the section.
+// A phase this process took out (it was read and is no longer done) stays out.
+QStringList mergedPhases(const QStringList &mine, const QStringList &read, const QStringList &inFile)
+{
+    QStringList merged = mine;
+    for (const QString &id : inFile)
+        if (!read.contains(id) && !merged.contains(id))
+            merged << id;
+    return merged;
+}
 
 // A quoted item from text[i] (the opening quote) to its closing quote; doubled quotes
 // inside stand for one. i ends after the closing quote.
@@ -119,28 +170,59 @@ void ReadSettings()
     AppRec.MILEINDEX = ini.readInteger(Options, QStringLiteral("MILEINDEX"), 0);
     if (AppRec.MILEINDEX >= -8 && AppRec.MILEINDEX <= -1)
         AppRec.INCMILELOG = false;
+    Stored.globalTexts = textsOf(globalKeys());
 }
+
+namespace {
+void writeChangedGlobalKeys(IniFile &ini, const QVector<GlobalKey> &keys)
+{
+    for (int i = 0; i < keys.size(); ++i) {
+        const GlobalKey &key = keys.at(i);
+        if (!ini.hasKey(key.section, key.key) || key.text != Stored.globalTexts.value(i))
+            ini.writeString(key.section, key.key, key.text);
+    }
+}
+
+// Writes the open project's keys; gives the done phases written.
+QStringList writeProjectKeys(IniFile &ini)
+{
+    const QString &project = QuarvexRec.ProjectShort;
+    const QStringList read = project.compare(Stored.project, Qt::CaseInsensitive) == 0 ? Stored.phases : QStringList();
+    const QStringList phases = mergedPhases(
+        AppRec.MRU_PHASE, read, commaTextItems(ini.readString(project, QStringLiteral("MRU_PHASE"), QString())));
+    ini.writeString(project, QStringLiteral("JOBNUMBER"), AppRec.JOBNUMBER);
+    ini.writeString(project, QStringLiteral("MRU_PHASE"), phases.join(QLatin1Char(',')));
+    return phases;
+}
+
+// The file is read again under its lock, so the write lands on what other copies wrote. The lock is
+// held only while the file is read and written. Gives the error, empty when written.
+QString writeSettingsFile()
+{
+    const FileLock lock(settingsFilePath());
+    IniFile ini(settingsFilePath());
+    const QVector<GlobalKey> keys = globalKeys();
+    writeChangedGlobalKeys(ini, keys);
+    const QStringList phases = QuarvexRec.ProjectOpen ? writeProjectKeys(ini) : QStringList();
+    if (!ini.save())
+        return ini.errorString();
+    Stored.globalTexts = textsOf(keys);
+    if (QuarvexRec.ProjectOpen) {
+        AppRec.MRU_PHASE = phases;
+        Stored.project = QuarvexRec.ProjectShort;
+        Stored.phases = phases;
+    }
+    return QString();
+}
+} // namespace
 
 bool WriteSettings()
 {
-    IniFile ini(settingsFilePath());
-    ini.writeString(Crewmint, QStringLiteral("Inbox"), AppRec.Inbox);
-    ini.writeInteger(Options, QStringLiteral("COLLAPSETASKS"), AppRec.COLLAPSETASKS);
-    ini.writeInteger(Options, QStringLiteral("COLLAPSEMATERIALS"), AppRec.COLLAPSEMATERIALS);
-    ini.writeBool(Csv, QStringLiteral("showHeader"), AppRec.showHeader);
-    ini.writeBool(Csv, QStringLiteral("showActivity"), AppRec.showActivity);
-    ini.writeBool(Csv, QStringLiteral("showMaterial"), AppRec.showMaterial);
-    ini.writeBool(Options, QStringLiteral("INCMILELOG"), AppRec.INCMILELOG);
-    ini.writeBool(Options, QStringLiteral("INCREFLOG"), AppRec.INCREFLOG);
-    ini.writeInteger(Options, QStringLiteral("MILEINDEX"), AppRec.MILEINDEX);
-    if (QuarvexRec.ProjectOpen) {
-        ini.writeString(QuarvexRec.ProjectShort, QStringLiteral("JOBNUMBER"), AppRec.JOBNUMBER);
-        ini.writeString(QuarvexRec.ProjectShort, QStringLiteral("MRU_PHASE"), AppRec.MRU_PHASE.join(QLatin1Char(',')));
-    }
-    if (ini.save())
+    const QString error = writeSettingsFile();
+    if (error.isEmpty())
         return true;
-    Ui::current().error(ini.errorString());
-    DebugLog(ini.errorString());
+    Ui::current().error(error);
+    DebugLog(error);
     return false;
 }
 
@@ -159,6 +241,8 @@ void ReadProjectSettings(const QString &projectShort)
     if (AppRec.JOBNUMBER.isEmpty())
         AppRec.JOBNUMBER = projectShort;
     AppRec.MRU_PHASE = commaTextItems(ini.readString(projectShort, QStringLiteral("MRU_PHASE"), QString()));
+    Stored.project = projectShort;
+    Stored.phases = AppRec.MRU_PHASE;
 }
 
 QString collapseTasksText(int value)

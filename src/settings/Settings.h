@@ -36,9 +36,12 @@ QString settingsFilePath();
 void SetStartupValues();
 // Reads the global keys (and quarvex's registry values) into the store.
 void ReadSettings();
-// Writes the global keys and, with a project open, its section. A failed
-// write is shown and logged ("Unable to write to <file>") and gives false;
-// the values in memory stay.
+// Writes the global keys and, with a project open, its section, as one locked
+// read-change-write of the file: a global key is written only when its value
+// changed since the file was read (or the file lacks it); the project's
+// MRU_PHASE keeps the phases another copy of the program recorded meanwhile,
+// and the store takes them over. A failed write is shown and logged ("Unable
+// to write to <file>: <reason>") and gives false; the values in memory stay.
 bool WriteSettings();
 // WriteSettings, then empties MRU_PHASE and ExportList.
 bool CloseSettings();

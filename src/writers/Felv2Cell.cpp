@@ -4,8 +4,6 @@
 
 #include <QDir>
 
-#include <unistd.h>
-
 RunStatus TFelvanBaseComponent::Execute()
 {
     m_status = RunStatus::Running;
@@ -129,14 +127,14 @@ void TFelvanToCellFile::RunExport()
 
 void TFelvanToCellFile::OpenFile(const QString &name)
 {
-    m_file = std::make_unique<QSaveFile>(name);
-    if (!m_file->open(QIODevice::WriteOnly))
+    m_file = std::make_unique<SafeFile>(name);
+    if (!m_file->open())
         throw WriterError(fileErrorText(QStringLiteral("create")));
 }
 
 void TFelvanToCellFile::WriteText(const QByteArray &bytes)
 {
-    if (m_file->write(bytes) != bytes.size())
+    if (!m_file->write(bytes))
         throw WriterError(fileErrorText(QStringLiteral("write")));
 }
 
@@ -168,9 +166,19 @@ void TFelvanToCellFile::CloseFile()
     if (!m_file)
         return;
     EndFile();
-    if (!m_file->commit())
+    if (!(m_deferredCommit ? m_file->flush() : m_file->commit()))
         throw WriterError(fileErrorText(QStringLiteral("write")));
+    if (!m_deferredCommit)
+        m_file.reset();
+}
+
+QString TFelvanToCellFile::commitFile()
+{
+    if (!m_file)
+        return QStringLiteral("No file of \"%1\" is waiting to be put in place.").arg(FileName());
+    const QString error = m_file->commit() ? QString() : fileErrorText(QStringLiteral("write"));
     m_file.reset();
+    return error;
 }
 
 QByteArray TFelvanToCellFile::encoded(const QString &text) { return m_codePageText->encode(text); }
@@ -196,16 +204,14 @@ void TFelvanToCellFile::writeDataRow(int row)
 
 void TFelvanToCellFile::flushToDisk()
 {
-    if (!m_file->flush() || ::fsync(m_file->handle()) != 0)
+    if (!m_file->flush())
         throw WriterError(fileErrorText(QStringLiteral("write")));
     m_flushedRows.append(m_endedRows);
 }
 
 void TFelvanToCellFile::abandonFile()
 {
-    if (m_file)
-        m_file->cancelWriting();
-    m_file.reset();
+    m_file.reset(); // removes the temporary file
 }
 
 QString TFelvanToCellFile::fileErrorText(const QString &action) const

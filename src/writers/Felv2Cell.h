@@ -2,10 +2,9 @@
 
 #include "db/CodePage.h"
 #include "platform/Progress.h"
+#include "platform/SafeFile.h"
 #include "writers/ExportDS.h"
 #include "writers/FelvEngDB.h"
-
-#include <QSaveFile>
 
 #include <memory>
 
@@ -63,12 +62,20 @@ private:
 };
 
 // Writes the dataset as a file of rows and cells: title row, one row per record.
-// The file is written under a temporary name and put in place when the run ends;
-// a failed run removes it, a cancelled one keeps the rows written so far.
+// The file is written under a temporary name and put in place when the run ends
+// (SafeFile: every write checked, the file forced to disk before the rename); a
+// failed run removes it and leaves an older file of that name as it was, a
+// cancelled one keeps the rows written so far.
 class TFelvanToCellFile : public TFelvanBaseComponent {
 public:
     // The ended-row counts at which the last run flushed its file to disk.
     const QVector<int> &flushedRows() const { return m_flushedRows; }
+    // With a deferred commit a run that ends leaves its file complete and on disk but under the
+    // temporary name until commitFile(), so that a caller writing several files can put them in
+    // place only once all of them were written. A file never committed is removed.
+    void setDeferredCommit(bool deferred) { m_deferredCommit = deferred; }
+    // Puts the last run's file in place: empty when done, else the error.
+    QString commitFile();
 
 protected:
     static constexpr int FlushInterval = 1025;
@@ -97,7 +104,8 @@ private:
     void abandonFile();
     QString fileErrorText(const QString &action) const;
 
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<SafeFile> m_file;
+    bool m_deferredCommit = false;
     std::unique_ptr<db::CodePageText> m_codePageText;
     int m_endedRows = 0;
     QVector<int> m_flushedRows;

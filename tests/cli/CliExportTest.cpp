@@ -195,7 +195,7 @@ TEST_F(CliExportTest, RefusedOrFailedExportsLeaveNoFileAndRecordNothing)
         {{"--job", "J\t1"}, "code 9"},
         {{"--job", "J1", "--inbox", programFolder() + "/not-a-folder/inbox"}, "inbox"},
         // The closing line carries the writer's reason, not only "** Export Aborted".
-        {{"--job", "J1", "--inbox", programFolder() + "/blocked"}, "failed: Error of data export.: Cannot create file"},
+        {{"--job", "J1", "--inbox", programFolder() + "/blocked"}, "failed: Cannot write file"},
         {{"--job", "J1", "--inbox", programFolder() + "/readonly"}, "failed"},
     };
     for (const Case &c : cases) {

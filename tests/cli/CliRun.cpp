@@ -1,8 +1,11 @@
 #include "cli/CliRun.h"
 
 #include "platform/IniFile.h"
+#include "support/FaultFiles.h"
 
 #include <QProcess>
+
+#include <unistd.h>
 
 void CliFixture::SetUp()
 {
@@ -12,16 +15,36 @@ void CliFixture::SetUp()
 
 CliFixture::Result CliFixture::cli(const QStringList &args) const
 {
-    QProcess process;
+    const std::unique_ptr<QProcess> process = start(args);
+    return finish(*process);
+}
+
+std::unique_ptr<QProcess> CliFixture::start(const QStringList &args, User user) const
+{
+    auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TOCREWMINT_HOME"), m_home.path());
+    env.insert(QStringLiteral("TOCREWMINT_HOME"), programFolder());
     env.insert(QStringLiteral("HOME"), m_home.path()); // no registry file of the user's
     env.remove(QStringLiteral("WINEPREFIX"));
     env.remove(QStringLiteral("QUARVEX_REGISTRY"));
     env.insert(QStringLiteral("Temp"), m_home.path() + QStringLiteral("/tmp"));
-    process.setProcessEnvironment(env);
-    process.start(qEnvironmentVariable("TOCREWMINT_BUILD_DIR") + QStringLiteral("/src/cli/tocrewmint-cli"),
-                  QStringList{QStringLiteral("--data"), m_data} + args);
+    process->setProcessEnvironment(env);
+    const QString program = qEnvironmentVariable("TOCREWMINT_BUILD_DIR") + QStringLiteral("/src/cli/tocrewmint-cli");
+    const QStringList arguments = QStringList{QStringLiteral("--data"), m_data} + args;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (user == User::Ordinary && ::geteuid() == 0 && nobodyIds(uid, gid))
+        process->start(QStringLiteral("setpriv"),
+                       QStringList{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
+                                   QStringLiteral("--clear-groups"), program} +
+                           arguments);
+    else
+        process->start(program, arguments);
+    return process;
+}
+
+CliFixture::Result CliFixture::finish(QProcess &process)
+{
     EXPECT_TRUE(process.waitForFinished(60000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
@@ -31,6 +54,6 @@ QString CliFixture::lineItemPath() const { return projectPath() + QLatin1Char('/
 
 QString CliFixture::setting(const QString &section, const QString &key) const
 {
-    return IniFile(m_home.path() + QStringLiteral("/ToCrewmint.INI"))
-        .readString(section, key, QStringLiteral("<none>"));
+    const IniFile ini(programFolder() + QStringLiteral("/ToCrewmint.INI"));
+    return ini.readString(section, key, QStringLiteral("<none>"));
 }

@@ -2,9 +2,12 @@
 
 #include "fixtures/QuarvexFixture.h"
 
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 // A data folder with the standard project, an empty program folder and a way
 // to run the built tocrewmint-cli on them.
@@ -18,10 +21,20 @@ protected:
 
     void SetUp() override;
 
+    // Ordinary: as the user "nobody" when the tests run as root, so that permissions apply.
+    enum class User { Same, Ordinary };
+
     // Runs "tocrewmint-cli --data <data> args...".
     Result cli(const QStringList &args) const;
+    // Starts it without waiting; as Ordinary under root through setpriv, with the ids of "nobody".
+    std::unique_ptr<QProcess> start(const QStringList &args, User user = User::Same) const;
+    static Result finish(QProcess &process);
 
-    QString programFolder() const { return m_home.path(); }
+    // The folder TOCREWMINT_HOME names; a temporary folder unless set.
+    QString programFolder() const { return m_programFolder.isEmpty() ? m_home.path() : m_programFolder; }
+    void setProgramFolder(const QString &folder) { m_programFolder = folder; }
+    // The temporary folder that holds the program folder (unless set), the inbox and the scratch folder.
+    QString home() const { return m_home.path(); }
     QString inbox() const { return m_home.path() + QStringLiteral("/inbox"); }
     QString projectPath() const { return m_fixture.projectPath(QStringLiteral("HILL")); }
     QString lineItemPath() const;
@@ -33,4 +46,5 @@ protected:
 
 private:
     QTemporaryDir m_home;
+    QString m_programFolder;
 };

@@ -2,6 +2,7 @@
 #include "db/CodePage.h"
 #include "db/DbError.h"
 #include "fixtures/Pxlib.h"
+#include "support/FaultFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -291,6 +292,25 @@ TEST_F(ParadoxFileTest, ReplacingKeepsTheOldTableWhenTheNewOneCannotBeMade)
     EXPECT_THROW(writeParadoxTable(file, misfit), DbError);
     EXPECT_EQ(fileBytes(file), before);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.db")});
+}
+
+TEST_F(ParadoxFileTest, ATableThatCannotBeWrittenWholeKeepsTheOldOne)
+{
+    const QString file = path("tmpCrew.db");
+    writeParadoxTable(file, everyTypeTable());
+    const QByteArray before = fileBytes(file);
+    TableData larger = everyTypeTable();
+    for (int i = 0; i < 200; ++i)
+        larger.records.append(larger.records.at(0));
+    try {
+        const FileSizeLimit limit(before.size());
+        writeParadoxTable(file, larger);
+        FAIL() << "a table cut short must not count as written";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot write table %1: File too large").arg(file));
+    }
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tmpCrew.db")});
 }
 
 // A valid file of three blocks (2 KB blocks of 100-byte records: 20 records each).

@@ -9,6 +9,7 @@
 #include "writers/XlsBytes.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -36,6 +37,18 @@ private:
     int m_maximum = 0;
 };
 
+// Cancels the second writer run at its first step.
+class CancellingSecondProgress : public NullProgress {
+public:
+    void begin(const QString &, const QString &, int) override { ++m_begun; }
+    void step(int, const QString &) override { m_cancelled = m_begun == 2; }
+    bool cancelled() const override { return m_cancelled; }
+
+private:
+    int m_begun = 0;
+    bool m_cancelled = false;
+};
+
 class ExportRunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -55,7 +68,19 @@ protected:
         QuarvexRec.ProjectShort = "HILL";
     }
     QString inbox() const { return m_home.path() + "/CrewmintInbox"; }
-    QString tempTable() const { return db::findTableFile(AppRec.myTemp, TExportRun::tableName()); }
+    // Every tmpCrew.db under the scratch folder, whichever run's folder holds it.
+    QStringList tempTables() const
+    {
+        QStringList tables;
+        for (QDirIterator it(AppRec.myTemp, {TExportRun::tableName()}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            tables << it.next();
+        return tables;
+    }
+    QStringList scratchEntries() const
+    {
+        return QDir(AppRec.myTemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
     QStringList inboxFiles() const { return QDir(inbox()).entryList(QDir::Files); }
 
     QTemporaryDir m_home;
@@ -84,7 +109,8 @@ TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises)
     EXPECT_EQ(progress.bar.last(), qMakePair(6, 6));
 
     // The table keeps its rows: job fields widened to 40 and cut to it, tasks first, then materials.
-    const db::TableData table = db::readParadoxTable(tempTable());
+    ASSERT_EQ(tempTables(), QStringList{run.scratchFolder() + "/tmpCrew.db"});
+    const db::TableData table = db::readParadoxTable(tempTables().at(0));
     ASSERT_EQ(table.fields.size(), 10);
     EXPECT_EQ(table.fields.at(0).name, "JOB");
     EXPECT_EQ(table.fields.at(0).size, 40);
@@ -196,12 +222,36 @@ TEST_F(ExportRunTest, ASecondRunStartsFromANewTableAndTheRunRemovesItAtTheEnd)
         ASSERT_TRUE(first.ExportOk);
         AppRec.ExportList = QStringList{"7"};
         TExportRun second(exportRequestFromSettings());
+        second.Run(); // the same run object again: its table is made anew
         second.Run();
         ASSERT_TRUE(second.ExportOk);
-        EXPECT_EQ(db::readParadoxTable(tempTable()).records.size(), 2);
+        ASSERT_EQ(tempTables().size(), 2); // the first run's table and the second's
+        EXPECT_EQ(db::readParadoxTable(second.scratchFolder() + "/tmpCrew.db").records.size(), 2);
         EXPECT_EQ(second.Memo.size(), 3 + 6);
     }
-    EXPECT_TRUE(tempTable().isEmpty());
+    EXPECT_TRUE(scratchEntries().isEmpty()) << scratchEntries().join(' ').toStdString();
+}
+
+TEST_F(ExportRunTest, RunsAtTheSameTimeEachHaveTheirOwnTable)
+{
+    TExportRun first(exportRequestFromSettings());
+    first.Run();
+    ASSERT_TRUE(first.ExportOk);
+    AppRec.ExportList = QStringList{"7"};
+    AppRec.JOBNUMBER = "J-2002";
+    TExportRun second(exportRequestFromSettings());
+    second.Run();
+    ASSERT_TRUE(second.ExportOk);
+
+    ASSERT_NE(first.scratchFolder(), second.scratchFolder());
+    const auto jobsAndPhases = [](const QString &folder) {
+        QStringList rows;
+        for (const QVector<QVariant> &record : db::readParadoxTable(folder + "/tmpCrew.db").records)
+            rows << record.at(0).toString() + " " + record.at(9).toString();
+        return rows;
+    };
+    EXPECT_EQ(jobsAndPhases(first.scratchFolder()), (QStringList{"J-1001 3", "J-1001 3", "J-1001 7", "J-1001 7"}));
+    EXPECT_EQ(jobsAndPhases(second.scratchFolder()), (QStringList{"J-2002 7", "J-2002 7"}));
 }
 
 TEST_F(ExportRunTest, ACancelledWriterAbortsAndTakesItsFilesAway)
@@ -273,7 +323,7 @@ TEST_F(ExportRunTest, MoreRowsThanASpreadsheetHoldsAreRefusedBeforeAnythingIsWri
                   "by category or library", "export fewer phases"})
                 EXPECT_TRUE(m_ui.shown.at(0).contains(QLatin1String(part)))
                     << part << ": " << m_ui.shown.at(0).toStdString();
-            EXPECT_TRUE(tempTable().isEmpty()) << c.what;
+            EXPECT_TRUE(tempTables().isEmpty()) << c.what;
             EXPECT_FALSE(QDir(inbox()).exists()) << c.what;
             break;
         case ListFails:
@@ -283,7 +333,7 @@ TEST_F(ExportRunTest, MoreRowsThanASpreadsheetHoldsAreRefusedBeforeAnythingIsWri
             break;
         case Written:
             ASSERT_TRUE(run.ExportOk) << c.what << ": " << m_ui.shown.join('\n').toStdString();
-            EXPECT_EQ(db::readParadoxTable(tempTable()).records.size(), c.rows) << c.what;
+            EXPECT_EQ(db::readParadoxTable(run.scratchFolder() + "/tmpCrew.db").records.size(), c.rows) << c.what;
             EXPECT_EQ(inboxFiles(), (QStringList{"WIDE_J-1001.csv", "WIDE_J-1001.xls"})) << c.what;
             break;
         }
@@ -296,6 +346,31 @@ TEST(SpreadsheetRowProblem, TheTitleRowCountsAgainstTheLimit)
     EXPECT_EQ(spreadsheetRowProblem(16383), QString());
     EXPECT_TRUE(spreadsheetRowProblem(16384).startsWith("The export would need 16385 spreadsheet rows"));
     EXPECT_TRUE(spreadsheetRowProblem(327215).contains("327216 spreadsheet rows (327215 grouped rows"));
+}
+
+// The spreadsheet was complete when the text file stopped: neither file of the run reaches the inbox,
+// and the earlier files of these names stay whole.
+TEST_F(ExportRunTest, AWriterThatStopsLeavesBothEarlierFiles)
+{
+    QDir().mkpath(inbox());
+    const QString base = inbox() + "/HILL_J-1001";
+    for (const QString &extension : {".xls", ".csv"}) {
+        QFile older(base + extension);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("an earlier export " + extension.toUtf8());
+    }
+    CancellingSecondProgress cancelling;
+    TExportRun run(exportRequestFromSettings(), nullptr, &cancelling);
+    run.Run();
+    EXPECT_FALSE(run.ExportOk);
+    EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"});
+    QFile xls(base + ".xls");
+    ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xls.readAll(), "an earlier export .xls");
+    QFile csv(base + ".csv");
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), "an earlier export .csv");
+    EXPECT_EQ(QDir(inbox()).entryList(QDir::Files | QDir::Hidden), (QStringList{"HILL_J-1001.csv", "HILL_J-1001.xls"}));
 }
 
 TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)
@@ -320,7 +395,7 @@ TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)
         EXPECT_FALSE(run.ExportOk);
         ASSERT_EQ(m_ui.shown.size(), 1);
         EXPECT_TRUE(m_ui.shown.at(0).contains(c.message)) << m_ui.shown.at(0).toStdString();
-        EXPECT_TRUE(tempTable().isEmpty());
+        EXPECT_TRUE(tempTables().isEmpty());
     }
     EXPECT_TRUE(exportNameProblem(" J-1001 ", "HILL").isEmpty()); // blanks around are used as typed
 }

@@ -85,5 +85,5 @@ TEST_F(IniFileTest, FailedSaveNamesTheFile)
     IniFile ini(missing);
     ini.writeString("S", "K", "v");
     EXPECT_FALSE(ini.save());
-    EXPECT_EQ(ini.errorString(), "Unable to write to " + missing);
+    EXPECT_EQ(ini.errorString(), "Unable to write to " + missing + ": No such file or directory");
 }

@@ -346,8 +346,10 @@ TEST_F(PreferencesTest, ASettingsFileThatCannotBeWrittenKeepsTheChosenValuesInMe
         return d.result();
     };
     EXPECT_TRUE(editPreferences(d).accepted);
-    const QString failed = "error: Unable to write to " + settingsFilePath();
-    EXPECT_EQ(m_ui.shown, QStringList({failed, failed}));
+    const QString failed = "error: Unable to write to " + settingsFilePath() + ": ";
+    ASSERT_EQ(m_ui.shown.size(), 2);
+    for (const QString &shown : m_ui.shown)
+        EXPECT_TRUE(shown.startsWith(failed)) << shown.toStdString();
     EXPECT_TRUE(AppRec.showMaterial);
     EXPECT_EQ(AppRec.COLLAPSETASKS, 0);
 }

@@ -193,9 +193,53 @@ TEST_F(SettingsTest, AFailedWriteIsShownAndKeepsTheValues)
     AppRec.ProgramFolder = m_home.filePath("missing");
     AppRec.MRU_PHASE = QStringList({"4"});
     EXPECT_FALSE(CloseSettings());
-    EXPECT_EQ(ui.shown, QStringList({"error: Unable to write to " + m_home.filePath("missing/ToCrewmint.INI")}));
+    EXPECT_EQ(ui.shown, QStringList({"error: Unable to write to " + m_home.filePath("missing/ToCrewmint.INI") +
+                                     ": No such file or directory"}));
     EXPECT_EQ(AppRec.COLLAPSETASKS, 2);
     EXPECT_EQ(collapseTasksText(2), "Activity");
     EXPECT_EQ(collapseMaterialsText(2), "Material");
     EXPECT_EQ(collapseMaterialsText(3), "NA");
+}
+
+// Another copy of the program wrote the file after this one read it: a write keeps what the other
+// changed and this one did not, and the done phases of both.
+TEST_F(SettingsTest, AWriteKeepsWhatAnotherCopyWroteMeanwhile)
+{
+    const struct {
+        const char *name;
+        QStringList read;  // MRU_PHASE when this copy opened the project
+        const char *other; // MRU_PHASE the other copy wrote meanwhile
+        QStringList mine;  // this copy's list when it writes
+        const char *expected;
+    } cases[] = {
+        {"both added", {"3"}, "3,9", {"3", "7"}, "3,7,9"},
+        {"this one took one out", {"3", "7"}, "3,7,12", {"3"}, "3,12"},
+        {"the other took one out", {"3", "7"}, "3", {"3", "7"}, "3,7"},
+        {"nothing new here", {"3"}, "3,9", {"3"}, "3,9"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeIni("[Crewmint]\nInbox=/srv/inbox\n[OPTIONS]\nCOLLAPSETASKS=2\nMILEINDEX=1\n[HILL]\nJOBNUMBER=J-1\n"
+                 "MRU_PHASE=" +
+                 c.read.join(',').toUtf8() + "\n");
+        SetStartupValues();
+        QuarvexRec.ProjectOpen = true;
+        QuarvexRec.ProjectShort = "HILL";
+        ReadProjectSettings("HILL");
+        ASSERT_EQ(AppRec.MRU_PHASE, c.read);
+        writeIni(QByteArray("[Crewmint]\nInbox=/other/inbox\n[OPTIONS]\nCOLLAPSETASKS=2\nMILEINDEX=5\n[HILL]\n"
+                            "JOBNUMBER=J-9\nMRU_PHASE=") +
+                 c.other + "\n");
+        AppRec.MRU_PHASE = c.mine;
+        AppRec.COLLAPSETASKS = 0;
+        ASSERT_TRUE(WriteSettings());
+        EXPECT_EQ(QString::fromUtf8(iniBytes()).toStdString(),
+                  QString("[Crewmint]\nInbox=/other/inbox\n[OPTIONS]\nCOLLAPSETASKS=0\nMILEINDEX=5\n"
+                          "COLLAPSEMATERIALS=2\nINCMILELOG=0\nINCREFLOG=0\n[HILL]\nJOBNUMBER=J-1\nMRU_PHASE=%1\n"
+                          "[CSV]\nshowHeader=1\nshowActivity=1\nshowMaterial=0\n")
+                      .arg(c.expected)
+                      .toStdString());
+        EXPECT_EQ(AppRec.MRU_PHASE.join(','), c.expected);
+    }
+    QuarvexRec.ProjectOpen = false;
 }

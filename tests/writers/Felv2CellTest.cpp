@@ -1,6 +1,7 @@
 #include "WriterTestSupport.h"
 
 #include "db/DbError.h"
+#include "support/FaultFiles.h"
 #include "support/ScriptedUi.h"
 
 #include <QDir>
@@ -123,6 +124,33 @@ TEST_P(WriterRunTest, AReadErrorMidwayLeavesTheOlderFileUntouched)
     EXPECT_EQ(ui.shown, QStringList{QStringLiteral("error: Table \"tmpCrew.db\": block 2 is damaged.")});
     EXPECT_EQ(fileBytes(path()), QByteArray("older export"));
     EXPECT_EQ(filesInDir(), QStringList{QFileInfo(path()).fileName()});
+}
+
+// Cut short midway, at the last flush or at the first byte: the run fails with the system's
+// reason and an older file of the name stays as it was.
+TEST_P(WriterRunTest, AFileThatCannotGrowFailsTheRunAndKeepsTheOlderFile)
+{
+    for (const rlim_t limit : {rlim_t(0), rlim_t(100), rlim_t(20000)}) {
+        SCOPED_TRACE(limit);
+        {
+            QFile old(path());
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("older export");
+        }
+        ui.shown.clear();
+        MemoryDataset table = namedRows(3000);
+        RunStatus status = RunStatus::Running;
+        {
+            const FileSizeLimit cut(limit);
+            status = run(table, path());
+        }
+        ASSERT_EQ(status, RunStatus::Failed);
+        EXPECT_EQ(writer->errorText(),
+                  QStringLiteral("Cannot write file \"%1\". File too large").arg(QDir::toNativeSeparators(path())));
+        EXPECT_EQ(ui.shown, QStringList{"error: " + writer->errorText()});
+        EXPECT_EQ(fileBytes(path()), QByteArray("older export"));
+        EXPECT_EQ(filesInDir(), QStringList{QFileInfo(path()).fileName()});
+    }
 }
 
 TEST_P(WriterRunTest, WithoutADatasetNothingIsWritten)

@@ -1,0 +1,212 @@
+#include "platform/SafeFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr qint64 BufferSize = 64 * 1024;
+
+QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
+
+// Owner first: changing it may clear set-id bits that the mode then sets again.
+void keepOwnerAndMode(int fd, const struct stat &old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Only root may give a file away; an ordinary user's file stays his own.
+    }
+    ::fchmod(fd, old.st_mode & 07777);
+}
+
+bool deniedByFolder(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// The folder is synced so that the rename itself survives a crash; not every file system allows it.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+} // namespace
+
+SafeFile::SafeFile(const QString &fileName, Fallback fallback)
+    : m_fileName(fileName), m_target(fileName), m_fallback(fallback)
+{
+    const QFileInfo info(fileName);
+    if (info.isSymLink())
+        m_target = info.symLinkTarget();
+}
+
+SafeFile::~SafeFile() { discard(); }
+
+bool SafeFile::open()
+{
+    discard();
+    m_error.clear();
+    if (openTemporary())
+        return true;
+    const int error = errno;
+    if (m_fallback == Fallback::InPlace && deniedByFolder(error) && QFileInfo(m_target).isFile())
+        return openInPlace();
+    return fail(error);
+}
+
+bool SafeFile::openTemporary()
+{
+    const QFileInfo target(m_target);
+    struct stat old = {};
+    const bool replacing = ::stat(nativePath(m_target).constData(), &old) == 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_temporary = target.absolutePath() +
+                      QStringLiteral("/.%1.%2.tmp")
+                          .arg(target.fileName(), QString::number(QRandomGenerator::global()->generate(), 36));
+        m_fd = ::open(nativePath(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            if (replacing) // the new file keeps the old one's permissions, and its owner where we may set it
+                keepOwnerAndMode(m_fd, old);
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    m_temporary.clear();
+    return false;
+}
+
+bool SafeFile::openInPlace()
+{
+    m_fd = ::open(nativePath(m_target).constData(), O_WRONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        return fail(errno);
+    m_inPlace = true;
+    return true;
+}
+
+bool SafeFile::write(const QByteArray &bytes)
+{
+    if (!usable())
+        return false;
+    m_buffer += bytes;
+    if (m_inPlace || m_buffer.size() < BufferSize)
+        return true;
+    const bool written = writeOut(m_buffer.constData(), m_buffer.size());
+    m_buffer.clear();
+    return written;
+}
+
+// A short write is repeated for the rest, so that a real failure reports its reason.
+bool SafeFile::writeOut(const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errno : EIO);
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool SafeFile::flush()
+{
+    if (!usable())
+        return false;
+    if (m_inPlace)
+        return true;
+    const bool written = writeOut(m_buffer.constData(), m_buffer.size());
+    m_buffer.clear();
+    return written && (::fsync(m_fd) == 0 || fail(errno));
+}
+
+bool SafeFile::commit()
+{
+    if (!usable())
+        return false;
+    const bool committed = m_inPlace ? commitInPlace() : commitTemporary();
+    discard();
+    return committed;
+}
+
+bool SafeFile::commitTemporary()
+{
+    if (!flush())
+        return false;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return fail(errno);
+    if (::rename(nativePath(m_temporary).constData(), nativePath(m_target).constData()) != 0)
+        return fail(errno);
+    m_temporary.clear();
+    syncFolder(QFileInfo(m_target).absolutePath());
+    return true;
+}
+
+// The space is reserved before the first byte is overwritten, so a full disk leaves the old text.
+bool SafeFile::commitInPlace()
+{
+    const qint64 size = m_buffer.size();
+    const int reserved = size > 0 ? ::posix_fallocate(m_fd, 0, size) : 0;
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
+        return fail(reserved);
+    if (::lseek(m_fd, 0, SEEK_SET) != 0)
+        return fail(errno);
+    if (!writeOut(m_buffer.constData(), size))
+        return false;
+    if (::ftruncate(m_fd, size) != 0 || ::fsync(m_fd) != 0)
+        return fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    return ::close(fd) == 0 || fail(errno);
+}
+
+void SafeFile::discard()
+{
+    closeHandle();
+    if (!m_temporary.isEmpty())
+        ::unlink(nativePath(m_temporary).constData());
+    m_temporary.clear();
+    m_buffer.clear();
+    m_inPlace = false;
+}
+
+// Open and not failed yet: after a failure nothing more is written.
+bool SafeFile::usable()
+{
+    if (m_fd < 0)
+        return fail(EBADF);
+    return m_error.isEmpty();
+}
+
+void SafeFile::closeHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool SafeFile::fail(int error)
+{
+    if (m_error.isEmpty())
+        m_error = QString::fromLocal8Bit(std::strerror(error));
+    return false;
+}
+
+bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString &error, SafeFile::Fallback fallback)
+{
+    SafeFile file(fileName, fallback);
+    if (file.open() && file.write(bytes) && file.commit())
+        return true;
+    error = file.errorString();
+    return false;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Writes a file so that it ends up either whole or as it was before. The bytes go
+// into a temporary file in the target's folder; commit() writes out what is still
+// buffered, checks every write, forces the file to disk and only then renames it
+// over the target. A short write, a full disk or any other failure removes the
+// temporary file, leaves the old file untouched and makes errorString() give the
+// system's reason.
+//
+// With Fallback::InPlace, a folder that does not let us create the temporary file
+// (a read-only program folder) while the target exists and is writable makes the
+// file be written in place instead: the bytes are kept in memory, the space is
+// reserved first, and commit() overwrites the file and cuts it to the new length.
+class SafeFile {
+public:
+    enum class Fallback { None, InPlace };
+
+    explicit SafeFile(const QString &fileName, Fallback fallback = Fallback::None);
+    ~SafeFile(); // discards what was not committed
+    SafeFile(const SafeFile &) = delete;
+    SafeFile &operator=(const SafeFile &) = delete;
+
+    bool open();
+    bool write(const QByteArray &bytes);
+    // Writes out the buffer and forces it to disk; does nothing while writing in place.
+    bool flush();
+    bool commit();
+    // Removes the temporary file; the target stays as it was.
+    void discard();
+
+    const QString &fileName() const { return m_fileName; }
+    bool writesInPlace() const { return m_inPlace; }
+    const QString &errorString() const { return m_error; }
+
+private:
+    bool openTemporary();
+    bool openInPlace();
+    bool writeOut(const char *data, qint64 size);
+    bool commitTemporary();
+    bool commitInPlace();
+    bool usable();
+    bool fail(int error);
+    void closeHandle();
+
+    QString m_fileName;
+    QString m_target; // the file a symbolic link points at, else fileName
+    QString m_temporary;
+    Fallback m_fallback;
+    int m_fd = -1;
+    bool m_inPlace = false;
+    QByteArray m_buffer;
+    QString m_error;
+};
+
+// One SafeFile run for bytes already at hand; on failure error gets the reason.
+bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString &error,
+                     SafeFile::Fallback fallback = SafeFile::Fallback::None);
