@@ -10,7 +10,9 @@
 #include <QSet>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace db {
 
@@ -382,52 +384,164 @@ void writeParadoxTable(const QString &path, const TableData &data)
         throw DbError(QStringLiteral("Cannot write table %1: %2").arg(path, reason));
 }
 
+RawTable readRawParadoxTable(const QString &path)
+{
+    RawTable raw;
+    raw.bytes = readWholeFile(path);
+    Reader reader(path, raw.bytes);
+    reader.readHeader(raw.layout, raw.recordSize);
+    raw.recordOffsets = reader.readBlockChain(raw.recordSize);
+    for (int i = 0, offset = 0; i < raw.layout.fields.size(); offset += fieldByteSize(raw.layout.fields[i]), ++i)
+        raw.fieldOffsets.append(offset);
+    return raw;
+}
+
 ParadoxFile ParadoxFile::load(const QString &path)
 {
     ParadoxFile file;
     file.m_path = path;
-    file.m_bytes = readWholeFile(path);
-    Reader reader(path, file.m_bytes);
-    reader.readHeader(file.m_data, file.m_recordSize);
-    file.m_recordOffsets = reader.readBlockChain(file.m_recordSize);
-    for (int i = 0, offset = 0; i < file.m_data.fields.size(); offset += fieldByteSize(file.m_data.fields[i]), ++i)
-        file.m_fieldOffsets.append(offset);
+    file.m_raw = readRawParadoxTable(path);
+    file.m_data = file.m_raw.layout;
     CodePageText text(file.m_data.codePage);
     const FieldList &fields = file.m_data.fields;
-    file.m_data.records.reserve(file.m_recordOffsets.size());
-    for (qint64 offset : file.m_recordOffsets) {
-        const char *record = file.m_bytes.constData() + offset;
+    const int records = int(file.m_raw.recordOffsets.size());
+    file.m_data.records.reserve(records);
+    for (int row = 0; row < records; ++row) {
         QVector<QVariant> values(fields.size());
         for (int f = 0; f < fields.size(); ++f)
-            values[f] = decodeValue(fields[f], record + file.m_fieldOffsets[f], text);
+            values[f] = decodeValue(fields[f], file.m_raw.field(row, f), text);
         file.m_data.records.append(values);
     }
     return file;
 }
 
-void ParadoxFile::updateRecord(int row, const QHash<int, QVariant> &changes)
+// Writes the updates of records that lie within one span of the file at a time.
+class ParadoxFile::Updater {
+public:
+    explicit Updater(ParadoxFile &table) : m_table(table), m_text(table.m_data.codePage), m_file(table.m_path)
+    {
+        if (!m_file.open(QIODevice::ReadWrite))
+            throw DbError(
+                QStringLiteral("Cannot open table %1 for update: %2").arg(table.m_path, m_file.errorString()));
+    }
+
+    void add(const RecordUpdate &update);
+    void flush();
+
+private:
+    struct Pending {
+        int row;
+        qint64 offset;
+        QByteArray old; // the record as we last read or wrote it
+        QByteArray updated;
+    };
+    static constexpr qint64 maxSpan = 32 * 1024; // the largest block
+
+    [[noreturn]] void failWrite() const
+    {
+        throw DbError(QStringLiteral("Cannot update table %1: %2").arg(m_table.m_path, m_file.errorString()));
+    }
+    Pending &pendingFor(int row);
+    void keep(const Pending &record);
+
+    ParadoxFile &m_table;
+    CodePageText m_text;
+    QFile m_file;
+    QVector<Pending> m_pending; // in the order first changed
+    qint64 m_spanStart = 0;
+    qint64 m_spanEnd = 0;
+};
+
+ParadoxFile::Updater::Pending &ParadoxFile::Updater::pendingFor(int row)
 {
-    if (row < 0 || row >= m_recordOffsets.size())
-        throw DbError(QStringLiteral("Table %1 has no record %2").arg(m_path).arg(row + 1));
-    const qint64 offset = m_recordOffsets[row];
-    const QByteArray old = m_bytes.mid(offset, m_recordSize);
-    QByteArray updated = old;
-    CodePageText text(m_data.codePage);
-    const QString tableName = QFileInfo(m_path).fileName();
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-        encodeValue(m_data.fields.at(it.key()), it.value(), updated.data() + m_fieldOffsets[it.key()], text, tableName);
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadWrite) || !file.seek(offset))
-        throw DbError(QStringLiteral("Cannot open table %1 for update: %2").arg(m_path, file.errorString()));
-    if (file.read(m_recordSize) != old)
+    for (Pending &record : m_pending)
+        if (record.row == row)
+            return record;
+    const RawTable &raw = m_table.m_raw;
+    const qint64 offset = raw.recordOffsets[row];
+    const qint64 start = m_pending.isEmpty() ? offset : std::min(m_spanStart, offset);
+    const qint64 end = m_pending.isEmpty() ? offset + raw.recordSize : std::max(m_spanEnd, offset + raw.recordSize);
+    if (end - start > maxSpan) {
+        flush();
+        return pendingFor(row);
+    }
+    m_spanStart = start;
+    m_spanEnd = end;
+    const QByteArray old = raw.bytes.mid(offset, raw.recordSize);
+    m_pending.append({row, offset, old, old});
+    return m_pending.last();
+}
+
+void ParadoxFile::Updater::add(const RecordUpdate &update)
+{
+    const TableData &data = m_table.m_data;
+    QByteArray updated = pendingFor(update.row).updated;
+    const QString tableName = QFileInfo(m_table.m_path).fileName();
+    try {
+        for (auto it = update.changes.cbegin(); it != update.changes.cend(); ++it)
+            encodeValue(data.fields.at(it.key()), it.value(), updated.data() + m_table.m_raw.fieldOffsets[it.key()],
+                        m_text, tableName);
+    } catch (const DbError &) {
+        flush();
+        throw;
+    }
+    pendingFor(update.row).updated = updated;
+}
+
+// The record is in the file now: the bytes and values in memory follow.
+void ParadoxFile::Updater::keep(const Pending &record)
+{
+    RawTable &raw = m_table.m_raw;
+    std::memcpy(raw.bytes.data() + record.offset, record.updated.constData(), raw.recordSize);
+    QVector<QVariant> &values = m_table.m_data.records[record.row];
+    for (int f = 0; f < values.size(); ++f)
+        values[f] = decodeValue(m_table.m_data.fields[f], raw.field(record.row, f), m_text);
+}
+
+// Reads the span, checks each record against what we read before, and writes the span back
+// with the records that passed; a changed record stops there.
+void ParadoxFile::Updater::flush()
+{
+    if (m_pending.isEmpty())
+        return;
+    const QVector<Pending> pending = std::exchange(m_pending, {});
+    if (!m_file.seek(m_spanStart))
+        failWrite();
+    QByteArray span = m_file.read(m_spanEnd - m_spanStart);
+    int passed = 0;
+    for (; passed < pending.size(); ++passed) {
+        const Pending &record = pending[passed];
+        const qint64 at = record.offset - m_spanStart;
+        if (at + record.old.size() > span.size() ||
+            QByteArrayView(span.constData() + at, record.old.size()) != record.old)
+            break;
+        std::memcpy(span.data() + at, record.updated.constData(), record.updated.size());
+    }
+    if (passed > 0) {
+        if (!m_file.seek(m_spanStart) || m_file.write(span) != span.size() || !m_file.flush())
+            failWrite();
+        for (int i = 0; i < passed; ++i)
+            keep(pending[i]);
+    }
+    if (passed < pending.size())
         throw DbError(QStringLiteral("Table %1: record %2 was changed by another program; it was not updated")
-                          .arg(m_path)
-                          .arg(row + 1));
-    if (!file.seek(offset) || file.write(updated) != m_recordSize || !file.flush())
-        throw DbError(QStringLiteral("Cannot update table %1: %2").arg(m_path, file.errorString()));
-    std::memcpy(m_bytes.data() + offset, updated.constData(), m_recordSize);
-    for (int f = 0; f < m_data.fields.size(); ++f)
-        m_data.records[row][f] = decodeValue(m_data.fields[f], updated.constData() + m_fieldOffsets[f], text);
+                          .arg(m_table.m_path)
+                          .arg(pending[passed].row + 1));
+}
+
+void ParadoxFile::updateRecords(const QVector<RecordUpdate> &updates)
+{
+    const auto missing = std::find_if(updates.cbegin(), updates.cend(), [this](const RecordUpdate &update) {
+        return update.row < 0 || update.row >= m_raw.recordOffsets.size();
+    });
+    if (missing != updates.cbegin()) {
+        Updater updater(*this);
+        for (auto update = updates.cbegin(); update != missing; ++update)
+            updater.add(*update);
+        updater.flush();
+    }
+    if (missing != updates.cend())
+        throw DbError(QStringLiteral("Table %1 has no record %2").arg(m_path).arg(missing->row + 1));
 }
 
 } // namespace db

@@ -16,7 +16,20 @@ struct TableData {
     QVector<QVector<QVariant>> records;
 };
 
-TableData readParadoxTable(const QString &path);                    // throws DbError
+TableData readParadoxTable(const QString &path); // throws DbError
+
+// A table file read and checked, with its values left undecoded in the bytes: for readers
+// that take what they need straight from each record (see rawValue).
+struct RawTable {
+    TableData layout; // fields, key count and code page; no records
+    int recordSize = 0;
+    QVector<int> fieldOffsets;
+    QVector<qint64> recordOffsets; // one per record, in the table's order
+    QByteArray bytes;              // the whole file
+    const char *field(int row, int f) const { return bytes.constData() + recordOffsets[row] + fieldOffsets[f]; }
+};
+RawTable readRawParadoxTable(const QString &path); // throws DbError
+
 void writeParadoxTable(const QString &path, const TableData &data); // create or replace; throws DbError
 
 // A Paradox table file as read, with where each record sits so that one record can be
@@ -27,18 +40,26 @@ public:
 
     const QString &path() const { return m_path; }
     const TableData &data() const { return m_data; }
-    // Rewrites only the bytes of one record, with the given fields changed. The values are
-    // converted first, so a value that does not fit throws before anything is written; a
-    // record that another program changed since it was read is not overwritten.
-    void updateRecord(int row, const QHash<int, QVariant> &changes); // throws DbError
+    // One record's changes: field number to value.
+    struct RecordUpdate {
+        int row = 0;
+        QHash<int, QVariant> changes;
+    };
+    // Rewrites only the bytes of the records changed, in place, with one open of the file:
+    // the updates apply in order (a record may come more than once), and the records that
+    // lie together in the file are checked and written with one read and one write. A value
+    // is converted before its record is written, and a record that another program changed
+    // since it was read is not overwritten; either throws after the updates before it were
+    // written.
+    void updateRecords(const QVector<RecordUpdate> &updates); // throws DbError
+    void updateRecord(int row, const QHash<int, QVariant> &changes) { updateRecords({{row, changes}}); }
 
 private:
+    class Updater;
+
     QString m_path;
     TableData m_data;
-    int m_recordSize = 0;
-    QVector<int> m_fieldOffsets;
-    QVector<qint64> m_recordOffsets;
-    QByteArray m_bytes; // the file as read, kept in step with our updates
+    RawTable m_raw; // the file as read, kept in step with our updates
 };
 
 } // namespace db

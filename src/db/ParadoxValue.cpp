@@ -242,20 +242,54 @@ bool hasReadableValue(FieldType type)
     }
 }
 
-QVariant decodeValue(const FieldDef &field, const char *bytes, CodePageText &text)
+RawValue rawValue(const FieldDef &field, const char *bytes)
 {
+    RawValue raw;
     const int size = fieldByteSize(field);
     if (!hasReadableValue(field.type) || isBlank(bytes, size))
-        return {};
+        return raw;
     switch (field.type) {
-    case FieldType::Alpha: return text.decode(bytes, static_cast<int>(qstrnlen(bytes, size)));
+    case FieldType::Alpha:
+        raw.kind = RawValue::Kind::Text;
+        raw.text = bytes;
+        raw.length = static_cast<int>(qstrnlen(bytes, size));
+        break;
     case FieldType::Short:
     case FieldType::Long:
-    case FieldType::AutoInc: return readInt(bytes, size);
+    case FieldType::AutoInc:
+        raw.kind = RawValue::Kind::Integer;
+        raw.integer = readInt(bytes, size);
+        break;
+    case FieldType::Logical:
+        raw.kind = RawValue::Kind::Integer;
+        raw.integer = static_cast<unsigned char>(bytes[0]) != 0x80;
+        break;
     case FieldType::Money:
-    case FieldType::Number: return readDouble(bytes);
-    case FieldType::BCD: return readBcd(bytes);
-    case FieldType::Logical: return static_cast<unsigned char>(bytes[0]) != 0x80;
+    case FieldType::Number:
+        raw.kind = RawValue::Kind::Real;
+        raw.real = readDouble(bytes);
+        break;
+    case FieldType::BCD:
+        raw.kind = RawValue::Kind::Real;
+        raw.real = readBcd(bytes);
+        break;
+    default: raw.kind = RawValue::Kind::Other;
+    }
+    return raw;
+}
+
+QVariant decodeValue(const FieldDef &field, const char *bytes, CodePageText &text)
+{
+    const RawValue raw = rawValue(field, bytes);
+    switch (raw.kind) {
+    case RawValue::Kind::Null: return {};
+    case RawValue::Kind::Integer:
+        return field.type == FieldType::Logical ? QVariant(raw.integer != 0) : QVariant(int(raw.integer));
+    case RawValue::Kind::Real: return raw.real;
+    case RawValue::Kind::Text: return text.decode(raw.text, raw.length);
+    case RawValue::Kind::Other: break;
+    }
+    switch (field.type) {
     case FieldType::Date: return dateFromDays(readInt(bytes, 4));
     case FieldType::Time: return QTime::fromMSecsSinceStartOfDay(readInt(bytes, 4) % msPerDay);
     case FieldType::Timestamp: {

@@ -16,6 +16,20 @@ namespace db {
 int fieldByteSize(const FieldDef &field); // bytes the field takes in a record
 bool hasReadableValue(FieldType type);    // false for memo, blob and bytes kinds: read as null
 
+// A stored value as it is, without a QVariant, for readers of many records: null (blank or
+// without readable value), an integer (short, long, autoincrement; logical as 0 or 1), a
+// double (number, money, BCD), or text as its code-page bytes up to the first zero byte.
+// Dates, times and timestamps are Other: decodeValue gives them.
+struct RawValue {
+    enum class Kind { Null, Integer, Real, Text, Other };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    const char *text = nullptr;
+    int length = 0;
+};
+RawValue rawValue(const FieldDef &field, const char *bytes);
+
 // Null for blank and for the kinds without readable value.
 QVariant decodeValue(const FieldDef &field, const char *bytes, CodePageText &text);
 

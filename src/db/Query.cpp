@@ -153,12 +153,13 @@ void Query::open()
 void Query::run()
 {
     TableCache &cache = m_session.tableCache();
+    const ColumnUse use(statement());
     bool firstTable = true;
     const TableResolver resolve = [&](const QString &name) {
         const QString path = findTableFile(m_folder, name);
         if (path.isEmpty())
             fail(QStringLiteral("table \"%1\" not found").arg(name));
-        const LoadedTable table = cache.table(path);
+        const LoadedTable table = cache.table(path, use);
         if (firstTable)
             m_codePage = table.codePage;
         firstTable = false;

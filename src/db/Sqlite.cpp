@@ -77,16 +77,15 @@ QString Statement::parameterName(int index) const
 
 void Statement::bind(int index, const QVariant &value)
 {
-    int rc = SQLITE_OK;
     switch (value.isNull() ? QMetaType::UnknownType : value.typeId()) {
-    case QMetaType::UnknownType: rc = sqlite3_bind_null(m_stmt, index); break;
+    case QMetaType::UnknownType: bindNull(index); break;
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::Short: rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong()); break;
+    case QMetaType::Short: bindInteger(index, value.toLongLong()); break;
     case QMetaType::Double:
-    case QMetaType::Float: rc = sqlite3_bind_double(m_stmt, index, value.toDouble()); break;
+    case QMetaType::Float: bindReal(index, value.toDouble()); break;
     default: {
         QString text;
         if (value.typeId() == QMetaType::QDate)
@@ -98,10 +97,32 @@ void Statement::bind(int index, const QVariant &value)
         else
             text = value.toString();
         const QByteArray utf8 = text.toUtf8();
-        rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        bindText(index, utf8.constData(), int(utf8.size()));
     }
     }
-    if (rc != SQLITE_OK)
+}
+
+void Statement::bindNull(int index)
+{
+    if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
+        fail("binding a value");
+}
+
+void Statement::bindInteger(int index, qint64 value)
+{
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        fail("binding a value");
+}
+
+void Statement::bindReal(int index, double value)
+{
+    if (sqlite3_bind_double(m_stmt, index, value) != SQLITE_OK)
+        fail("binding a value");
+}
+
+void Statement::bindText(int index, const char *utf8, int length)
+{
+    if (sqlite3_bind_text(m_stmt, index, utf8, length, SQLITE_TRANSIENT) != SQLITE_OK)
         fail("binding a value");
 }
 

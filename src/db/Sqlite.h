@@ -40,6 +40,10 @@ public:
     QString parameterName(int index) const; // 1-based, as written (":name"); empty for "?"
     // Binds null, bool, integers, double, text; dates and times as ISO text.
     void bind(int index, const QVariant &value);
+    void bindNull(int index);
+    void bindInteger(int index, qint64 value);
+    void bindReal(int index, double value);
+    void bindText(int index, const char *utf8, int length); // copied
     void reset();
 
     bool step(); // true while a row is ready

@@ -2,11 +2,14 @@
 
 #include "db/DbError.h"
 #include "db/ParadoxFile.h"
+#include "db/ParadoxValue.h"
 #include "db/Sqlite.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -62,49 +65,97 @@ bool TableCache::fieldFromDeclaredType(const QString &declared, FieldDef &field)
     return true;
 }
 
-LoadedTable TableCache::store(const QString &key, const FieldList &fields, int codePage,
-                              const QVector<QVector<QVariant>> &records)
+ColumnUse::ColumnUse(const QString &statement) : m_all(false)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    for (auto it = word.globalMatch(statement); it.hasNext();)
+        m_words.insert(it.next().captured().toLower());
+    static const QRegularExpression star(QStringLiteral("count\\s*\\(\\s*\\*\\s*\\)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    m_all = QString(statement).remove(star).contains(QLatin1Char('*')) || m_words.contains(QStringLiteral("natural"));
+}
+
+bool ColumnUse::uses(const QString &field) const
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return m_all || m_words.contains(field.toLower()) || !plain.match(field).hasMatch();
+}
+
+namespace {
+
+// Binds one stored value as the statement's parameter, converted as decodeValue converts.
+void bindRaw(sqlite::Statement &insert, int index, const FieldDef &field, const char *bytes, CodePageText &text)
+{
+    const RawValue raw = rawValue(field, bytes);
+    switch (raw.kind) {
+    case RawValue::Kind::Null: insert.bindNull(index); break;
+    case RawValue::Kind::Integer: insert.bindInteger(index, raw.integer); break;
+    case RawValue::Kind::Real: insert.bindReal(index, raw.real); break;
+    case RawValue::Kind::Text: {
+        // A blank alpha value is null, as the table file stores it.
+        if (raw.length == 0)
+            insert.bindNull(index);
+        else if (std::all_of(raw.text, raw.text + raw.length, [](char c) { return uchar(c) < 0x80; }))
+            insert.bindText(index, raw.text, raw.length);
+        else {
+            const QByteArray utf8 = text.decode(raw.text, raw.length).toUtf8();
+            insert.bindText(index, utf8.constData(), int(utf8.size()));
+        }
+        break;
+    }
+    case RawValue::Kind::Other: insert.bind(index, decodeValue(field, bytes, text)); break;
+    }
+}
+
+} // namespace
+
+LoadedTable TableCache::store(const QString &key, const RawTable &raw, const QVector<bool> &filled)
 {
     sqlite::Connection &db = connection();
+    const FieldList &fields = raw.layout.fields;
     LoadedTable table{m_entries.contains(key) ? m_entries[key].table.sqlName : QStringLiteral("px%1").arg(++m_serial),
-                      fields, codePage};
-    QStringList columns, marks;
-    for (const FieldDef &field : fields) {
-        columns << quotedName(field.name) + QLatin1Char(' ') + declaredType(field);
-        marks << QStringLiteral("?");
+                      fields, raw.layout.codePage};
+    QStringList columns, names, marks;
+    QVector<int> used;
+    for (int f = 0; f < fields.size(); ++f) {
+        columns << quotedName(fields[f].name) + QLatin1Char(' ') + declaredType(fields[f]);
+        if (filled[f]) {
+            used << f;
+            names << quotedName(fields[f].name);
+            marks << QStringLiteral("?");
+        }
     }
     db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table.sqlName));
     db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(table.sqlName, columns.join(QLatin1String(", "))));
     db.exec(QStringLiteral("BEGIN"));
     try {
-        sqlite::Statement insert =
-            db.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table.sqlName, marks.join(QLatin1Char(','))));
-        for (const QVector<QVariant> &record : records) {
-            for (int i = 0; i < fields.size(); ++i) {
-                const QVariant value = record.value(i);
-                // A blank alpha value is null, as the table file stores it.
-                const bool blank = value.typeId() == QMetaType::QString && value.toString().isEmpty();
-                insert.bind(i + 1, blank ? QVariant() : value);
-            }
+        sqlite::Statement insert = db.prepare(
+            used.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table.sqlName)
+                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(table.sqlName, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        CodePageText text(raw.layout.codePage);
+        for (int row = 0; row < raw.recordOffsets.size(); ++row) {
+            for (int i = 0; i < used.size(); ++i)
+                bindRaw(insert, i + 1, fields[used[i]], raw.field(row, used[i]), text);
             insert.step();
             insert.reset();
         }
-        for (const FieldDef &field : fields)
-            if (field.name.startsWith(QLatin1String("Link_"), Qt::CaseInsensitive))
+        for (int f : used)
+            if (fields[f].name.startsWith(QLatin1String("Link_"), Qt::CaseInsensitive))
                 db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                            .arg(quotedName(table.sqlName + QLatin1Char('_') + field.name), table.sqlName,
-                                 quotedName(field.name)));
+                            .arg(quotedName(table.sqlName + QLatin1Char('_') + fields[f].name), table.sqlName,
+                                 quotedName(fields[f].name)));
         db.exec(QStringLiteral("COMMIT"));
     } catch (const DbError &) {
         db.exec(QStringLiteral("ROLLBACK"));
         m_entries.remove(key);
         throw;
     }
-    m_entries[key] = Entry{table, FileStamp()};
+    m_entries[key] = Entry{table, FileStamp(), filled};
     return table;
 }
 
-LoadedTable TableCache::table(const QString &path)
+LoadedTable TableCache::table(const QString &path, const ColumnUse &use)
 {
     const QFileInfo info(path);
     const QString key = info.absoluteFilePath();
@@ -112,10 +163,20 @@ LoadedTable TableCache::table(const QString &path)
         throw DbError(QStringLiteral("Table file \"%1\" does not exist").arg(path));
     const FileStamp stamp = FileStamp::of(key);
     const auto found = m_entries.constFind(key);
-    if (found != m_entries.constEnd() && found->stamp == stamp)
-        return found->table;
-    const TableData data = readParadoxTable(path);
-    const LoadedTable table = store(key, data.fields, data.codePage, data.records);
+    const bool current = found != m_entries.constEnd() && found->stamp == stamp;
+    if (current) {
+        bool covered = true;
+        for (int f = 0; f < found->table.fields.size() && covered; ++f)
+            covered = found->filled[f] || !use.uses(found->table.fields[f].name);
+        if (covered)
+            return found->table;
+    }
+    const RawTable raw = readRawParadoxTable(path);
+    QVector<bool> filled(raw.layout.fields.size());
+    for (int f = 0; f < filled.size(); ++f)
+        filled[f] = use.uses(raw.layout.fields[f].name) ||
+                    (current && found->table.fields == raw.layout.fields && found->filled[f]);
+    const LoadedTable table = store(key, raw, filled);
     m_entries[key].stamp = stamp;
     return table;
 }

@@ -3,6 +3,7 @@
 #include "db/FieldType.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -10,6 +11,8 @@
 #include <memory>
 
 namespace db {
+
+struct RawTable;
 
 namespace sqlite {
 class Connection;
@@ -22,19 +25,34 @@ struct LoadedTable {
     int codePage = 1252;
 };
 
+// Which fields of its tables a statement may use: those it names as words, or every field
+// when it selects "*" (COUNT(*) aside) or joins NATURAL. A field whose name is not a plain
+// word counts as used.
+class ColumnUse {
+public:
+    ColumnUse() = default; // every field
+    explicit ColumnUse(const QString &statement);
+    bool uses(const QString &field) const;
+
+private:
+    bool m_all = true;
+    QSet<QString> m_words; // lower case
+};
+
 // Paradox tables loaded into one in-memory SQL database for queries. A file
 // is read again when its size, inode, or modification or change time (to the
-// nanosecond) differ from when it was loaded, or after forget(). Every
-// Link_* column gets an index so that joins on them stay fast.
+// nanosecond) differ from when it was loaded, or after forget(). Only the
+// columns a statement uses are filled (the others hold null until a later
+// statement needs them, which loads the table again), straight from the
+// record bytes. Every filled Link_* column gets an index so that joins on
+// them stay fast.
 class TableCache {
 public:
     TableCache();
     ~TableCache();
 
-    LoadedTable table(const QString &path); // throws DbError for a missing or bad file
-    // Stores rows under a key, replacing what the key held before.
-    LoadedTable store(const QString &key, const FieldList &fields, int codePage,
-                      const QVector<QVector<QVariant>> &records);
+    // Throws DbError for a missing or bad file.
+    LoadedTable table(const QString &path, const ColumnUse &use = ColumnUse());
     // The next query of this table file reads it again.
     void forget(const QString &path);
     void clear();
@@ -62,7 +80,10 @@ private:
     struct Entry {
         LoadedTable table;
         FileStamp stamp;
+        QVector<bool> filled; // per field
     };
+    // Stores the filled columns of a table under a key, replacing what the key held before.
+    LoadedTable store(const QString &key, const RawTable &raw, const QVector<bool> &filled);
 
     std::unique_ptr<sqlite::Connection> m_connection;
     QHash<QString, Entry> m_entries;

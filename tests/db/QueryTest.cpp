@@ -244,3 +244,59 @@ TEST_F(QueryTest, SessionCloseClosesOpenQueries)
     a.open();
     EXPECT_EQ(a.recordCount(), 3);
 }
+
+// The SQL tables are filled straight from the record bytes; every kind of value, blanks and
+// text beyond ASCII must come out as the file reader decodes it.
+TEST_F(QueryTest, EveryFieldTypeReadsAsTheFileReaderDecodesIt)
+{
+    const FieldList fields = {
+        {"Name", FieldType::Alpha, 12},    {"Small", FieldType::Short, 2},     {"Big", FieldType::Long, 4},
+        {"Serial", FieldType::AutoInc, 4}, {"Qty", FieldType::Number, 8},      {"Cost", FieldType::Money, 8},
+        {"Exact", FieldType::BCD, 2},      {"Done", FieldType::Logical, 1},    {"Day", FieldType::Date, 4},
+        {"Clock", FieldType::Time, 4},     {"Stamp", FieldType::Timestamp, 8}, {"Note", FieldType::Memo, 10}};
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58, 125));
+    writeParadoxTable(
+        dir.filePath("kinds.db"),
+        {fields,
+         0,
+         1252,
+         {{"Démolition", -32767, -2147483647, 1, -0.5, 1e15, 12.34, true, when.date(), when.time(), when, QVariant()},
+          {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+           QVariant(), QVariant(), QVariant()},
+          {"plain", 0, 0, 2, 0.0, -7.25, -0.01, false, QDate(1, 1, 1), QTime(0, 0), when.addYears(-2000),
+           QVariant()}}});
+    const TableData file = readParadoxTable(dir.filePath("kinds.db"));
+    auto q = query("SELECT * FROM kinds");
+    q->open();
+    ASSERT_EQ(q->fields(), fields);
+    ASSERT_EQ(q->recordCount(), file.records.size());
+    for (int row = 0; row < file.records.size(); ++row)
+        for (int f = 0; f < fields.size(); ++f) {
+            QVariant expected = file.records[row][f];
+            if (expected.typeId() == QMetaType::QString && expected.toString().isEmpty())
+                expected = QVariant(); // a blank alpha value is null
+            EXPECT_EQ(q->valueAt(row, f), expected) << "row " << row << " field " << fields[f].name.toStdString();
+        }
+}
+
+// A statement fills only the columns it names; one that names others later must see them.
+TEST_F(QueryTest, ColumnsLeftOutByOneStatementAreReadForTheNext)
+{
+    const struct {
+        const char *sql;
+        QVariant first;
+    } cases[] = {
+        {"SELECT COUNT(*) AS N FROM cost_lines", 4},
+        {"SELECT SUM(Qty) AS Q FROM cost_lines", 8.0},
+        {"SELECT GrpType FROM cost_lines WHERE Cost > 6 ORDER BY Link_Cost", "L"},
+        {"SELECT C.* FROM cost_lines AS C ORDER BY Link_Cost DESC", 4},
+        {"SELECT G.Name FROM groups AS G NATURAL JOIN cost_lines WHERE Qty = 4", "Roof"},
+        {"SELECT COUNT(*) * 2 AS N FROM groups", 6},
+    };
+    for (const auto &c : cases) {
+        auto q = query(c.sql);
+        q->open();
+        ASSERT_GT(q->recordCount(), 0) << c.sql;
+        EXPECT_EQ(q->valueAt(0, 0), c.first) << c.sql;
+    }
+}
