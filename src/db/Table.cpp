@@ -371,6 +371,33 @@ void Table::post()
     cancel();
 }
 
+void Table::postRows(const QVector<RowChange> &changes)
+{
+    cancel();
+    file();
+    QVector<ParadoxFile::RecordUpdate> updates;
+    QString problem;
+    for (const RowChange &change : changes) {
+        const int field = fieldIndex(change.field);
+        if (field < 0)
+            problem = QStringLiteral("no field %1").arg(change.field);
+        else if (change.row < 0 || change.row >= m_visible.size())
+            problem = QStringLiteral("there is no record %1 to post").arg(change.row + 1);
+        if (!problem.isEmpty())
+            break;
+        updates.append({m_visible.at(change.row), {{field, change.value}}});
+    }
+    try {
+        m_file->updateRecords(updates);
+    } catch (const DbError &) {
+        m_session.tableCache().forget(m_file->path());
+        throw;
+    }
+    m_session.tableCache().forget(m_file->path());
+    if (!problem.isEmpty())
+        fail(problem);
+}
+
 void Table::cancel()
 {
     m_editing = false;

@@ -91,6 +91,18 @@ public:
     void cancel();
     bool editing() const { return m_editing; }
 
+    // One field of one visible record (0-based among them) set to a value.
+    struct RowChange {
+        int row = 0;
+        QString field;
+        QVariant value;
+    };
+    // Writes many changes at once, in order, as posts of each would (see
+    // ParadoxFile::updateRecords), with one open of the file. Cancels an edit. Throws DbError
+    // for an unknown field or row, or a change that cannot be written, after writing the
+    // changes before it.
+    void postRows(const QVector<RowChange> &changes);
+
 private:
     QString filePath() const;
     QString shownName() const; // the table as errors name it

@@ -1,5 +1,6 @@
 #include "export/ExportJob.h"
 
+#include "db/Table.h"
 #include "env/QuarvexRec.h"
 #include "export/ExportCSV.h"
 #include "platform/Progress.h"
@@ -43,8 +44,10 @@ bool recordExport(const ExportRequest &request, const ExportResult &result, QVec
 StampResult stampExport(const ExportRequest &request, Progress &progress)
 {
     StampResult result;
+    db::Table lineItems;
+    setUpLineItems(lineItems, request.projectPath);
     for (const QString &id : request.phaseIds) {
-        if (DoLogging(id.toUInt(), request.stamp, request.projectPath, progress))
+        if (DoLogging(id.toUInt(), request.stamp, lineItems, progress))
             result.stamped << id;
         else
             result.failed << id;

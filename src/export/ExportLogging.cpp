@@ -16,11 +16,11 @@ public:
     {
     }
 
-    bool run(const QString &projectPath);
+    // The table is opened when it is not open yet, and closed after a failure.
+    bool run(db::Table &table);
 
 private:
     void stampRows(db::Table &table);
-    void stamp(db::Table &table, const QString &field, const QVariant &value);
 
     unsigned m_phaseId;
     const StampChoice &m_choice;
@@ -29,36 +29,26 @@ private:
     int m_count = 0;
 };
 
-void LoggingRun::stamp(db::Table &table, const QString &field, const QVariant &value)
-{
-    try {
-        table.edit();
-        table.setValue(field, value);
-        table.post();
-    } catch (const db::DbError &) {
-        table.cancel();
-        table.close();
-        throw;
-    }
-}
-
+// Every row's stamps, milestone before reference, written together.
 void LoggingRun::stampRows(db::Table &table)
 {
-    table.open();
+    if (!table.isOpen())
+        table.open();
     table.first();
     m_count = table.recordCount();
     m_progress.begin(QString(), QString(), m_count);
+    QVector<db::Table::RowChange> changes;
     for (int i = 1; i <= m_count; ++i) {
         m_progress.step(i, QStringLiteral("Logging item %1\\%2").arg(i).arg(m_count));
         if (m_choice.milestone)
-            stamp(table, m_column, 1);
+            changes.append({i - 1, m_column, 1});
         if (m_choice.reference)
-            stamp(table, QStringLiteral("REFERENCE"), referenceStamp(QDateTime::currentDateTime()));
-        table.next();
+            changes.append({i - 1, QStringLiteral("REFERENCE"), referenceStamp(QDateTime::currentDateTime())});
     }
+    table.postRows(changes);
 }
 
-bool LoggingRun::run(const QString &projectPath)
+bool LoggingRun::run(db::Table &table)
 {
     if (!m_choice.any())
         return true;
@@ -66,15 +56,12 @@ bool LoggingRun::run(const QString &projectPath)
         m_progress.status(QStringLiteral("Invalid Milestone ") + m_column);
         return false;
     }
-    db::Table table;
-    table.setDatabaseName(projectPath);
-    table.setTableName(QStringLiteral("QVEX_PRD.db"));
-    table.setFiltered(true);
-    table.setFilter(QStringLiteral("Link_Phs=") + QString::number(m_phaseId));
     bool stamped = true;
     try {
+        table.setFilter(QStringLiteral("Link_Phs=") + QString::number(m_phaseId));
         stampRows(table);
     } catch (const db::DbError &e) {
+        table.close();
         Ui::current().inform(QStringLiteral("DoLogging - Error opening table \r\n") + e.message());
         stamped = false;
     }
@@ -94,7 +81,21 @@ QString milestoneColumnName(int mileIndex) { return (QStringLiteral("M") + QStri
 
 QString referenceStamp(const QDateTime &when) { return QStringLiteral("Crewmint: ") + stampText(when); }
 
+void setUpLineItems(db::Table &table, const QString &projectPath)
+{
+    table.setDatabaseName(projectPath);
+    table.setTableName(QStringLiteral("QVEX_PRD.db"));
+    table.setFiltered(true);
+}
+
+bool DoLogging(unsigned phaseId, const StampChoice &choice, db::Table &lineItems, Progress &progress)
+{
+    return LoggingRun(phaseId, choice, progress).run(lineItems);
+}
+
 bool DoLogging(unsigned phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress)
 {
-    return LoggingRun(phaseId, choice, progress).run(projectPath);
+    db::Table lineItems;
+    setUpLineItems(lineItems, projectPath);
+    return DoLogging(phaseId, choice, lineItems, progress);
 }

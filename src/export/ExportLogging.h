@@ -2,13 +2,18 @@
 
 // Export logging: stamps the line items of one exported phase in the
 // project's QVEX_PRD.db: milestone M<index+1> set to 1, the reference field
-// set to "Crewmint: " and the date, or both. Every record is rewritten in
-// place; rows stamped before a failure keep their stamps.
+// set to "Crewmint: " and the date, or both. The records are rewritten in
+// place, those that lie together with one write; rows stamped before a
+// failure keep their stamps.
 
 #include <QDateTime>
 #include <QString>
 
 class Progress;
+
+namespace db {
+class Table;
+}
 
 // What to stamp (INCMILELOG, MILEINDEX and INCREFLOG of the settings store).
 struct StampChoice {
@@ -26,6 +31,12 @@ StampChoice stampChoiceFromSettings();
 // table could not be opened or a row could not be stamped (after the message)
 // or the milestone index is invalid.
 bool DoLogging(unsigned phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress);
+
+// The line-item table of a project, set up for DoLogging and not yet open.
+void setUpLineItems(db::Table &table, const QString &projectPath);
+// The same on a line-item table kept for several phases: opened on first use, read once and
+// kept in step with the stamps; closed after a failure, so the next phase reads it again.
+bool DoLogging(unsigned phaseId, const StampChoice &choice, db::Table &lineItems, Progress &progress);
 
 // "M" and the index plus one, cut to two characters: 0 gives "M1", 9 gives "M1".
 QString milestoneColumnName(int mileIndex);
