@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 #include <unistd.h>
 
 bool DebugLogOff = false;
@@ -41,16 +43,18 @@ QString withCrLf(const QString &text) { return withLf(text).replace(QLatin1Char(
 
 QString debugLogPath() { return programFolder() + QStringLiteral("/DEBUG.LOG"); }
 
-void DebugLog(const QString &msg)
+namespace {
+
+int g_batchDepth = 0;
+QStringList g_batched; // entries kept while a batch lives
+
+void writeEntries(const QStringList &added)
 {
-    if (DebugLogOff)
+    if (DebugLogOff || added.isEmpty())
         return;
     const QString path = debugLogPath();
     const FileLock lock(path); // parallel runs add their entries in turn
-    QStringList entries = readLines(path);
-    // getpid() is the id of the main thread on Linux.
-    entries << defaultDateTimeText(QDateTime::currentDateTime()) + QStringLiteral(" [") + QString::number(::getpid()) +
-                   QStringLiteral("]  ") + withCrLf(msg);
+    QStringList entries = readLines(path) + added;
     if (entries.size() > MaxEntries)
         entries.erase(entries.begin(), entries.end() - MaxEntries);
     QByteArray bytes;
@@ -59,6 +63,29 @@ void DebugLog(const QString &msg)
     QString reason;
     if (!writeFileSafely(path, bytes, reason, SafeFile::Fallback::InPlace))
         DebugLogOff = true;
+}
+
+} // namespace
+
+void DebugLog(const QString &msg)
+{
+    if (DebugLogOff)
+        return;
+    // getpid() is the id of the main thread on Linux.
+    const QString entry = defaultDateTimeText(QDateTime::currentDateTime()) + QStringLiteral(" [") +
+                          QString::number(::getpid()) + QStringLiteral("]  ") + withCrLf(msg);
+    if (g_batchDepth > 0)
+        g_batched << entry;
+    else
+        writeEntries({entry});
+}
+
+DebugLogBatch::DebugLogBatch() { ++g_batchDepth; }
+
+DebugLogBatch::~DebugLogBatch()
+{
+    if (--g_batchDepth == 0)
+        writeEntries(std::exchange(g_batched, {}));
 }
 
 void DebugLogFile(const QString &fileName)

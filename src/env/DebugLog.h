@@ -17,6 +17,17 @@ QString debugLogPath();
 
 // Appends one entry. Never fails, never shows anything.
 void DebugLog(const QString &msg);
+
+// While one lives, DebugLog keeps its entries, each with the time it was made, and the
+// outermost one writes them all when it ends, in one locked write: many entries of one run
+// cost one rewrite of the file.
+class DebugLogBatch {
+public:
+    DebugLogBatch();
+    ~DebugLogBatch();
+    DebugLogBatch(const DebugLogBatch &) = delete;
+    DebugLogBatch &operator=(const DebugLogBatch &) = delete;
+};
 // Logs fileName (relative to the program folder) and then its whole text as
 // one entry, when the file exists; read failures are ignored.
 void DebugLogFile(const QString &fileName);

@@ -159,6 +159,8 @@ void TExportRun::restructureJobFields()
     }
 }
 
+// Every row gets the job number and description, and a code where it has none; the
+// changes are written together.
 void TExportRun::fillRows(const QString &jobNumber)
 {
     db::Table table;
@@ -168,18 +170,19 @@ void TExportRun::fillRows(const QString &jobNumber)
     const int count = table.recordCount();
     if (m_runProgress)
         m_runProgress->begin(Caption, QString(), count);
-    table.first();
+    const int code = table.fieldIndex(QStringLiteral("CODE"));
+    const int codeName = table.fieldIndex(QStringLiteral("codeName"));
+    QVector<db::Table::RowChange> changes;
+    changes.reserve(3 * count);
     for (int i = 1; i <= count; ++i) {
         if (m_runProgress)
             m_runProgress->step(i, QString());
-        table.edit();
-        table.setValue(QStringLiteral("JOB"), jobNumber.left(JobFieldLength));
-        table.setValue(QStringLiteral("JOB_DESC"), m_request.projectName.left(JobFieldLength));
-        if (table.value(QStringLiteral("CODE")).toString().isEmpty())
-            table.setValue(QStringLiteral("CODE"), table.value(QStringLiteral("codeName")).toString());
-        table.post();
-        table.next();
+        changes.append({i - 1, QStringLiteral("JOB"), jobNumber.left(JobFieldLength)});
+        changes.append({i - 1, QStringLiteral("JOB_DESC"), m_request.projectName.left(JobFieldLength)});
+        if (table.valueAt(i - 1, code).toString().isEmpty())
+            changes.append({i - 1, QStringLiteral("CODE"), table.valueAt(i - 1, codeName).toString()});
     }
+    table.postRows(changes);
 }
 
 void TExportRun::prepareInbox()

@@ -1,6 +1,7 @@
 #include "export/ExportJob.h"
 
 #include "db/Table.h"
+#include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
 #include "export/ExportCSV.h"
 #include "platform/Progress.h"
@@ -43,6 +44,7 @@ bool recordExport(const ExportRequest &request, const ExportResult &result, QVec
 
 StampResult stampExport(const ExportRequest &request, Progress &progress)
 {
+    const DebugLogBatch logBatch; // the status lines of every phase, written once
     StampResult result;
     db::Table lineItems;
     setUpLineItems(lineItems, request.projectPath);

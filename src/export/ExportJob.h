@@ -61,5 +61,7 @@ ExportResult runExport(const ExportRequest &request, Progress *runProgress = nul
 // stamping is interrupted. False when the settings file could not be written.
 bool recordExport(const ExportRequest &request, const ExportResult &result, QVector<PhaseEntry> &phases);
 
-// Stamps the line items of every exported phase as the request's stamp choice says.
+// Stamps the line items of every exported phase as the request's stamp choice says, reading
+// the line-item table once; the log entries of the progress's status lines are written when
+// it ends.
 StampResult stampExport(const ExportRequest &request, Progress &progress);
