@@ -54,9 +54,15 @@ void writeEntries(const QStringList &added)
         return;
     const QString path = debugLogPath();
     const FileLock lock(path); // parallel runs add their entries in turn
-    QStringList entries = readLines(path) + added;
-    if (entries.size() > MaxEntries)
-        entries.erase(entries.begin(), entries.end() - MaxEntries);
+    QStringList entries = readLines(path);
+    for (const QString &entry : added) {
+        entries << entry;
+        if (entries.size() > MaxEntries)
+            entries.erase(entries.begin(), entries.end() - MaxEntries);
+        // Lines of one entry count as one when it is added, and one each afterwards.
+        if (entry.contains(QLatin1String("\r\n")))
+            entries = entries.join(QLatin1String("\r\n")).split(QLatin1String("\r\n"));
+    }
     QByteArray bytes;
     for (const QString &entry : std::as_const(entries))
         bytes += entry.toUtf8() + "\r\n";

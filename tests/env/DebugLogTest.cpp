@@ -154,3 +154,37 @@ TEST_F(DebugLogTest, CountInstancesCountsOurFileNameFromAnyFolderOnly)
     copy.waitForFinished();
     other.waitForFinished();
 }
+
+// A batch writes when it ends, and the file comes out as the same entries written one by one.
+TEST_F(DebugLogTest, ABatchWritesItsEntriesAtTheEndAsSingleWritesWould)
+{
+    const QRegularExpression stamp("^.+ \\[" + QString::number(::getpid()) + "\\]  ");
+    const auto withoutTimes = [&](QStringList lines) {
+        for (QString &line : lines)
+            line.remove(stamp);
+        return lines;
+    };
+    const QStringList cases[] = {
+        {"one", "two"},
+        {"top\r\nbottom", "next", "last"},
+        {"a\r\nb\r\nc", "d\r\ne"},
+    };
+    for (const QStringList &messages : cases) {
+        SCOPED_TRACE(messages.join('|').toStdString());
+        writeLog(499);
+        for (const QString &message : messages)
+            DebugLog(message);
+        const QStringList single = withoutTimes(logLines());
+        writeLog(499);
+        {
+            const DebugLogBatch outer;
+            {
+                const DebugLogBatch inner;
+                for (const QString &message : messages)
+                    DebugLog(message);
+            }
+            EXPECT_EQ(logLines().size(), 499); // the outer batch still lives
+        }
+        EXPECT_EQ(withoutTimes(logLines()), single);
+    }
+}
