@@ -456,3 +456,63 @@ TEST_F(ParadoxFileTest, EncryptedTableIsRefusedByName)
 }
 
 } // namespace
+
+// Updates written together leave the file exactly as the same updates one by one, also when
+// one of them fails part way: a value that does not fit, a missing record, or a record that
+// another program changed meanwhile.
+TEST_F(ParadoxFileTest, UpdatesTogetherLeaveTheBytesOfUpdatesOneByOne)
+{
+    TableData data = everyTypeTable();
+    for (int i = 0; i < 600; ++i)
+        data.records.append(data.records[i % 2]);
+    using Updates = QVector<ParadoxFile::RecordUpdate>;
+    Updates spread;
+    for (int row = 0; row < 600; row += 7)
+        spread.append({row, {{1, row % 100}}});
+    const struct {
+        const char *what;
+        Updates updates;
+        int changedBehind; // a record another program rewrites after the load, or -1
+    } cases[] = {
+        {"rows across many blocks", spread, -1},
+        {"back and forth, a row twice",
+         {{598, {{0, QStringLiteral("Été")}}}, {3, {{1, 9}}}, {598, {{1, 8}}}, {300, {{0, QString()}, {1, 1}}}},
+         -1},
+        {"a value that does not fit", {{10, {{1, 5}}}, {20, {{1, QStringLiteral("abc")}}}, {30, {{1, 6}}}}, -1},
+        {"a missing record", {{5, {{1, 1}}}, {9999, {{1, 1}}}}, -1},
+        {"a record changed meanwhile", {{100, {{1, 2}}}, {110, {{1, 3}}}, {500, {{1, 4}}}}, 110},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Twins of one name in two folders: the header holds the table's name.
+        QDir(m_dir.path()).mkpath("one");
+        QDir(m_dir.path()).mkpath("many");
+        const QString one = path("one/items.db"), many = path("many/items.db");
+        writeParadoxTable(one, data);
+        writeParadoxTable(many, data);
+        ParadoxFile oneByOne = ParadoxFile::load(one);
+        ParadoxFile together = ParadoxFile::load(many);
+        if (c.changedBehind >= 0) {
+            ParadoxFile::load(one).updateRecord(c.changedBehind, {{2, 77}});
+            ParadoxFile::load(many).updateRecord(c.changedBehind, {{2, 77}});
+        }
+        bool failed = false;
+        for (const auto &update : c.updates) {
+            try {
+                oneByOne.updateRecord(update.row, update.changes);
+            } catch (const DbError &) {
+                failed = true;
+                break;
+            }
+        }
+        if (failed) {
+            EXPECT_THROW(together.updateRecords(c.updates), DbError);
+        } else {
+            EXPECT_NO_THROW(together.updateRecords(c.updates));
+        }
+        EXPECT_EQ(fileBytes(many), fileBytes(one));
+        if (c.changedBehind < 0) {
+            EXPECT_EQ(together.data().records, readParadoxTable(many).records);
+        }
+    }
+}
