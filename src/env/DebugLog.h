@@ -4,10 +4,9 @@
 
 // The diagnostic log DEBUG.LOG in the program folder: one entry per call,
 // "<date time> [<main thread id>]  <message>", CR LF line ends, UTF-8, at most
-// 500 entries. Each entry is a locked read-add-write of the file (parallel runs
-// take turns), written through SafeFile, in place when only the file is
-// writable. A failed write leaves the file as it was and switches the log off
-// for the rest of the run.
+// 500 entries. Each entry (or each batch of entries, see DebugLogBatch) is a
+// locked read-add-write of the file (parallel runs take turns), written through SafeFile, in place when only the file
+// is writable. A failed write leaves the file as it was and switches the log off for the rest of the run.
 
 // Process-wide switch; true after a failed write.
 extern bool DebugLogOff;
