@@ -9,6 +9,26 @@
 
 namespace {
 
+// The reference stamp of the present time; it names the minute, so its text is made again
+// only when the minute changes.
+class ReferenceClock {
+public:
+    const QString &now()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime minute(now.date(), QTime(now.time().hour(), now.time().minute()));
+        if (minute != m_minute) {
+            m_minute = minute;
+            m_text = referenceStamp(now);
+        }
+        return m_text;
+    }
+
+private:
+    QDateTime m_minute;
+    QString m_text;
+};
+
 class LoggingRun {
 public:
     LoggingRun(unsigned phaseId, const StampChoice &choice, Progress &progress)
@@ -27,6 +47,7 @@ private:
     Progress &m_progress;
     QString m_column = milestoneColumnName(m_choice.mileIndex);
     int m_count = 0;
+    ReferenceClock m_clock;
 };
 
 // Every row's stamps, milestone before reference, written together.
@@ -43,7 +64,7 @@ void LoggingRun::stampRows(db::Table &table)
         if (m_choice.milestone)
             changes.append({i - 1, m_column, 1});
         if (m_choice.reference)
-            changes.append({i - 1, QStringLiteral("REFERENCE"), referenceStamp(QDateTime::currentDateTime())});
+            changes.append({i - 1, QStringLiteral("REFERENCE"), m_clock.now()});
     }
     table.postRows(changes);
 }
