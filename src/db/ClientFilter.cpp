@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
+#include <vector>
+
 namespace db {
 
 namespace {
@@ -24,8 +27,7 @@ struct Token {
     int position = 0; // 1-based column in the expression
 };
 
-bool isNumberValue(const QVariant &v)
-{
+bool isNumberValue(const QVariant &v) {
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -37,8 +39,7 @@ bool isNumberValue(const QVariant &v)
     }
 }
 
-int compareValues(const QVariant &a, const QVariant &b)
-{
+int compareValues(const QVariant &a, const QVariant &b) {
     if (isNumberValue(a) && isNumberValue(b)) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
@@ -52,34 +53,45 @@ int compareValues(const QVariant &a, const QVariant &b)
     return a.toString().compare(b.toString());
 }
 
-bool holds(CompareOp op, int order)
-{
+bool holds(CompareOp op, int order) {
     switch (op) {
-    case CompareOp::Equal: return order == 0;
-    case CompareOp::NotEqual: return order != 0;
-    case CompareOp::Less: return order < 0;
-    case CompareOp::Greater: return order > 0;
-    case CompareOp::LessEqual: return order <= 0;
-    case CompareOp::GreaterEqual: return order >= 0;
+    case CompareOp::Equal:
+        return order == 0;
+    case CompareOp::NotEqual:
+        return order != 0;
+    case CompareOp::Less:
+        return order < 0;
+    case CompareOp::Greater:
+        return order > 0;
+    case CompareOp::LessEqual:
+        return order <= 0;
+    case CompareOp::GreaterEqual:
+        return order >= 0;
     }
     return false;
 }
 
 } // namespace
 
+// AND and OR hold all their terms in one node, so a long chain of terms is
+// flat; only parentheses and NOT nest, and the parser bounds that depth.
 struct ClientFilter::Node {
     enum Kind { Or, And, Not, Compare } kind = Compare;
-    std::shared_ptr<const Node> left, right; // Not uses left only
+    std::vector<std::shared_ptr<const Node>> terms; // Not holds one
     CompareOp op = CompareOp::Equal;
     Operand a, b;
 
-    bool eval(const QVector<QVariant> &row) const
-    {
+    bool eval(const QVector<QVariant> &row) const {
+        const auto holdsFor = [&row](const std::shared_ptr<const Node> &term) { return term->eval(row); };
         switch (kind) {
-        case Or: return left->eval(row) || right->eval(row);
-        case And: return left->eval(row) && right->eval(row);
-        case Not: return !left->eval(row);
-        case Compare: break;
+        case Or:
+            return std::any_of(terms.begin(), terms.end(), holdsFor);
+        case And:
+            return std::all_of(terms.begin(), terms.end(), holdsFor);
+        case Not:
+            return !terms.front()->eval(row);
+        case Compare:
+            break;
         }
         const QVariant x = a.field >= 0 ? row.value(a.field) : a.constant;
         const QVariant y = b.field >= 0 ? row.value(b.field) : b.constant;
@@ -97,8 +109,7 @@ class Parser {
 public:
     Parser(const QString &text, const FieldList &fields) : m_text(text), m_fields(fields) { advance(); }
 
-    NodePtr parseAll()
-    {
+    NodePtr parseAll() {
         NodePtr root = parseOr();
         if (m_token.kind != Token::End)
             fail(QStringLiteral("unexpected \"%1\"").arg(m_token.text));
@@ -106,13 +117,17 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const QString &what) const
-    {
-        throw DbError(QStringLiteral("Filter \"%1\": %2 at position %3").arg(m_text, what).arg(m_token.position));
+    [[noreturn]] void fail(const QString &what) const {
+        throw DbError(QStringLiteral("Filter \"%1\": %2 at position %3").arg(shown(), what).arg(m_token.position));
     }
 
-    bool isKeyword(const char *word) const
-    {
+    // The expression as error messages quote it: a long one is cut short.
+    QString shown() const {
+        constexpr int MaxShown = 100;
+        return m_text.size() <= MaxShown ? m_text : m_text.left(MaxShown) + QStringLiteral("...");
+    }
+
+    bool isKeyword(const char *word) const {
         return m_token.kind == Token::Name && m_token.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
 
@@ -124,23 +139,17 @@ private:
     Operand parseOperand();
     void convertConstant(Operand &constant, const Operand &field) const;
 
-    static NodePtr join(ClientFilter::Node::Kind kind, NodePtr left, NodePtr right)
-    {
-        auto node = std::make_shared<ClientFilter::Node>();
-        node->kind = kind;
-        node->left = std::move(left);
-        node->right = std::move(right);
-        return node;
-    }
+    NodePtr parseChain(ClientFilter::Node::Kind kind, const char *keyword, NodePtr (Parser::*parseTerm)());
+    void enter();
 
     QString m_text;
     const FieldList &m_fields;
     int m_pos = 0;
+    int m_depth = 0;
     Token m_token;
 };
 
-void Parser::advance()
-{
+void Parser::advance() {
     while (m_pos < m_text.size() && m_text[m_pos].isSpace())
         ++m_pos;
     m_token = Token();
@@ -183,42 +192,57 @@ void Parser::advance()
     }
 }
 
-NodePtr Parser::parseOr()
-{
-    NodePtr node = parseAnd();
-    while (isKeyword("OR")) {
+// One more level of parentheses or NOT; refused past MaxNesting, so neither
+// parsing nor evaluating can exhaust the stack.
+void Parser::enter() {
+    if (++m_depth > ClientFilter::MaxNesting)
+        fail(QStringLiteral("nested deeper than %1 levels").arg(ClientFilter::MaxNesting));
+}
+
+// term { keyword term }: one node holding every term, or the single term.
+NodePtr Parser::parseChain(ClientFilter::Node::Kind kind, const char *keyword, NodePtr (Parser::*parseTerm)()) {
+    NodePtr first = (this->*parseTerm)();
+    if (!isKeyword(keyword))
+        return first;
+    auto node = std::make_shared<ClientFilter::Node>();
+    node->kind = kind;
+    node->terms.push_back(std::move(first));
+    while (isKeyword(keyword)) {
         advance();
-        node = join(ClientFilter::Node::Or, node, parseAnd());
+        node->terms.push_back((this->*parseTerm)());
     }
     return node;
 }
 
-NodePtr Parser::parseAnd()
-{
-    NodePtr node = parseNot();
-    while (isKeyword("AND")) {
-        advance();
-        node = join(ClientFilter::Node::And, node, parseNot());
-    }
-    return node;
+NodePtr Parser::parseOr() {
+    return parseChain(ClientFilter::Node::Or, "OR", &Parser::parseAnd);
 }
 
-NodePtr Parser::parseNot()
-{
+NodePtr Parser::parseAnd() {
+    return parseChain(ClientFilter::Node::And, "AND", &Parser::parseNot);
+}
+
+NodePtr Parser::parseNot() {
     if (!isKeyword("NOT"))
         return parsePrimary();
+    enter();
     advance();
-    return join(ClientFilter::Node::Not, parseNot(), nullptr);
+    auto node = std::make_shared<ClientFilter::Node>();
+    node->kind = ClientFilter::Node::Not;
+    node->terms.push_back(parseNot());
+    --m_depth;
+    return node;
 }
 
-NodePtr Parser::parsePrimary()
-{
+NodePtr Parser::parsePrimary() {
     if (m_token.kind == Token::Open) {
+        enter();
         advance();
         NodePtr inner = parseOr();
         if (m_token.kind != Token::Close)
             fail(QStringLiteral("\")\" expected"));
         advance();
+        --m_depth;
         return inner;
     }
     auto node = std::make_shared<ClientFilter::Node>();
@@ -237,8 +261,7 @@ NodePtr Parser::parsePrimary()
     return node;
 }
 
-Operand Parser::parseOperand()
-{
+Operand Parser::parseOperand() {
     Operand operand;
     operand.literal = m_token.text;
     switch (m_token.kind) {
@@ -269,8 +292,7 @@ Operand Parser::parseOperand()
 
 // Gives a constant the type of the field it is compared with, so that
 // "Modified > '2024-05-01'" compares dates and "Name = 12" compares text.
-void Parser::convertConstant(Operand &constant, const Operand &field) const
-{
+void Parser::convertConstant(Operand &constant, const Operand &field) const {
     const FieldDef &def = m_fields[field.field];
     const QString &text = constant.literal;
     bool ok = true;
@@ -292,22 +314,20 @@ void Parser::convertConstant(Operand &constant, const Operand &field) const
     }
     if (!ok)
         throw DbError(QStringLiteral("Filter \"%1\": value \"%2\" does not fit field \"%3\" of type %4")
-                          .arg(m_text, text, def.name, fieldTypeName(def.type)));
+                          .arg(shown(), text, def.name, fieldTypeName(def.type)));
     constant.constant = value;
 }
 
 } // namespace
 
-ClientFilter ClientFilter::parse(const QString &text, const FieldList &fields)
-{
+ClientFilter ClientFilter::parse(const QString &text, const FieldList &fields) {
     ClientFilter filter;
     if (!text.trimmed().isEmpty())
         filter.m_root = Parser(text, fields).parseAll();
     return filter;
 }
 
-bool ClientFilter::accepts(const QVector<QVariant> &row) const
-{
+bool ClientFilter::accepts(const QVector<QVariant> &row) const {
     return !m_root || m_root->eval(row);
 }
 

@@ -15,8 +15,7 @@ namespace db {
 
 namespace {
 
-QVariant convertValue(const QVariant &raw, FieldType type)
-{
+QVariant convertValue(const QVariant &raw, FieldType type) {
     if (raw.isNull())
         return QVariant();
     switch (type) {
@@ -44,8 +43,7 @@ QVariant convertValue(const QVariant &raw, FieldType type)
 }
 
 // The type of a column the statement does not tell: from the values it holds.
-FieldDef typeFromValues(const QVector<QVector<QVariant>> &rows, int column)
-{
+FieldDef typeFromValues(const QVector<QVector<QVariant>> &rows, int column) {
     FieldDef def{QString(), FieldType::Alpha, 1};
     bool number = false, integer = false;
     for (const QVector<QVariant> &row : rows) {
@@ -63,22 +61,29 @@ FieldDef typeFromValues(const QVector<QVector<QVariant>> &rows, int column)
 }
 
 // Names as SQLite gives them; a repeated name gets "_1", "_2", ... so every column can be found by name.
-QString uniqueName(const QString &name, const FieldList &before)
-{
-    auto taken = [&before](const QString &candidate) {
-        for (const FieldDef &f : before)
-            if (f.name.compare(candidate, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    };
-    QString result = name;
-    for (int n = 1; taken(result); ++n)
-        result = name + QStringLiteral("_%1").arg(n);
-    return result;
-}
+// Result column names made unique without case: a repeated name gets "_1",
+// "_2", ... Each base name remembers the next number to try, so many columns of
+// one name take linear time.
+class UniqueNames {
+public:
+    QString take(const QString &name) {
+        QString result = name;
+        if (m_taken.contains(name.toCaseFolded())) {
+            int &next = m_nextSuffix[name.toCaseFolded()];
+            do
+                result = name + QStringLiteral("_%1").arg(++next);
+            while (m_taken.contains(result.toCaseFolded()));
+        }
+        m_taken.insert(result.toCaseFolded());
+        return result;
+    }
 
-QString describe(const FieldDef &f)
-{
+private:
+    QSet<QString> m_taken;
+    QHash<QString, int> m_nextSuffix;
+};
+
+QString describe(const FieldDef &f) {
     return f.type == FieldType::Alpha ? QStringLiteral("alpha %1").arg(f.size) : fieldTypeName(f.type);
 }
 
@@ -86,25 +91,21 @@ QString describe(const FieldDef &f)
 
 Query::Query(Session &session) : m_session(session) {}
 
-Query::~Query()
-{
+Query::~Query() {
     close();
 }
 
-void Query::setDatabaseName(const QString &folder)
-{
+void Query::setDatabaseName(const QString &folder) {
     close();
     m_folder = folder;
 }
 
-void Query::setSql(const QStringList &lines)
-{
+void Query::setSql(const QStringList &lines) {
     close();
     m_sql = lines;
 }
 
-void Query::setParameter(const QString &name, const QVariant &value)
-{
+void Query::setParameter(const QString &name, const QVariant &value) {
     const QString bare = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
     for (auto &parameter : m_parameters)
         if (parameter.first.compare(bare, Qt::CaseInsensitive) == 0) {
@@ -114,27 +115,23 @@ void Query::setParameter(const QString &name, const QVariant &value)
     m_parameters.append({bare, value});
 }
 
-void Query::setFilter(const QString &text)
-{
+void Query::setFilter(const QString &text) {
     m_filterText = text;
     if (m_open)
         applyFilter();
 }
 
-void Query::setFiltered(bool on)
-{
+void Query::setFiltered(bool on) {
     m_filtered = on;
     if (m_open)
         applyFilter();
 }
 
-void Query::fail(const QString &reason) const
-{
+void Query::fail(const QString &reason) const {
     throw DbError(QStringLiteral("SQL \"%1\" in \"%2\": %3").arg(statement(), m_folder, reason));
 }
 
-void Query::open()
-{
+void Query::open() {
     if (m_open)
         return;
     if (statement().trimmed().isEmpty())
@@ -153,8 +150,7 @@ void Query::open()
     m_session.memberOpened(this);
 }
 
-void Query::run()
-{
+void Query::run() {
     TableCache &cache = m_session.tableCache();
     bool firstTable = true;
     const TableResolver resolve = [&](const QString &name) {
@@ -171,9 +167,8 @@ void Query::run()
     sqlite::Statement stmt = cache.connection().prepare(translated.text, statement());
     for (int i = 1; i <= stmt.parameterCount(); ++i) {
         const QString name = stmt.parameterName(i).mid(1);
-        auto found = std::find_if(m_parameters.cbegin(), m_parameters.cend(), [&name](const auto &p) {
-            return p.first.compare(name, Qt::CaseInsensitive) == 0;
-        });
+        auto found = std::find_if(m_parameters.cbegin(), m_parameters.cend(),
+                                  [&name](const auto &p) { return p.first.compare(name, Qt::CaseInsensitive) == 0; });
         if (found == m_parameters.cend())
             fail(QStringLiteral("parameter \"%1\" has no value").arg(stmt.parameterName(i)));
         stmt.bind(i, found->second);
@@ -187,13 +182,14 @@ void Query::run()
         raw.append(row);
     }
     m_fields.clear();
+    UniqueNames names;
     for (int c = 0; c < columns; ++c) {
         FieldDef def;
         if (!TableCache::fieldFromDeclaredType(stmt.columnDeclType(c), def)) {
             const bool inferred = translated.columns.size() == columns && translated.columns[c].known;
             def = inferred ? translated.columns[c].def : typeFromValues(raw, c);
         }
-        def.name = uniqueName(stmt.columnName(c), m_fields);
+        def.name = names.take(stmt.columnName(c));
         m_fields.append(def);
     }
     m_rows.resize(raw.size());
@@ -204,8 +200,7 @@ void Query::run()
     }
 }
 
-void Query::checkRequiredFields() const
-{
+void Query::checkRequiredFields() const {
     for (const FieldDef &want : m_required) {
         const int index = fieldIndex(want.name);
         if (index < 0)
@@ -216,8 +211,7 @@ void Query::checkRequiredFields() const
     }
 }
 
-void Query::applyFilter()
-{
+void Query::applyFilter() {
     m_visible.clear();
     m_current = 0;
     const ClientFilter filter = m_filtered ? ClientFilter::parse(m_filterText, m_fields) : ClientFilter();
@@ -226,8 +220,7 @@ void Query::applyFilter()
             m_visible.append(r);
 }
 
-void Query::close()
-{
+void Query::close() {
     if (!m_open)
         return;
     m_open = false;
@@ -238,41 +231,36 @@ void Query::close()
     m_session.memberClosed(this);
 }
 
-void Query::next()
-{
+void Query::next() {
     if (m_current < m_visible.size())
         ++m_current;
 }
 
-void Query::moveTo(int row)
-{
+void Query::moveTo(int row) {
     m_current = qBound(0, row, int(m_visible.size()));
 }
 
-QVariant Query::valueAt(int row, int field) const
-{
+QVariant Query::valueAt(int row, int field) const {
     if (row < 0 || row >= m_visible.size() || field < 0 || field >= m_fields.size())
         return QVariant();
     return m_rows[m_visible[row]][field];
 }
 
-QVariant Query::value(const QString &field) const
-{
+QVariant Query::value(const QString &field) const {
     const int index = fieldIndex(field);
     if (index < 0)
         fail(QStringLiteral("no column \"%1\"").arg(field));
     return value(index);
 }
 
-bool Query::locate(const QString &field, const QVariant &value, Qt::CaseSensitivity cs)
-{
+bool Query::locate(const QString &field, const QVariant &value, Qt::CaseSensitivity cs) {
     const int index = fieldIndex(field);
     if (index < 0)
         fail(QStringLiteral("no column \"%1\"").arg(field));
     for (int row = 0; row < m_visible.size(); ++row) {
         const QVariant have = valueAt(row, index);
         const bool equal = have.typeId() == QMetaType::QString ? have.toString().compare(value.toString(), cs) == 0
-                                                              : !have.isNull() && have == value;
+                                                               : !have.isNull() && have == value;
         if (equal) {
             m_current = row;
             return true;

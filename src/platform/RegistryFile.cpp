@@ -11,8 +11,7 @@
 namespace {
 const QString MachineRoot = QStringLiteral("HKEY_LOCAL_MACHINE");
 
-QString decodeFile(const QByteArray &bytes, bool *unicode)
-{
+QString decodeFile(const QByteArray &bytes, bool *unicode) {
     *unicode = bytes.startsWith("\xFF\xFE");
     if (*unicode)
         return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
@@ -24,8 +23,7 @@ QString decodeFile(const QByteArray &bytes, bool *unicode)
 
 // One escaped character at text[pos] (just after a backslash) of a Wine file;
 // advances pos past it.
-QChar wineEscape(const QString &text, int &pos)
-{
+QChar wineEscape(const QString &text, int &pos) {
     static const QString letters = QStringLiteral("abefnrtv");
     static const char16_t codes[] = {7, 8, 27, 12, 10, 13, 9, 11};
     const QChar c = text.at(pos++);
@@ -34,7 +32,8 @@ QChar wineEscape(const QString &text, int &pos)
         return QChar(codes[letter]);
     const bool hex = c == QLatin1Char('x');
     const auto isDigit = [hex](QChar d) {
-        return hex ? QStringLiteral("0123456789abcdefABCDEF").contains(d) : d >= QLatin1Char('0') && d <= QLatin1Char('7');
+        return hex ? QStringLiteral("0123456789abcdefABCDEF").contains(d)
+                   : d >= QLatin1Char('0') && d <= QLatin1Char('7');
     };
     const int start = hex ? pos : pos - 1;
     int end = start;
@@ -48,10 +47,9 @@ QChar wineEscape(const QString &text, int &pos)
 
 // The quoted text starting at text[pos] == '"'; pos ends after the closing
 // quote. Exports escape only "\\" and "\""; Wine files escape more.
-std::optional<QString> quoted(const QString &text, int &pos, bool wine)
-{
+std::optional<QString> quoted(const QString &text, int &pos, bool wine) {
     QString out;
-    for (++pos; pos < text.size(); ) {
+    for (++pos; pos < text.size();) {
         const QChar c = text.at(pos++);
         if (c == QLatin1Char('"'))
             return out;
@@ -68,8 +66,7 @@ std::optional<QString> quoted(const QString &text, int &pos, bool wine)
     return std::nullopt;
 }
 
-QString unescapeWineKey(const QString &key)
-{
+QString unescapeWineKey(const QString &key) {
     QString out;
     for (int pos = 0; pos < key.size();) {
         const QChar c = key.at(pos++);
@@ -80,8 +77,7 @@ QString unescapeWineKey(const QString &key)
 
 // The text of a hex(2) expandable string: UTF-16LE in version 5.00 exports,
 // 8-bit in REGEDIT4 ones; the ending NUL dropped.
-QString expandableText(const QString &hexList, bool unicode)
-{
+QString expandableText(const QString &hexList, bool unicode) {
     QByteArray bytes;
     for (const QString &part : hexList.split(QLatin1Char(','), Qt::SkipEmptyParts))
         bytes.append(char(part.trimmed().toUInt(nullptr, 16)));
@@ -92,8 +88,7 @@ QString expandableText(const QString &hexList, bool unicode)
 }
 } // namespace
 
-bool RegistryFile::load(const QString &fileName)
-{
+bool RegistryFile::load(const QString &fileName) {
     m_keys.clear();
     m_fileName = fileName;
     m_error.clear();
@@ -103,15 +98,14 @@ bool RegistryFile::load(const QString &fileName)
         return false;
     }
     if (!parse(decodeFile(file.readAll(), &m_unicode))) {
-        m_error = QStringLiteral("%1 is not a registry file (REGEDIT4, version 5.00 export or Wine hive)")
-                      .arg(fileName);
+        m_error =
+            QStringLiteral("%1 is not a registry file (REGEDIT4, version 5.00 export or Wine hive)").arg(fileName);
         return false;
     }
     return true;
 }
 
-bool RegistryFile::parse(const QString &text)
-{
+bool RegistryFile::parse(const QString &text) {
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString &line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
@@ -121,22 +115,26 @@ bool RegistryFile::parse(const QString &text)
         lines.removeFirst();
     const QString header = lines.isEmpty() ? QString() : lines.takeFirst().trimmed();
     m_wine = header == QLatin1String("WINE REGISTRY Version 2");
-    if (!m_wine && header != QLatin1String("REGEDIT4") && header != QLatin1String("Windows Registry Editor Version 5.00"))
+    if (!m_wine && header != QLatin1String("REGEDIT4") &&
+        header != QLatin1String("Windows Registry Editor Version 5.00"))
         return false;
 
     QString root = MachineRoot;
     QString key; // current key, upper-cased with its root; empty after a deleted or foreign key
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i).trimmed();
-        while (line.endsWith(QLatin1Char('\\')) && !line.startsWith(QLatin1Char('[')) && i + 1 < lines.size())
-            line = line.chopped(1) + lines.at(++i).trimmed();
+        // Appended in place, so a value continued over many lines is joined in linear time.
+        while (line.endsWith(QLatin1Char('\\')) && !line.startsWith(QLatin1Char('[')) && i + 1 < lines.size()) {
+            line.chop(1);
+            line += QStringView(lines.at(++i)).trimmed();
+        }
         if (m_wine && line.startsWith(QLatin1String(";; All keys relative to ")))
             root = line.endsWith(QLatin1String("\\\\Machine")) ? MachineRoot : QStringLiteral("HKEY_USERS");
         if (line.startsWith(QLatin1Char('['))) {
             const QString name = line.mid(1, line.lastIndexOf(QLatin1Char(']')) - 1);
             key = name.startsWith(QLatin1Char('-')) ? QString()
-                  : m_wine                            ? (root + QLatin1Char('\\') + unescapeWineKey(name)).toUpper()
-                                                      : name.toUpper();
+                  : m_wine                          ? (root + QLatin1Char('\\') + unescapeWineKey(name)).toUpper()
+                                                    : name.toUpper();
             if (!key.isEmpty())
                 m_keys[key];
         } else if (!key.isEmpty() && (line.startsWith(QLatin1Char('"')) || line.startsWith(QLatin1Char('@')))) {
@@ -146,8 +144,7 @@ bool RegistryFile::parse(const QString &text)
     return true;
 }
 
-void RegistryFile::addValueLine(const QString &key, const QString &line)
-{
+void RegistryFile::addValueLine(const QString &key, const QString &line) {
     int pos = 0;
     std::optional<QString> name = QString();
     if (line.startsWith(QLatin1Char('@')))
@@ -177,8 +174,7 @@ void RegistryFile::addValueLine(const QString &key, const QString &line)
     values.insert(name->toUpper(), value);
 }
 
-std::optional<RegistryFile::Value> RegistryFile::value(const QString &key, const QString &name) const
-{
+std::optional<RegistryFile::Value> RegistryFile::value(const QString &key, const QString &name) const {
     const auto k = m_keys.constFind(key.toUpper());
     if (k == m_keys.constEnd())
         return std::nullopt;
@@ -188,10 +184,11 @@ std::optional<RegistryFile::Value> RegistryFile::value(const QString &key, const
     return *v;
 }
 
-bool RegistryFile::hasKey(const QString &key) const { return m_keys.contains(key.toUpper()); }
+bool RegistryFile::hasKey(const QString &key) const {
+    return m_keys.contains(key.toUpper());
+}
 
-RegistrySource chooseRegistrySource()
-{
+RegistrySource chooseRegistrySource() {
     const QString chosen = qEnvironmentVariable("QUARVEX_REGISTRY");
     if (!chosen.isEmpty()) {
         const QString folder = QFileInfo(chosen).absolutePath();
@@ -206,18 +203,19 @@ RegistrySource chooseRegistrySource()
     return {};
 }
 
-QString nativePathOf(const QString &value, const QString &winePrefix)
-{
+QString nativePathOf(const QString &value, const QString &winePrefix) {
     static const QRegularExpression drivePath(QStringLiteral("^([A-Za-z]):([\\\\/].*)?$"));
     const QRegularExpressionMatch match = drivePath.match(value);
     if (winePrefix.isEmpty() || !match.hasMatch())
         return value;
     QString path = winePrefix + QStringLiteral("/dosdevices/") + match.captured(1).toLower() + QLatin1Char(':');
     bool found = true;
-    for (const QString &part : match.captured(2).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts)) {
+    for (const QString &part :
+         match.captured(2).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts)) {
         QString name = part;
         if (found && !QFileInfo::exists(path + QLatin1Char('/') + part)) {
-            const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            const QStringList entries =
+                QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
             const auto same = std::find_if(entries.begin(), entries.end(), [&](const QString &entry) {
                 return entry.compare(part, Qt::CaseInsensitive) == 0;
             });

@@ -1,6 +1,6 @@
+#include "db/Query.h"
 #include "db/DbError.h"
 #include "db/ParadoxFile.h"
-#include "db/Query.h"
 #include "db/Session.h"
 #include "db/Table.h"
 #include "db/TableCache.h"
@@ -18,45 +18,39 @@ namespace {
 // Two small tables on disk: cost lines with money and number columns, and their groups.
 class QueryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         writeGroups({{1, "Walls", 0}, {2, "Roof", 1}, {3, "Spare", QVariant()}});
-        writeParadoxTable(dir.filePath("Cost_Lines.DB"),
-                          {{{"Link_Cost", FieldType::Long, 4},
-                            {"Link_Grp", FieldType::Long, 4},
-                            {"GrpType", FieldType::Alpha, 1},
-                            {"Qty", FieldType::Number, 8},
-                            {"Cost", FieldType::Money, 8}},
-                           1,
-                           1252,
-                           {{1, 1, "L", 2.5, 10.0},
-                            {2, 1, "L", 1.5, 5.25},
-                            {3, 2, "L", QVariant(), 7.0},
-                            {4, 2, "C", 4.0, 1.0}}});
+        writeParadoxTable(
+            dir.filePath("Cost_Lines.DB"),
+            {{{"Link_Cost", FieldType::Long, 4},
+              {"Link_Grp", FieldType::Long, 4},
+              {"GrpType", FieldType::Alpha, 1},
+              {"Qty", FieldType::Number, 8},
+              {"Cost", FieldType::Money, 8}},
+             1,
+             1252,
+             {{1, 1, "L", 2.5, 10.0}, {2, 1, "L", 1.5, 5.25}, {3, 2, "L", QVariant(), 7.0}, {4, 2, "C", 4.0, 1.0}}});
     }
     void TearDown() override { Session::defaultSession().dropConnections(); }
 
-    void writeGroups(const QVector<QVector<QVariant>> &rows)
-    {
-        writeParadoxTable(dir.filePath("groups.db"), {{{"Link_Grp", FieldType::Long, 4},
-                                                        {"Name", FieldType::Alpha, 20},
-                                                        {"Reserved", FieldType::Short, 2}},
-                                                       1,
-                                                       1252,
-                                                       rows});
+    void writeGroups(const QVector<QVector<QVariant>> &rows) {
+        writeParadoxTable(
+            dir.filePath("groups.db"),
+            {{{"Link_Grp", FieldType::Long, 4}, {"Name", FieldType::Alpha, 20}, {"Reserved", FieldType::Short, 2}},
+             1,
+             1252,
+             rows});
     }
 
-    std::unique_ptr<Query> query(const QString &sql)
-    {
+    std::unique_ptr<Query> query(const QString &sql) {
         auto q = std::make_unique<Query>();
         q->setDatabaseName(dir.path());
         q->setSql(sql.split('\n'));
         return q;
     }
 
-    static QStringList column(Query &q, const QString &field)
-    {
+    static QStringList column(Query &q, const QString &field) {
         QStringList values;
         for (q.first(); !q.eof(); q.next())
             values << q.value(field).toString();
@@ -68,8 +62,7 @@ protected:
 
 } // namespace
 
-TEST_F(QueryTest, GroupsJoinsAndTypesColumns)
-{
+TEST_F(QueryTest, GroupsJoinsAndTypesColumns) {
     Query q;
     q.setDatabaseName(dir.path());
     q.setSql({"SELECT", "  \"\" AS JOB, G.Name AS codeName, SUM(C.Qty) AS QTY, \"A\" AS TYPE, SUM(C.Cost) AS cost,",
@@ -77,9 +70,9 @@ TEST_F(QueryTest, GroupsJoinsAndTypesColumns)
               "  JOIN  \"GROUPS.db\" AS G ON (Groups.Link_Grp = C.Link_Grp)", "WHERE", " (C.GrpType = \"L\")",
               "GROUP BY", " G.Name, G.Link_Grp", "ORDER BY", " G.Name"});
     q.open();
-    const FieldList expected = {{"JOB", FieldType::Alpha, 1},     {"codeName", FieldType::Alpha, 20},
-                                {"QTY", FieldType::Number, 8},    {"TYPE", FieldType::Alpha, 1},
-                                {"cost", FieldType::Money, 8},    {"ItemCount", FieldType::Long, 4},
+    const FieldList expected = {{"JOB", FieldType::Alpha, 1},   {"codeName", FieldType::Alpha, 20},
+                                {"QTY", FieldType::Number, 8},  {"TYPE", FieldType::Alpha, 1},
+                                {"cost", FieldType::Money, 8},  {"ItemCount", FieldType::Long, 4},
                                 {"phaseID", FieldType::Long, 4}};
     EXPECT_EQ(q.fields(), expected);
     ASSERT_EQ(q.recordCount(), 2);
@@ -95,8 +88,7 @@ TEST_F(QueryTest, GroupsJoinsAndTypesColumns)
     EXPECT_EQ(q.codePage(), 1252);
 }
 
-TEST_F(QueryTest, BlankValuesPassNotOfAComparison)
-{
+TEST_F(QueryTest, BlankValuesPassNotOfAComparison) {
     auto qPtr = query("Select * from Groups where not(Groups.reserved =1) ORDER BY NAME DESC, LINK_GRP ASC ");
     Query &q = *qPtr;
     q.open();
@@ -105,8 +97,7 @@ TEST_F(QueryTest, BlankValuesPassNotOfAComparison)
     EXPECT_EQ(q.fields()[2], (FieldDef{"Reserved", FieldType::Short, 2}));
 }
 
-TEST_F(QueryTest, FilterHidesRowsBeforeTheyAreRead)
-{
+TEST_F(QueryTest, FilterHidesRowsBeforeTheyAreRead) {
     auto qPtr = query("SELECT Link_Cost, Link_Grp AS PhaseID FROM cost_lines ORDER BY Link_Cost");
     Query &q = *qPtr;
     q.setFiltered(true);
@@ -124,8 +115,7 @@ TEST_F(QueryTest, FilterHidesRowsBeforeTheyAreRead)
     EXPECT_THROW(q.setFilter("Nothing=1"), DbError);
 }
 
-TEST_F(QueryTest, ParametersBindByName)
-{
+TEST_F(QueryTest, ParametersBindByName) {
     auto qPtr = query("SELECT Name FROM groups WHERE Link_Grp >= :First AND Name <> :skip ORDER BY Name");
     Query &q = *qPtr;
     q.setParameter("first", 2);
@@ -143,8 +133,7 @@ TEST_F(QueryTest, ParametersBindByName)
     }
 }
 
-TEST_F(QueryTest, ChangedFileIsReadAgain)
-{
+TEST_F(QueryTest, ChangedFileIsReadAgain) {
     auto qPtr = query("SELECT Name FROM groups ORDER BY Name");
     Query &q = *qPtr;
     q.open();
@@ -166,8 +155,7 @@ TEST_F(QueryTest, ChangedFileIsReadAgain)
     EXPECT_EQ(column(q, "Name"), QStringList({"Loft", "Roof", "Spare", "Walls"}));
 }
 
-TEST_F(QueryTest, RequiredFieldsAreChecked)
-{
+TEST_F(QueryTest, RequiredFieldsAreChecked) {
     const struct {
         FieldList required;
         const char *mentions; // empty: opens
@@ -192,8 +180,7 @@ TEST_F(QueryTest, RequiredFieldsAreChecked)
     }
 }
 
-TEST_F(QueryTest, ErrorsNameStatementAndCause)
-{
+TEST_F(QueryTest, ErrorsNameStatementAndCause) {
     const struct {
         const char *sql, *mentions;
     } cases[] = {
@@ -226,8 +213,7 @@ TEST_F(QueryTest, ErrorsNameStatementAndCause)
     EXPECT_THROW(nowhere.open(), DbError);
 }
 
-TEST_F(QueryTest, SessionCloseClosesOpenQueries)
-{
+TEST_F(QueryTest, SessionCloseClosesOpenQueries) {
     Session &session = Session::defaultSession();
     auto aPtr = query("SELECT * FROM groups");
     Query &a = *aPtr;
@@ -245,4 +231,22 @@ TEST_F(QueryTest, SessionCloseClosesOpenQueries)
     EXPECT_TRUE(session.tableCache().isEmpty());
     a.open();
     EXPECT_EQ(a.recordCount(), 3);
+}
+
+TEST_F(QueryTest, RepeatedColumnNamesBecomeUnique) {
+    auto small = query("SELECT Name, name, Link_Grp AS NAME_1, Name FROM groups WHERE Link_Grp = 1");
+    small->open();
+    QStringList names;
+    for (const FieldDef &f : small->fields())
+        names << f.name;
+    EXPECT_EQ(names, QStringList({"Name", "Name_1", "NAME_1_1", "Name_2"}));
+
+    // SQLite's most columns, all of one name: naming them searched every earlier name for every try.
+    constexpr int Columns = 2000;
+    auto wide = query("SELECT " + QStringList(Columns, "G.Name").join(", ") + " FROM groups AS G");
+    wide->open();
+    ASSERT_EQ(wide->fields().size(), Columns);
+    EXPECT_EQ(wide->fields()[1].name, "Name_1");
+    EXPECT_EQ(wide->fields()[Columns - 1].name, QString("Name_%1").arg(Columns - 1));
+    EXPECT_EQ(wide->fieldIndex(QString("name_%1").arg(Columns - 1)), Columns - 1);
 }

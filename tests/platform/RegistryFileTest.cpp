@@ -16,8 +16,7 @@ struct Format {
     QByteArray bytes;
 };
 
-QByteArray utf16WithBom(const QString &text)
-{
+QByteArray utf16WithBom(const QString &text) {
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     return bytes;
@@ -26,24 +25,23 @@ QByteArray utf16WithBom(const QString &text)
 // The same values in the three file formats: escapes, an empty value, other
 // value kinds (one continued over two lines), an expandable string, non-ASCII
 // text, a deleted key and the same path under another root.
-std::vector<Format> formats()
-{
-    const QString exportBody = QString::fromUtf8(
-        "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\SYSTEM]\r\n"
-        "\"DATAPATH\"=\"C:\\\\QData\\\\\"\r\n"
-        "\"Bin\"=hex:01,02,\\\r\n  03,04\r\n"
-        "\"LastUser\"=\"Ann \\\"AJ\\\" Lee\"\r\n"
-        "\"Count\"=dword:00000001\r\n"
-        "\"Empty\"=\"\"\r\n"
-        "\"Phase\"=\"Démolition\"\r\n"
-        "@=\"default\"\r\n"
-        "%EXPAND%"
-        "[HKEY_CURRENT_USER\\SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\SYSTEM]\r\n"
-        "\"Other\"=\"user\"\r\n"
-        "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone]\r\n"
-        "\"Ghost\"=\"x\"\r\n");
-    const QString expand5 = "\"Expand\"=hex(2):25,00,54,00,25,00,00,00\r\n";   // "%T%" in UTF-16LE
-    const QString expand4 = "\"Expand\"=hex(2):25,54,25,00\r\n";                // "%T%" in 8 bits
+std::vector<Format> formats() {
+    const QString exportBody =
+        QString::fromUtf8("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\SYSTEM]\r\n"
+                          "\"DATAPATH\"=\"C:\\\\QData\\\\\"\r\n"
+                          "\"Bin\"=hex:01,02,\\\r\n  03,04\r\n"
+                          "\"LastUser\"=\"Ann \\\"AJ\\\" Lee\"\r\n"
+                          "\"Count\"=dword:00000001\r\n"
+                          "\"Empty\"=\"\"\r\n"
+                          "\"Phase\"=\"Démolition\"\r\n"
+                          "@=\"default\"\r\n"
+                          "%EXPAND%"
+                          "[HKEY_CURRENT_USER\\SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\SYSTEM]\r\n"
+                          "\"Other\"=\"user\"\r\n"
+                          "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone]\r\n"
+                          "\"Ghost\"=\"x\"\r\n");
+    const QString expand5 = "\"Expand\"=hex(2):25,00,54,00,25,00,00,00\r\n"; // "%T%" in UTF-16LE
+    const QString expand4 = "\"Expand\"=hex(2):25,54,25,00\r\n";             // "%T%" in 8 bits
     const QByteArray wine = "WINE REGISTRY Version 2\n"
                             ";; All keys relative to \\\\Machine\n\n#arch=win32\n\n"
                             "[Software\\\\Zentrova Software Corp.\\\\quarvex\\\\2.0\\\\SYSTEM] 1700000000\n"
@@ -57,13 +55,13 @@ std::vector<Format> formats()
                             "\"Expand\"=str(2):\"%T%\"\n"
                             "@=\"default\"\n";
     return {{"REGEDIT4", ("REGEDIT4\r\n" + QString(exportBody).replace("%EXPAND%", expand4)).toUtf8()},
-            {"version 5.00", utf16WithBom("Windows Registry Editor Version 5.00\r\n" + QString(exportBody).replace("%EXPAND%", expand5))},
+            {"version 5.00", utf16WithBom("Windows Registry Editor Version 5.00\r\n" +
+                                          QString(exportBody).replace("%EXPAND%", expand5))},
             {"Wine hive", wine}};
 }
 } // namespace
 
-TEST(RegistryFile, ReadsTheThreeFormatsAlike)
-{
+TEST(RegistryFile, ReadsTheThreeFormatsAlike) {
     QTemporaryDir dir;
     for (const Format &format : formats()) {
         SCOPED_TRACE(format.name);
@@ -94,8 +92,7 @@ TEST(RegistryFile, ReadsTheThreeFormatsAlike)
     }
 }
 
-TEST(RegistryFile, RefusesAFileOfAnotherKindByName)
-{
+TEST(RegistryFile, RefusesAFileOfAnotherKindByName) {
     QTemporaryDir dir;
     const QString path = dir.filePath("notes.txt");
     QFile file(path);
@@ -109,8 +106,7 @@ TEST(RegistryFile, RefusesAFileOfAnotherKindByName)
     EXPECT_TRUE(reg.errorString().contains("missing.reg"));
 }
 
-TEST(RegistryFile, ChoosesTheExplicitFileThenTheWinePrefixThenHome)
-{
+TEST(RegistryFile, ChoosesTheExplicitFileThenTheWinePrefixThenHome) {
     QTemporaryDir dir;
     const QString prefix = dir.filePath("prefix");
     const QString home = dir.filePath("home");
@@ -138,8 +134,7 @@ TEST(RegistryFile, ChoosesTheExplicitFileThenTheWinePrefixThenHome)
     EXPECT_EQ(chooseRegistrySource().file, "");
 }
 
-TEST(RegistryFile, MapsWindowsPathsThroughDosdevicesWithoutCase)
-{
+TEST(RegistryFile, MapsWindowsPathsThroughDosdevicesWithoutCase) {
     QTemporaryDir dir;
     const QString prefix = dir.path();
     ASSERT_TRUE(QDir().mkpath(prefix + "/drive_c/QData/System") && QDir().mkpath(prefix + "/dosdevices"));
@@ -158,4 +153,25 @@ TEST(RegistryFile, MapsWindowsPathsThroughDosdevicesWithoutCase)
     };
     for (const auto &c : cases)
         EXPECT_EQ(nativePathOf(c.value, c.prefix), c.expected) << c.value.toStdString();
+}
+
+TEST(RegistryFile, JoinsAValueContinuedOverManyLines) {
+    // 100,000 continuation lines: joining them by repeated concatenation took minutes.
+    constexpr int Lines = 100000;
+    QByteArray bytes = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Long]\r\n\"Expand\"=hex(2):41,\\\r\n";
+    for (int i = 1; i < Lines; ++i)
+        bytes += "  42,\\\r\n";
+    bytes += "  00\r\n\"After\"=\"next\"\r\n";
+    QTemporaryDir dir;
+    QFile file(dir.filePath("long.reg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    RegistryFile reg;
+    ASSERT_TRUE(reg.load(file.fileName())) << reg.errorString().toStdString();
+    const auto value = reg.value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Long", "Expand");
+    ASSERT_TRUE(value && value->isText);
+    EXPECT_EQ(value->text, "A" + QString(Lines - 1, 'B'));
+    EXPECT_EQ(reg.value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Long", "After")->text, "next");
 }
