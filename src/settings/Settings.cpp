@@ -16,11 +16,12 @@ const QString Crewmint = QStringLiteral("Crewmint");
 const QString Options = QStringLiteral("OPTIONS");
 const QString Csv = QStringLiteral("CSV");
 
-QString defaultInbox() { return AppRec.ProgramFolder + QStringLiteral("/CrewmintInbox"); }
+QString defaultInbox() {
+    return AppRec.ProgramFolder + QStringLiteral("/CrewmintInbox");
+}
 
 // The items of a comma text: separated by commas or blanks, quotes removed.
-QStringList commaTextItems(const QString &text)
-{
+QStringList commaTextItems(const QString &text) {
     QStringList items;
     for (QString item : text.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts)) {
         item.remove(QLatin1Char('"'));
@@ -29,12 +30,25 @@ QStringList commaTextItems(const QString &text)
     }
     return items;
 }
+
+// A grouping level (0 library, 1 category, 2 single item); another value in
+// the file would make every export fail, so it gives the default, logged.
+int readGrouping(const IniFile &ini, const QString &key) {
+    constexpr int Default = 2;
+    const int value = ini.readInteger(Options, key, Default);
+    if (value >= 0 && value <= 2)
+        return value;
+    DebugLog(
+        QStringLiteral("%1=%2 in %3 is not 0, 1 or 2; using %4").arg(key).arg(value).arg(ini.fileName()).arg(Default));
+    return Default;
+}
 } // namespace
 
-QString settingsFilePath() { return AppRec.ProgramFolder + QStringLiteral("/ToCrewmint.INI"); }
+QString settingsFilePath() {
+    return AppRec.ProgramFolder + QStringLiteral("/ToCrewmint.INI");
+}
 
-void SetStartupValues()
-{
+void SetStartupValues() {
     DebugLogOff = false;
     AppRec.ProgramFolder = programFolder();
     const QString baseName = programBaseName();
@@ -60,10 +74,9 @@ void SetStartupValues()
     ReadSettings();
 }
 
-void ReadSettings()
-{
-    DebugLogFile(QStringLiteral("ToCrewmint.INI"));
+void ReadSettings() {
     const IniFile ini(settingsFilePath());
+    DebugLogFile(QStringLiteral("ToCrewmint.INI"), QStringLiteral("%1 sections").arg(ini.sectionCount()));
     try {
         LoadQuarvexSettings();
     } catch (const RegistryError &error) {
@@ -72,8 +85,8 @@ void ReadSettings()
     AppRec.Inbox = ini.readString(Crewmint, QStringLiteral("Inbox"), defaultInbox());
     if (AppRec.Inbox.isEmpty())
         AppRec.Inbox = defaultInbox();
-    AppRec.COLLAPSETASKS = ini.readInteger(Options, QStringLiteral("COLLAPSETASKS"), 2);
-    AppRec.COLLAPSEMATERIALS = ini.readInteger(Options, QStringLiteral("COLLAPSEMATERIALS"), 2);
+    AppRec.COLLAPSETASKS = readGrouping(ini, QStringLiteral("COLLAPSETASKS"));
+    AppRec.COLLAPSEMATERIALS = readGrouping(ini, QStringLiteral("COLLAPSEMATERIALS"));
     AppRec.showHeader = ini.readBool(Csv, QStringLiteral("showHeader"), true);
     AppRec.showActivity = ini.readBool(Csv, QStringLiteral("showActivity"), true);
     AppRec.showMaterial = ini.readBool(Csv, QStringLiteral("showMaterial"), false);
@@ -84,8 +97,7 @@ void ReadSettings()
         AppRec.INCMILELOG = false;
 }
 
-bool WriteSettings()
-{
+bool WriteSettings() {
     IniFile ini(settingsFilePath());
     ini.writeString(Crewmint, QStringLiteral("Inbox"), AppRec.Inbox);
     ini.writeInteger(Options, QStringLiteral("COLLAPSETASKS"), AppRec.COLLAPSETASKS);
@@ -107,16 +119,14 @@ bool WriteSettings()
     return false;
 }
 
-bool CloseSettings()
-{
+bool CloseSettings() {
     const bool written = WriteSettings();
     AppRec.MRU_PHASE.clear();
     AppRec.ExportList.clear();
     return written;
 }
 
-void ReadProjectSettings(const QString &projectShort)
-{
+void ReadProjectSettings(const QString &projectShort) {
     const IniFile ini(settingsFilePath());
     AppRec.JOBNUMBER = ini.readString(projectShort, QStringLiteral("JOBNUMBER"), QString()).trimmed();
     if (AppRec.JOBNUMBER.isEmpty())
@@ -124,14 +134,12 @@ void ReadProjectSettings(const QString &projectShort)
     AppRec.MRU_PHASE = commaTextItems(ini.readString(projectShort, QStringLiteral("MRU_PHASE"), QString()));
 }
 
-QString collapseTasksText(int value)
-{
+QString collapseTasksText(int value) {
     static const QStringList names = {"Library", "Category", "Activity"};
     return names.value(value, QStringLiteral("NA"));
 }
 
-QString collapseMaterialsText(int value)
-{
+QString collapseMaterialsText(int value) {
     static const QStringList names = {"Library", "Category", "Material"};
     return names.value(value, QStringLiteral("NA"));
 }

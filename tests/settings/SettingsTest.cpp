@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include "env/DebugLog.h"
+
 #include "env/QuarvexRec.h"
 #include "env/ScopedEnv.h"
 #include "platform/Folders.h"
@@ -14,8 +16,7 @@
 namespace {
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_env.set("TOCREWMINT_HOME", m_home.path());
         m_env.set("QUARVEX_REGISTRY", "");
         m_env.set("WINEPREFIX", "");
@@ -24,14 +25,16 @@ protected:
         QuarvexRec.ProjectShort.clear();
     }
     QString iniPath() const { return m_home.filePath("ToCrewmint.INI"); }
-    void writeIni(const QByteArray &text) const
-    {
+    void writeIni(const QByteArray &text) const {
         QFile file(iniPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
-    QByteArray iniBytes() const
-    {
+    QString readDebugLog() const {
+        QFile file(m_home.filePath("DEBUG.LOG"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    QByteArray iniBytes() const {
         QFile file(iniPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -42,8 +45,7 @@ protected:
 };
 } // namespace
 
-TEST_F(SettingsTest, FirstStartGivesTheDefaultsAndWritesTheSectionsInOrder)
-{
+TEST_F(SettingsTest, FirstStartGivesTheDefaultsAndWritesTheSectionsInOrder) {
     SetStartupValues();
     const QString base = programBaseName();
     EXPECT_EQ(AppRec.ProgramFolder, m_home.path());
@@ -61,8 +63,7 @@ TEST_F(SettingsTest, FirstStartGivesTheDefaultsAndWritesTheSectionsInOrder)
                                                  "[CSV]\nshowHeader=1\nshowActivity=1\nshowMaterial=0\n");
 }
 
-TEST_F(SettingsTest, ScratchFolderFollowsTheTemporaryFolderChain)
-{
+TEST_F(SettingsTest, ScratchFolderFollowsTheTemporaryFolderChain) {
     // Sub-folders of a temporary folder stand for the variables' values; "" clears a variable.
     const QString base = programBaseName();
     const auto in = [this](const char *name) { return *name ? m_temp.filePath(name) : QString(); };
@@ -89,8 +90,7 @@ TEST_F(SettingsTest, ScratchFolderFollowsTheTemporaryFolderChain)
     QDir().rmdir("/tmp/" + base);
 }
 
-TEST_F(SettingsTest, ReadsValuesAndAppliesTheMilestoneRule)
-{
+TEST_F(SettingsTest, ReadsValuesAndAppliesTheMilestoneRule) {
     const struct {
         const char *mileIndex;
         int expectedIndex;
@@ -114,8 +114,7 @@ TEST_F(SettingsTest, ReadsValuesAndAppliesTheMilestoneRule)
     }
 }
 
-TEST_F(SettingsTest, ProjectSectionHoldsJobNumberAndDonePhases)
-{
+TEST_F(SettingsTest, ProjectSectionHoldsJobNumberAndDonePhases) {
     writeIni("[Crewmint]\nInbox=/data/inbox\n; hand-written note\n[Beta]\nJOBNUMBER=  J 7  \n[Gamma]\nJOBNUMBER=\n");
     SetStartupValues();
     QuarvexRec.ProjectOpen = true;
@@ -140,8 +139,7 @@ TEST_F(SettingsTest, ProjectSectionHoldsJobNumberAndDonePhases)
     QuarvexRec.ProjectOpen = false;
 }
 
-TEST_F(SettingsTest, AFailedWriteIsShownAndKeepsTheValues)
-{
+TEST_F(SettingsTest, AFailedWriteIsShownAndKeepsTheValues) {
     ScriptedUi ui;
     SetStartupValues();
     AppRec.ProgramFolder = m_home.filePath("missing");
@@ -152,4 +150,28 @@ TEST_F(SettingsTest, AFailedWriteIsShownAndKeepsTheValues)
     EXPECT_EQ(collapseTasksText(2), "Activity");
     EXPECT_EQ(collapseMaterialsText(2), "Material");
     EXPECT_EQ(collapseMaterialsText(3), "NA");
+}
+
+TEST_F(SettingsTest, OutOfRangeGroupingsFallBackToTheDefaultWithALogLine) {
+    writeIni("[OPTIONS]\nCOLLAPSETASKS=-1\nCOLLAPSEMATERIALS=7\n");
+    SetStartupValues();
+    EXPECT_EQ(AppRec.COLLAPSETASKS, 2);
+    EXPECT_EQ(AppRec.COLLAPSEMATERIALS, 2);
+    const QString log = readDebugLog();
+    EXPECT_TRUE(log.contains("COLLAPSETASKS=-1 in " + iniPath() + " is not 0, 1 or 2; using 2")) << log.toStdString();
+    EXPECT_TRUE(log.contains("COLLAPSEMATERIALS=7 in " + iniPath() + " is not 0, 1 or 2; using 2"));
+}
+
+TEST_F(SettingsTest, StartUpLogsASummaryOfTheSettingsFileNotItsLines) {
+    QByteArray ini = "[Crewmint]\nInbox=/in\n";
+    for (int i = 0; i < 1000; ++i)
+        ini += "[P" + QByteArray::number(i) + "]\nJOBNUMBER=J" + QByteArray::number(i) + "\n";
+    writeIni(ini);
+    DebugLog("an earlier entry");
+    SetStartupValues();
+    const QString log = readDebugLog();
+    EXPECT_TRUE(log.contains("an earlier entry")); // not pushed out by the settings file
+    EXPECT_TRUE(log.contains("]  ToCrewmint.INI\r\n"));
+    EXPECT_TRUE(log.contains(QString("]  %1: %2 bytes, 1001 sections\r\n").arg(iniPath()).arg(ini.size())));
+    EXPECT_FALSE(log.contains("JOBNUMBER"));
 }
