@@ -23,35 +23,65 @@ namespace {
 
 const int JobFieldLength = 40;
 
-bool isForbiddenInFileName(QChar c)
-{
-    return c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c);
+// Bidirectional controls and zero-width characters: they make a file name
+// display as something other than what it is.
+bool isInvisibleInFileName(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F ||
+           (u >= 0x200B && u <= 0x200D) || u == 0x2060 || u == 0xFEFF;
+}
+
+bool isForbiddenInFileName(QChar c) {
+    return c.category() == QChar::Other_Control || isInvisibleInFileName(c) ||
+           QStringLiteral("/\\:*?\"<>|").contains(c);
+}
+
+// A short name also names its section of the settings file, which "]" would end.
+bool isForbiddenInShortName(QChar c) {
+    return isForbiddenInFileName(c) || c == QLatin1Char(']');
+}
+
+QString characterText(QChar c) {
+    return c.isPrint() ? QStringLiteral("\"%1\"").arg(c)
+                       : QStringLiteral("code %1 (U+%2)")
+                             .arg(c.unicode())
+                             .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
 } // namespace
 
-QString exportNameProblem(const QString &jobNumber, const QString &projectShort)
-{
+QString inboxFolder() {
+    return AppRec.Inbox == QLatin1String("~") ? AppRec.ProgramFolder + QStringLiteral("/CrewmintInbox") : AppRec.Inbox;
+}
+
+QString exportNameProblem(const QString &jobNumber, const QString &projectShort, const QString &inbox) {
     if (jobNumber.trimmed().isEmpty())
         return QStringLiteral("Job number is empty; enter the job number the export files are named after.");
     for (const QChar c : jobNumber)
         if (isForbiddenInFileName(c))
             return QStringLiteral("Job number \"%1\" cannot name a file: it holds the character %2.")
-                .arg(jobNumber, c.isPrint() ? QStringLiteral("\"%1\"").arg(c)
-                                            : QStringLiteral("code %1").arg(c.unicode()));
+                .arg(jobNumber, characterText(c));
     const bool plainFolderName = !projectShort.trimmed().isEmpty() && projectShort != QLatin1String(".") &&
                                  projectShort != QLatin1String("..") &&
-                                 std::none_of(projectShort.begin(), projectShort.end(), isForbiddenInFileName);
+                                 std::none_of(projectShort.begin(), projectShort.end(), isForbiddenInShortName);
     if (!plainFolderName)
         return QStringLiteral("Project short name \"%1\" is not a plain folder name; it cannot name the export files.")
             .arg(projectShort);
+    const QString longest = projectShort + QLatin1Char('_') + jobNumber + QStringLiteral(".xls");
+    const int limit = fileNameLimit(inbox);
+    if (QFile::encodeName(longest).size() > limit)
+        return QStringLiteral("Job number \"%1\" is too long: the file name \"%2\" takes %3 bytes, and the file "
+                              "system of %4 allows at most %5.")
+            .arg(jobNumber, longest)
+            .arg(QFile::encodeName(longest).size())
+            .arg(inbox)
+            .arg(limit);
     return QString();
 }
 
 TExportRun::TExportRun(Progress *writerProgress) : m_writerProgress(writerProgress) {}
 
-TExportRun::~TExportRun()
-{
+TExportRun::~TExportRun() {
     try {
         removeExportTable();
     } catch (const db::DbError &e) {
@@ -59,25 +89,21 @@ TExportRun::~TExportRun()
     }
 }
 
-void TExportRun::setProgress(int position, int maximum)
-{
+void TExportRun::setProgress(int position, int maximum) {
     if (onProgress)
         onProgress(position, maximum);
 }
 
-bool TExportRun::exportTableExists() const
-{
+bool TExportRun::exportTableExists() const {
     return !AppRec.myTemp.isEmpty() && !db::findTableFile(AppRec.myTemp, tableName()).isEmpty();
 }
 
-void TExportRun::removeExportTable()
-{
+void TExportRun::removeExportTable() {
     if (exportTableExists())
         db::deleteTableFiles(AppRec.myTemp, tableName());
 }
 
-void TExportRun::buildList(GroupKind kind, int level, bool append)
-{
+void TExportRun::buildList(GroupKind kind, int level, bool append) {
     db::BatchMove move(QStringLiteral("BatchMove"));
     move.setDestination(AppRec.myTemp, tableName());
     move.setMode(append ? db::BatchMove::Mode::Append : db::BatchMove::Mode::Copy);
@@ -99,19 +125,16 @@ void TExportRun::buildList(GroupKind kind, int level, bool append)
     }
 }
 
-void TExportRun::BuildTaskList()
-{
+void TExportRun::BuildTaskList() {
     buildList(GroupKind::Tasks, AppRec.COLLAPSETASKS, false);
 }
 
-void TExportRun::BuildMaterialList()
-{
+void TExportRun::BuildMaterialList() {
     buildList(GroupKind::Materials, AppRec.COLLAPSEMATERIALS, exportTableExists());
 }
 
 // Two passes, one per field: the job number and the job description become alpha 40.
-void TExportRun::restructureJobFields()
-{
+void TExportRun::restructureJobFields() {
     TRestructure restruct;
     restruct.setDatabaseName(AppRec.myTemp);
     restruct.setTableName(tableName());
@@ -126,8 +149,7 @@ void TExportRun::restructureJobFields()
     }
 }
 
-void TExportRun::fillRows(const QString &jobNumber)
-{
+void TExportRun::fillRows(const QString &jobNumber) {
     db::Table table;
     table.setDatabaseName(AppRec.myTemp);
     table.setTableName(tableName());
@@ -147,10 +169,8 @@ void TExportRun::fillRows(const QString &jobNumber)
     }
 }
 
-void TExportRun::prepareInbox()
-{
-    if (AppRec.Inbox == QLatin1String("~"))
-        AppRec.Inbox = AppRec.ProgramFolder + QStringLiteral("/CrewmintInbox");
+void TExportRun::prepareInbox() {
+    AppRec.Inbox = inboxFolder();
     if (!FolderExists(AppRec.Inbox) && !MakeFolder(AppRec.Inbox))
         throw db::DbError(QStringLiteral("Cannot create the inbox folder %1").arg(AppRec.Inbox));
 }
@@ -158,8 +178,7 @@ void TExportRun::prepareInbox()
 // The spreadsheet, then the text file. A writer that fails or is cancelled
 // ends the export, and the files of this run are taken out of the inbox so
 // that no partial export is imported.
-bool TExportRun::writeFiles(const QString &baseName)
-{
+bool TExportRun::writeFiles(const QString &baseName) {
     db::Table table;
     table.setDatabaseName(AppRec.myTemp);
     table.setTableName(tableName());
@@ -191,8 +210,7 @@ bool TExportRun::writeFiles(const QString &baseName)
     return true;
 }
 
-void TExportRun::removeWrittenFiles()
-{
+void TExportRun::removeWrittenFiles() {
     for (const QString &fileName : qAsConst(m_written))
         if (!QFile::remove(fileName))
             DebugLog(QStringLiteral("Cannot remove the partial export file ") + fileName);
@@ -201,8 +219,7 @@ void TExportRun::removeWrittenFiles()
     CsvFileName.clear();
 }
 
-bool TExportRun::readBackCsv()
-{
+bool TExportRun::readBackCsv() {
     QFile file(CsvFileName);
     if (!file.open(QIODevice::ReadOnly)) {
         Ui::current().inform(
@@ -219,21 +236,18 @@ bool TExportRun::readBackCsv()
     return true;
 }
 
-void TExportRun::addSummary()
-{
+void TExportRun::addSummary() {
     Memo << QString() << QStringLiteral("\tTasks grouped by\t\t") + groupingWord(GroupKind::Tasks, AppRec.COLLAPSETASKS)
          << QStringLiteral("\tMaterials grouped by\t") + groupingWord(GroupKind::Materials, AppRec.COLLAPSEMATERIALS)
          << QString() << QStringLiteral("** Export sent to:") << CsvFileName;
 }
 
-void TExportRun::abort(const QString &message)
-{
+void TExportRun::abort(const QString &message) {
     Ui::current().inform(message);
     ExportOk = false;
 }
 
-void TExportRun::Run()
-{
+void TExportRun::Run() {
     ExportOk = true;
     Memo.clear();
     m_written.clear();
@@ -242,7 +256,7 @@ void TExportRun::Run()
     setProgress(0, 0);
     Caption = QStringLiteral("Exporting - ") + QuarvexRec.ProjectName;
     const QString jobNumber = AppRec.JOBNUMBER;
-    QString startProblem = exportNameProblem(jobNumber, QuarvexRec.ProjectShort);
+    QString startProblem = exportNameProblem(jobNumber, QuarvexRec.ProjectShort, inboxFolder());
     if (startProblem.isEmpty()) {
         try {
             removeExportTable();

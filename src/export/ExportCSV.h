@@ -58,5 +58,9 @@ private:
     QStringList m_written;
 };
 
-// Why a job number or a project short name cannot name the export files; empty when they can.
-QString exportNameProblem(const QString &jobNumber, const QString &projectShort);
+// The inbox the export writes into: the Inbox setting, "~" standing for the
+// CrewmintInbox folder in the program folder.
+QString inboxFolder();
+// Why a job number or a project short name cannot name the export files in
+// inbox; empty when they can.
+QString exportNameProblem(const QString &jobNumber, const QString &projectShort, const QString &inbox);
