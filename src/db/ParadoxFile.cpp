@@ -17,8 +17,8 @@ namespace db {
 namespace {
 
 constexpr int blockHeaderSize = 6;
-constexpr int fieldInfoOld = 0x58;  // versions 3.0 and 3.5
-constexpr int fieldInfoNew = 0x78;  // version 4.0 and later
+constexpr int fieldInfoOld = 0x58; // versions 3.0 and 3.5
+constexpr int fieldInfoNew = 0x78; // version 4.0 and later
 constexpr int version7 = 0x0c;
 constexpr int unencrypted4 = static_cast<int>(0xff00ff00);
 
@@ -28,15 +28,14 @@ struct TypeCode {
 };
 
 const TypeCode typeCodes[] = {
-    {FieldType::Alpha, 0x01},  {FieldType::Date, 0x02},     {FieldType::Short, 0x03},  {FieldType::Long, 0x04},
-    {FieldType::Money, 0x05},  {FieldType::Number, 0x06},   {FieldType::Logical, 0x09}, {FieldType::Memo, 0x0c},
-    {FieldType::Blob, 0x0d},   {FieldType::FmtMemo, 0x0e},  {FieldType::Ole, 0x0f},    {FieldType::Graphic, 0x10},
-    {FieldType::Time, 0x14},   {FieldType::Timestamp, 0x15}, {FieldType::AutoInc, 0x16}, {FieldType::BCD, 0x17},
+    {FieldType::Alpha, 0x01}, {FieldType::Date, 0x02},      {FieldType::Short, 0x03},   {FieldType::Long, 0x04},
+    {FieldType::Money, 0x05}, {FieldType::Number, 0x06},    {FieldType::Logical, 0x09}, {FieldType::Memo, 0x0c},
+    {FieldType::Blob, 0x0d},  {FieldType::FmtMemo, 0x0e},   {FieldType::Ole, 0x0f},     {FieldType::Graphic, 0x10},
+    {FieldType::Time, 0x14},  {FieldType::Timestamp, 0x15}, {FieldType::AutoInc, 0x16}, {FieldType::BCD, 0x17},
     {FieldType::Bytes, 0x18},
 };
 
-bool typeFromCode(quint8 code, FieldType *type)
-{
+bool typeFromCode(quint8 code, FieldType *type) {
     for (const TypeCode &t : typeCodes)
         if (t.code == code) {
             *type = t.type;
@@ -45,32 +44,30 @@ bool typeFromCode(quint8 code, FieldType *type)
     return false;
 }
 
-quint8 codeOf(FieldType type)
-{
+quint8 codeOf(FieldType type) {
     for (const TypeCode &t : typeCodes)
         if (t.type == type)
             return t.code;
     return 0;
 }
 
-bool isBlobKind(FieldType type)
-{
+bool isBlobKind(FieldType type) {
     return !hasReadableValue(type) && type != FieldType::Bytes;
 }
 
 // The size byte of a field descriptor: the length for alpha and bytes, the decimals for
 // BCD, the byte size otherwise.
-int descriptorSize(const FieldDef &field)
-{
+int descriptorSize(const FieldDef &field) {
     return field.type == FieldType::BCD ? field.size : fieldByteSize(field);
 }
 
-bool sizeFits(const FieldDef &field, int sizeByte)
-{
+bool sizeFits(const FieldDef &field, int sizeByte) {
     switch (field.type) {
     case FieldType::Alpha:
-    case FieldType::Bytes: return sizeByte >= 1;
-    case FieldType::BCD: return sizeByte <= 32;
+    case FieldType::Bytes:
+        return sizeByte >= 1;
+    case FieldType::BCD:
+        return sizeByte <= 32;
     default:
         if (isBlobKind(field.type))
             return sizeByte >= 10;
@@ -78,28 +75,23 @@ bool sizeFits(const FieldDef &field, int sizeByte)
     }
 }
 
-quint16 word(const QByteArray &bytes, int offset)
-{
+quint16 word(const QByteArray &bytes, int offset) {
     return qFromLittleEndian<quint16>(bytes.constData() + offset);
 }
 
-qint32 dword(const QByteArray &bytes, int offset)
-{
+qint32 dword(const QByteArray &bytes, int offset) {
     return qFromLittleEndian<qint32>(bytes.constData() + offset);
 }
 
-void putWord(QByteArray &bytes, int offset, int value)
-{
+void putWord(QByteArray &bytes, int offset, int value) {
     qToLittleEndian<quint16>(static_cast<quint16>(value), bytes.data() + offset);
 }
 
-void putDword(QByteArray &bytes, int offset, qint32 value)
-{
+void putDword(QByteArray &bytes, int offset, qint32 value) {
     qToLittleEndian<qint32>(value, bytes.data() + offset);
 }
 
-int tableNameLength(int version)
-{
+int tableNameLength(int version) {
     return version >= version7 ? 261 : 79;
 }
 
@@ -112,8 +104,7 @@ public:
     QVector<qint64> readBlockChain(int recordSize);
 
 private:
-    [[noreturn]] void fail(const QString &reason) const
-    {
+    [[noreturn]] void fail(const QString &reason) const {
         throw DbError(QStringLiteral("Paradox table %1: %2").arg(m_path, reason));
     }
     void readFields(TableData &data, int recordSize);
@@ -128,8 +119,7 @@ private:
     int m_firstBlock = 0;
 };
 
-void Reader::readHeader(TableData &data, int &recordSize)
-{
+void Reader::readHeader(TableData &data, int &recordSize) {
     if (m_bytes.size() < fieldInfoOld)
         fail(QStringLiteral("the file is too short to be a Paradox table"));
     const int fileType = static_cast<quint8>(m_bytes[4]);
@@ -170,8 +160,7 @@ void Reader::readHeader(TableData &data, int &recordSize)
     readFields(data, recordSize);
 }
 
-void Reader::readFields(TableData &data, int recordSize)
-{
+void Reader::readFields(TableData &data, int recordSize) {
     const int count = static_cast<qint16>(word(m_bytes, 0x21));
     const int infoStart = m_version >= 5 ? fieldInfoNew : fieldInfoOld;
     if (count < 1 || infoStart + 2 * count > m_headerSize)
@@ -188,7 +177,10 @@ void Reader::readFields(TableData &data, int recordSize)
             fail(QStringLiteral("field %1 has unknown type 0x%2").arg(i + 1).arg(code, 2, 16, QLatin1Char('0')));
         field.size = sizeByte;
         if (!sizeFits(field, sizeByte))
-            fail(QStringLiteral("field %1 (%2) has invalid size %3").arg(i + 1).arg(fieldTypeName(field.type)).arg(sizeByte));
+            fail(QStringLiteral("field %1 (%2) has invalid size %3")
+                     .arg(i + 1)
+                     .arg(fieldTypeName(field.type))
+                     .arg(sizeByte));
         total += fieldByteSize(field);
         data.fields.append(field);
     }
@@ -205,12 +197,16 @@ void Reader::readFields(TableData &data, int recordSize)
     }
 }
 
-QVector<qint64> Reader::readBlockChain(int recordSize)
-{
+QVector<qint64> Reader::readBlockChain(int recordSize) {
+    const int perBlock = (m_blockSize - blockHeaderSize) / recordSize;
+    // Checked before anything is sized by it: a damaged count must not ask for gigabytes.
+    if (m_numRecords > qint64(m_fileBlocks) * perBlock)
+        fail(QStringLiteral("the header's record count %1 is more than its %2 blocks can hold")
+                 .arg(m_numRecords)
+                 .arg(m_fileBlocks));
     QVector<qint64> offsets;
     offsets.reserve(m_numRecords);
     QSet<int> seen;
-    const int perBlock = (m_blockSize - blockHeaderSize) / recordSize;
     for (int block = m_firstBlock; block != 0;) {
         if (block > m_fileBlocks)
             fail(QStringLiteral("the block chain leaves the file (block %1 of %2)").arg(block).arg(m_fileBlocks));
@@ -234,8 +230,7 @@ QVector<qint64> Reader::readBlockChain(int recordSize)
     return offsets;
 }
 
-QByteArray readWholeFile(const QString &path)
-{
+QByteArray readWholeFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("Cannot open table %1: %2").arg(path, file.errorString()));
@@ -252,8 +247,7 @@ public:
     QByteArray build();
 
 private:
-    [[noreturn]] void fail(const QString &reason) const
-    {
+    [[noreturn]] void fail(const QString &reason) const {
         throw DbError(QStringLiteral("Cannot create table %1: %2").arg(m_path, reason));
     }
     void checkFields();
@@ -266,8 +260,7 @@ private:
     int m_recordSize = 0;
 };
 
-void Writer::checkFields()
-{
+void Writer::checkFields() {
     if (m_data.fields.isEmpty() || m_data.fields.size() > 255)
         fail(QStringLiteral("a table has 1 to 255 fields, not %1").arg(m_data.fields.size()));
     if (m_data.keyFieldCount < 0 || m_data.keyFieldCount > m_data.fields.size())
@@ -282,13 +275,14 @@ void Writer::checkFields()
         names.insert(key);
         const int size = descriptorSize(field);
         if (size > 255 || !sizeFits(field, size))
-            fail(QStringLiteral("field %1 (%2) has invalid size %3").arg(field.name, fieldTypeName(field.type)).arg(field.size));
+            fail(QStringLiteral("field %1 (%2) has invalid size %3")
+                     .arg(field.name, fieldTypeName(field.type))
+                     .arg(field.size));
         m_recordSize += fieldByteSize(field);
     }
 }
 
-QByteArray Writer::nameBytes()
-{
+QByteArray Writer::nameBytes() {
     QByteArray names(tableNameLength(version7), '\0');
     const QByteArray tableName = m_text.encode(QFileInfo(m_path).completeBaseName()).left(names.size() - 1);
     std::memcpy(names.data(), tableName.constData(), tableName.size());
@@ -300,8 +294,7 @@ QByteArray Writer::nameBytes()
     return names;
 }
 
-QByteArray Writer::headerBytes(int headerSize, int blockKb, int blocks)
-{
+QByteArray Writer::headerBytes(int headerSize, int blockKb, int blocks) {
     const int count = m_data.fields.size();
     QByteArray h(headerSize, '\0');
     putWord(h, 0x00, m_recordSize);
@@ -332,8 +325,7 @@ QByteArray Writer::headerBytes(int headerSize, int blockKb, int blocks)
     return h;
 }
 
-QByteArray Writer::build()
-{
+QByteArray Writer::build() {
     checkFields();
     const int count = m_data.fields.size();
     const int namesEnd = fieldInfoNew + 6 * count + 4 + nameBytes().size();
@@ -341,8 +333,9 @@ QByteArray Writer::build()
     if (headerSize > 0xf800)
         fail(QStringLiteral("the field names do not fit in a header"));
     int blockKb = 2;
-    while (blockKb < 32 && (m_recordSize > blockKb * 1024 - blockHeaderSize ||
-                            qint64(m_data.records.size()) / ((blockKb * 1024 - blockHeaderSize) / m_recordSize) >= 0xffff))
+    while (blockKb < 32 &&
+           (m_recordSize > blockKb * 1024 - blockHeaderSize ||
+            qint64(m_data.records.size()) / ((blockKb * 1024 - blockHeaderSize) / m_recordSize) >= 0xffff))
         blockKb *= 2;
     const int blockSize = blockKb * 1024;
     if (m_recordSize > blockSize - blockHeaderSize)
@@ -376,21 +369,18 @@ QByteArray Writer::build()
 
 } // namespace
 
-TableData readParadoxTable(const QString &path)
-{
+TableData readParadoxTable(const QString &path) {
     return ParadoxFile::load(path).data();
 }
 
-void writeParadoxTable(const QString &path, const TableData &data)
-{
+void writeParadoxTable(const QString &path, const TableData &data) {
     const QByteArray bytes = Writer(path, data).build();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw DbError(QStringLiteral("Cannot write table %1: %2").arg(path, file.errorString()));
 }
 
-ParadoxFile ParadoxFile::load(const QString &path)
-{
+ParadoxFile ParadoxFile::load(const QString &path) {
     ParadoxFile file;
     file.m_path = path;
     file.m_bytes = readWholeFile(path);
@@ -412,8 +402,7 @@ ParadoxFile ParadoxFile::load(const QString &path)
     return file;
 }
 
-void ParadoxFile::updateRecord(int row, const QHash<int, QVariant> &changes)
-{
+void ParadoxFile::updateRecord(int row, const QHash<int, QVariant> &changes) {
     if (row < 0 || row >= m_recordOffsets.size())
         throw DbError(QStringLiteral("Table %1 has no record %2").arg(m_path).arg(row + 1));
     const qint64 offset = m_recordOffsets[row];

@@ -1,6 +1,6 @@
+#include "db/ParadoxFile.h"
 #include "db/CodePage.h"
 #include "db/DbError.h"
-#include "db/ParadoxFile.h"
 #include "fixtures/Pxlib.h"
 
 #include <QDateTime>
@@ -12,62 +12,53 @@
 
 using namespace db;
 
-void PrintTo(const QString &text, std::ostream *out)
-{
+void PrintTo(const QString &text, std::ostream *out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-void PrintTo(const QVariant &value, std::ostream *out)
-{
+void PrintTo(const QVariant &value, std::ostream *out) {
     *out << value.typeName() << '(' << value.toString().toStdString() << ')';
 }
 
 namespace {
 
 // Day count of the file format: 0001-01-01 is day 1.
-qint64 fileDays(const QDate &date)
-{
+qint64 fileDays(const QDate &date) {
     return date.toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1;
 }
 
 const QString demolition = QStringLiteral("Démolition");
 const QByteArray demolition1252 = QByteArray("D\xe9molition");
 
-TableData everyTypeTable()
-{
+TableData everyTypeTable() {
     TableData data;
-    data.fields = {{"Name", FieldType::Alpha, 20},     {"Count", FieldType::Short, 2},
-                   {"Big", FieldType::Long, 4},        {"Seq", FieldType::AutoInc, 4},
-                   {"Qty", FieldType::Number, 8},      {"Cost", FieldType::Money, 8},
-                   {"Day", FieldType::Date, 4},        {"At", FieldType::Time, 4},
-                   {"Stamp", FieldType::Timestamp, 8}, {"Done", FieldType::Logical, 1},
-                   {"Exact", FieldType::BCD, 2}};
+    data.fields = {{"Name", FieldType::Alpha, 20},  {"Count", FieldType::Short, 2}, {"Big", FieldType::Long, 4},
+                   {"Seq", FieldType::AutoInc, 4},  {"Qty", FieldType::Number, 8},  {"Cost", FieldType::Money, 8},
+                   {"Day", FieldType::Date, 4},     {"At", FieldType::Time, 4},     {"Stamp", FieldType::Timestamp, 8},
+                   {"Done", FieldType::Logical, 1}, {"Exact", FieldType::BCD, 2}};
     data.keyFieldCount = 1;
     data.records = {
         {demolition, -12, 2000000000, 1, 12.5, -1234.25, QDate(2024, 3, 5), QTime(14, 7, 30, 250),
          QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)), true, 123.45},
-        {QStringLiteral("Zero"), 0, -7, 2, -0.001, 0.0, QDate(1, 1, 1), QTime(0, 0), QDateTime(QDate(2024, 2, 29), QTime(0, 0)),
-         false, -0.5},
+        {QStringLiteral("Zero"), 0, -7, 2, -0.001, 0.0, QDate(1, 1, 1), QTime(0, 0),
+         QDateTime(QDate(2024, 2, 29), QTime(0, 0)), false, -0.5},
         {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
          QVariant(), QVariant()},
     };
     return data;
 }
 
-bool isBlank(const QByteArray &record, int offset, int size)
-{
+bool isBlank(const QByteArray &record, int offset, int size) {
     return record.mid(offset, size) == QByteArray(size, '\0');
 }
 
-QByteArray fileBytes(const QString &path)
-{
+QByteArray fileBytes(const QString &path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
+void writeBytes(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
@@ -79,8 +70,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(ParadoxFileTest, PxlibReadsEveryTypeWeWrite)
-{
+TEST_F(ParadoxFileTest, PxlibReadsEveryTypeWeWrite) {
     const QString file = path("every.db");
     writeParadoxTable(file, everyTypeTable());
 
@@ -125,14 +115,22 @@ TEST_F(ParadoxFileTest, PxlibReadsEveryTypeWeWrite)
     EXPECT_EQ(px.record(2), px.blankRecord()) << "blank values are all zero bytes";
 }
 
-TEST_F(ParadoxFileTest, ReadsEveryTypePxlibWrites)
-{
+TEST_F(ParadoxFileTest, ReadsEveryTypePxlibWrites) {
     const QString file = path("PXLIB.DB");
     {
         pxlib::Document px(file,
-                           {{"Name", 0x01, 12}, {"Notes", 0x0c, 20}, {"Count", 0x03, 2}, {"Big", 0x04, 4},
-                            {"Seq", 0x16, 4},   {"Qty", 0x06, 8},    {"Cost", 0x05, 8}, {"Day", 0x02, 4},
-                            {"At", 0x14, 4},    {"Stamp", 0x15, 8},  {"Done", 0x09, 1}, {"Raw", 0x18, 3}},
+                           {{"Name", 0x01, 12},
+                            {"Notes", 0x0c, 20},
+                            {"Count", 0x03, 2},
+                            {"Big", 0x04, 4},
+                            {"Seq", 0x16, 4},
+                            {"Qty", 0x06, 8},
+                            {"Cost", 0x05, 8},
+                            {"Day", 0x02, 4},
+                            {"At", 0x14, 4},
+                            {"Stamp", 0x15, 8},
+                            {"Done", 0x09, 1},
+                            {"Raw", 0x18, 3}},
                            1, 1252);
         QByteArray r = px.blankRecord();
         px.putAlpha(r, 0, demolition1252);
@@ -172,13 +170,12 @@ TEST_F(ParadoxFileTest, ReadsEveryTypePxlibWrites)
         EXPECT_TRUE(v.isNull());
 }
 
-TEST_F(ParadoxFileTest, RoundTripKeepsValuesAcrossManyBlocks)
-{
+TEST_F(ParadoxFileTest, RoundTripKeepsValuesAcrossManyBlocks) {
     TableData data = everyTypeTable();
     for (int i = 0; i < 700; ++i)
         data.records.append({QStringLiteral("row %1").arg(i), i % 32000, i * 1000, i + 3, i / 4.0, i * -0.5,
-                             QDate(2020, 1, 1).addDays(i), QTime(0, 0).addSecs(i), QDateTime(QDate(2021, 6, 1), QTime(8, 0)).addSecs(i * 60),
-                             i % 2 == 0, QVariant()});
+                             QDate(2020, 1, 1).addDays(i), QTime(0, 0).addSecs(i),
+                             QDateTime(QDate(2021, 6, 1), QTime(8, 0)).addSecs(i * 60), i % 2 == 0, QVariant()});
     const QString file = path("many.db");
     writeParadoxTable(file, data);
     const TableData back = readParadoxTable(file);
@@ -189,8 +186,7 @@ TEST_F(ParadoxFileTest, RoundTripKeepsValuesAcrossManyBlocks)
     EXPECT_EQ(pxlib::Document(file).recordCount(), data.records.size());
 }
 
-TEST_F(ParadoxFileTest, CodePagesConvertBothWays)
-{
+TEST_F(ParadoxFileTest, CodePagesConvertBothWays) {
     struct Case {
         int codePage;
         QString text;
@@ -222,8 +218,7 @@ TEST_F(ParadoxFileTest, CodePagesConvertBothWays)
     EXPECT_EQ(readParadoxTable(file).records[0][0], QStringLiteral("été?"));
 }
 
-TEST_F(ParadoxFileTest, UpdateRewritesOnlyThatRecord)
-{
+TEST_F(ParadoxFileTest, UpdateRewritesOnlyThatRecord) {
     const QString file = path("update.db");
     TableData data = everyTypeTable();
     for (int i = 0; i < 200; ++i)
@@ -252,8 +247,7 @@ TEST_F(ParadoxFileTest, UpdateRewritesOnlyThatRecord)
     EXPECT_EQ(back.records[151], data.records[151]);
 }
 
-TEST_F(ParadoxFileTest, FailedUpdateLeavesEveryByte)
-{
+TEST_F(ParadoxFileTest, FailedUpdateLeavesEveryByte) {
     const QString file = path("update.db");
     writeParadoxTable(file, everyTypeTable());
     const QByteArray before = fileBytes(file);
@@ -277,8 +271,7 @@ TEST_F(ParadoxFileTest, FailedUpdateLeavesEveryByte)
     EXPECT_EQ(fileBytes(file), changed);
 }
 
-TEST_F(ParadoxFileTest, ReplacingKeepsTheOldTableWhenTheNewOneCannotBeMade)
-{
+TEST_F(ParadoxFileTest, ReplacingKeepsTheOldTableWhenTheNewOneCannotBeMade) {
     const QString file = path("keep.db");
     writeParadoxTable(file, everyTypeTable());
     const QByteArray before = fileBytes(file);
@@ -293,8 +286,7 @@ TEST_F(ParadoxFileTest, ReplacingKeepsTheOldTableWhenTheNewOneCannotBeMade)
 }
 
 // A valid file of three blocks (2 KB blocks of 100-byte records: 20 records each).
-QByteArray threeBlockFile(const QString &path)
-{
+QByteArray threeBlockFile(const QString &path) {
     TableData data;
     data.fields = {{"Id", FieldType::Long, 4}, {"Text", FieldType::Alpha, 96}};
     for (int i = 0; i < 50; ++i)
@@ -303,8 +295,7 @@ QByteArray threeBlockFile(const QString &path)
     return fileBytes(path);
 }
 
-TEST_F(ParadoxFileTest, MalformedFilesGiveErrorsNamingFileAndReason)
-{
+TEST_F(ParadoxFileTest, MalformedFilesGiveErrorsNamingFileAndReason) {
     const QString file = path("bad.db");
     const QByteArray good = threeBlockFile(file);
     const int header = 0x800;
@@ -339,6 +330,8 @@ TEST_F(ParadoxFileTest, MalformedFilesGiveErrorsNamingFileAndReason)
         {"block count", setWord(good, header + 4, 2040), "impossible record count"},
         {"odd offset", setWord(good, header + 4, 150), "impossible record count"},
         {"record count", setWord(good, 6, 49), "header"},
+        {"huge record count", setWord(setWord(good, 6, 0xFFFF), 8, 0x7FFF),
+         "record count 2147483647 is more than its 3 blocks"},
         {"key count", setWord(good, 0x23, 3), "key field count"},
         {"encrypted", setWord(good, 0x5c, 0x1234), "password"},
     };
@@ -354,8 +347,7 @@ TEST_F(ParadoxFileTest, MalformedFilesGiveErrorsNamingFileAndReason)
     }
 }
 
-TEST_F(ParadoxFileTest, EveryDamagedHeaderByteReadsOrFailsCleanly)
-{
+TEST_F(ParadoxFileTest, EveryDamagedHeaderByteReadsOrFailsCleanly) {
     const QString file = path("flip.db");
     const QByteArray good = threeBlockFile(file);
     for (int offset = 0; offset < 0x200; ++offset)
@@ -371,8 +363,7 @@ TEST_F(ParadoxFileTest, EveryDamagedHeaderByteReadsOrFailsCleanly)
         }
 }
 
-TEST_F(ParadoxFileTest, EmptyBlockInTheChainIsNoError)
-{
+TEST_F(ParadoxFileTest, EmptyBlockInTheChainIsNoError) {
     const QString file = path("empty-block.db");
     QByteArray bytes = threeBlockFile(file);
     // Block 2 emptied: its last-record offset becomes minus one record, and the header
@@ -386,8 +377,7 @@ TEST_F(ParadoxFileTest, EmptyBlockInTheChainIsNoError)
     EXPECT_EQ(data.records[20][0], 40);
 }
 
-TEST_F(ParadoxFileTest, EncryptedTableIsRefusedByName)
-{
+TEST_F(ParadoxFileTest, EncryptedTableIsRefusedByName) {
     const QString file = path("secret.db");
     {
         pxlib::Document px(file, {{"Name", 0x01, 10}}, 0, 1252, "letmein");
