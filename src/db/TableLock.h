@@ -10,6 +10,8 @@ namespace db {
 // entries, or an entry naming the table in the folder's PARADOX.LCK; under Wine
 // its byte-range locks on the table or its lock file show as POSIX locks.
 QString foreignTableHolder(const QString &tablePath);
+// The same, testing for POSIX locks through tableFd, an open descriptor of the table file.
+QString foreignTableHolder(const QString &tablePath, int tableFd);
 
 // Held while this program writes one table: an advisory lock (flock) on the
 // table file, so two copies of the program never write one table at once. It
