@@ -55,15 +55,9 @@ void GroupTasks(benchmark::State &state, bool loadTables)
     }
 }
 
-void GroupTasksLoadingTables(benchmark::State &state)
-{
-    GroupTasks(state, true);
-}
+void GroupTasksLoadingTables(benchmark::State &state) { GroupTasks(state, true); }
 
-void GroupTasksOnLoadedTables(benchmark::State &state)
-{
-    GroupTasks(state, false);
-}
+void GroupTasksOnLoadedTables(benchmark::State &state) { GroupTasks(state, false); }
 
 } // namespace
 

@@ -6,7 +6,8 @@
 
 #include <cstdlib>
 
-QString fuzzInputFile(const uint8_t *data, size_t size, const QString &name) {
+QString fuzzInputFile(const uint8_t *data, size_t size, const QString &name)
+{
     // /dev/shm keeps the many small writes off the disk where it exists.
     static const QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists()
                                           ? QStringLiteral("/dev/shm/tocrewmint-fuzz-XXXXXX")
@@ -19,6 +20,7 @@ QString fuzzInputFile(const uint8_t *data, size_t size, const QString &name) {
     return path;
 }
 
-QString fuzzInputText(const uint8_t *data, size_t size) {
+QString fuzzInputText(const uint8_t *data, size_t size)
+{
     return QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
 }

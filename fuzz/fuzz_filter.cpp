@@ -6,7 +6,8 @@
 
 #include <QDate>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     static const db::FieldList fields = {{QStringLiteral("Link_Phs"), db::FieldType::Long, 4},
                                          {QStringLiteral("Name"), db::FieldType::Alpha, 20},
                                          {QStringLiteral("Qty"), db::FieldType::Number, 8},

@@ -6,7 +6,8 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     const QString path = fuzzInputFile(data, size, QStringLiteral("fuzz.ini"));
     IniFile ini(path);
     for (const char *section : {"Crewmint", "OPTIONS", "CSV", "HILL"})

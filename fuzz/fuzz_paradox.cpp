@@ -4,7 +4,8 @@
 #include "db/DbError.h"
 #include "db/ParadoxFile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     const QString path = fuzzInputFile(data, size, QStringLiteral("fuzz.db"));
     try {
         const db::ParadoxFile file = db::ParadoxFile::load(path);

@@ -3,7 +3,8 @@
 
 #include "platform/RegistryFile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     RegistryFile registry;
     if (registry.load(fuzzInputFile(data, size, QStringLiteral("fuzz.reg")))) {
         const QString key =

@@ -4,7 +4,8 @@
 #include "db/DbError.h"
 #include "db/SqlDialect.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     const auto resolve = [](const QString &name) {
         static const db::FieldList phase = {{QStringLiteral("Link_Phs"), db::FieldType::Long, 4},
                                             {QStringLiteral("Name"), db::FieldType::Alpha, 20}};

@@ -45,8 +45,8 @@ const int labourProductCount = int(std::size(products));
 const Product equipment = {1900, 11, 2, "Scaffold hire", "SCAF", "E0", 0};
 
 const Material materials[] = {
-    {5001, 31, "TIM-9045", "Pine stud 90x45", 9.8},   {5002, 31, "TRUSS-STD", "Roof truss", 185},
-    {5003, 32, "CONC-25", "Concrete 25 MPa", 245},    {5004, 32, "REO-SL82", "Mesh SL82", 98.5},
+    {5001, 31, "TIM-9045", "Pine stud 90x45", 9.8},    {5002, 31, "TRUSS-STD", "Roof truss", 185},
+    {5003, 32, "CONC-25", "Concrete 25 MPa", 245},     {5004, 32, "REO-SL82", "Mesh SL82", 98.5},
     {5005, 41, "PNT-LOWS", "Low sheen acrylic", 24.9}, {5006, 42, "TILE-300", "Floor tile 300x300", 3.75},
     {5007, 31, "PLB-10", "Plasterboard 10mm", 16.4},   {5008, 31, "NAIL-75", "Framing nails 75mm", 0.05},
 };
@@ -68,10 +68,7 @@ void addTradeLibrary(QuarvexFixture &f)
         f.material(m.id, m.category, m.sku, m.desct);
 }
 
-double cents(double value)
-{
-    return std::round(value * 100) / 100;
-}
+double cents(double value) { return std::round(value * 100) / 100; }
 
 // Line item i of an estimate: a labour task with its own and a supporting trade's hours,
 // and two materials.

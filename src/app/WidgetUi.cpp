@@ -18,8 +18,7 @@ void WidgetUi::error(const QString &text) { QMessageBox::critical(parentWindow()
 
 Ui::Answer WidgetUi::confirm(const QString &text)
 {
-    return QMessageBox::question(parentWindow(), title(), text, QMessageBox::Yes | QMessageBox::No) ==
-                   QMessageBox::Yes
+    return QMessageBox::question(parentWindow(), title(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
                ? Answer::Yes
                : Answer::No;
 }

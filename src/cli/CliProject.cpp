@@ -18,8 +18,8 @@ bool openProjectByTitle(const QString &title, QTextStream &err)
     TOpenRec rec;
     GetProject(title, rec);
     if (!rec.Found) {
-        err << "Project not found: \"" << title << "\" in " << QuarvexRec.DataPath << "/System (or its folder is missing)"
-            << Qt::endl;
+        err << "Project not found: \"" << title << "\" in " << QuarvexRec.DataPath
+            << "/System (or its folder is missing)" << Qt::endl;
         return false;
     }
     QuarvexRec.ProjectName = rec.LongName;

@@ -20,8 +20,7 @@ int runProjectsCommand(QTextStream &out, QTextStream &err)
             const QDateTime modified = catalogue.value(QStringLiteral("Modified")).toDateTime();
             out << catalogue.value(QStringLiteral("LongName")).toString() << '\t'
                 << catalogue.value(QStringLiteral("ShortName")).toString() << '\t'
-                << (modified.isValid() ? modified.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString())
-                << '\n';
+                << (modified.isValid() ? modified.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString()) << '\n';
         }
     } catch (const db::DbError &e) {
         err << e.message().simplified() << Qt::endl;

@@ -27,18 +27,12 @@ QString valueText(const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::Double:
-        return generalFloatText(value.toDouble());
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
-    case QMetaType::QTime:
-        return value.toTime().toString(Qt::ISODate);
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(Qt::ISODate);
-    default:
-        return value.toString();
+    case QMetaType::Double: return generalFloatText(value.toDouble());
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::QDate: return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime: return value.toTime().toString(Qt::ISODate);
+    case QMetaType::QDateTime: return value.toDateTime().toString(Qt::ISODate);
+    default: return value.toString();
     }
 }
 
@@ -76,7 +70,9 @@ int runSqlCommand(const QString &folder, const QString &statement, const QString
         return 0;
     } catch (const db::DbError &e) {
         out.flush();
-        err << QString(e.message()).replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '))
+        err << QString(e.message())
+                   .replace(QLatin1String("\r\n"), QLatin1String(" "))
+                   .replace(QLatin1Char('\n'), QLatin1Char(' '))
             << '\n';
         err.flush();
         return 3;

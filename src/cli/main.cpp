@@ -34,9 +34,9 @@ struct UsageError {
     QString text;
 };
 
-const QStringList exportOptionNames = {"phase", "pending", "job", "inbox", "tasks-by", "materials-by",
-                                        "tasks", "no-tasks", "materials", "no-materials", "stamp-milestone",
-                                        "stamp-reference"};
+const QStringList exportOptionNames = {"phase",           "pending",        "job",      "inbox",     "tasks-by",
+                                       "materials-by",    "tasks",          "no-tasks", "materials", "no-materials",
+                                       "stamp-milestone", "stamp-reference"};
 
 void addOptions(QCommandLineParser &parser)
 {
@@ -63,7 +63,8 @@ int groupingLevel(const QCommandLineParser &parser, const QString &option, const
     const QStringList words = {"library", "category", singleItemWord};
     const int level = int(words.indexOf(parser.value(option).toLower()));
     if (level < 0)
-        throw UsageError{QStringLiteral("--%1 takes %2, not \"%3\"").arg(option, words.join('|'), parser.value(option))};
+        throw UsageError{
+            QStringLiteral("--%1 takes %2, not \"%3\"").arg(option, words.join('|'), parser.value(option))};
     return level;
 }
 
@@ -102,8 +103,8 @@ ExportOptions exportOptions(const QCommandLineParser &parser, const QString &tit
     if (parser.isSet("stamp-milestone")) {
         const int milestone = parser.value("stamp-milestone").toInt();
         if (milestone < 1 || milestone > 8)
-            throw UsageError{QStringLiteral("--stamp-milestone takes 1 to 8, not \"%1\"")
-                                 .arg(parser.value("stamp-milestone"))};
+            throw UsageError{
+                QStringLiteral("--stamp-milestone takes 1 to 8, not \"%1\"").arg(parser.value("stamp-milestone"))};
         options.stampMilestone = milestone;
     }
     options.stampReference = parser.isSet("stamp-reference");

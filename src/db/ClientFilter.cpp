@@ -27,19 +27,19 @@ struct Token {
     int position = 0; // 1-based column in the expression
 };
 
-bool isNumberValue(const QVariant &v) {
+bool isNumberValue(const QVariant &v)
+{
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Double:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
+    case QMetaType::Bool: return true;
+    default: return false;
     }
 }
 
-int compareValues(const QVariant &a, const QVariant &b) {
+int compareValues(const QVariant &a, const QVariant &b)
+{
     if (isNumberValue(a) && isNumberValue(b)) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
@@ -53,20 +53,15 @@ int compareValues(const QVariant &a, const QVariant &b) {
     return a.toString().compare(b.toString());
 }
 
-bool holds(CompareOp op, int order) {
+bool holds(CompareOp op, int order)
+{
     switch (op) {
-    case CompareOp::Equal:
-        return order == 0;
-    case CompareOp::NotEqual:
-        return order != 0;
-    case CompareOp::Less:
-        return order < 0;
-    case CompareOp::Greater:
-        return order > 0;
-    case CompareOp::LessEqual:
-        return order <= 0;
-    case CompareOp::GreaterEqual:
-        return order >= 0;
+    case CompareOp::Equal: return order == 0;
+    case CompareOp::NotEqual: return order != 0;
+    case CompareOp::Less: return order < 0;
+    case CompareOp::Greater: return order > 0;
+    case CompareOp::LessEqual: return order <= 0;
+    case CompareOp::GreaterEqual: return order >= 0;
     }
     return false;
 }
@@ -81,17 +76,14 @@ struct ClientFilter::Node {
     CompareOp op = CompareOp::Equal;
     Operand a, b;
 
-    bool eval(const QVector<QVariant> &row) const {
+    bool eval(const QVector<QVariant> &row) const
+    {
         const auto holdsFor = [&row](const std::shared_ptr<const Node> &term) { return term->eval(row); };
         switch (kind) {
-        case Or:
-            return std::any_of(terms.begin(), terms.end(), holdsFor);
-        case And:
-            return std::all_of(terms.begin(), terms.end(), holdsFor);
-        case Not:
-            return !terms.front()->eval(row);
-        case Compare:
-            break;
+        case Or: return std::any_of(terms.begin(), terms.end(), holdsFor);
+        case And: return std::all_of(terms.begin(), terms.end(), holdsFor);
+        case Not: return !terms.front()->eval(row);
+        case Compare: break;
         }
         const QVariant x = a.field >= 0 ? row.value(a.field) : a.constant;
         const QVariant y = b.field >= 0 ? row.value(b.field) : b.constant;
@@ -109,7 +101,8 @@ class Parser {
 public:
     Parser(const QString &text, const FieldList &fields) : m_text(text), m_fields(fields) { advance(); }
 
-    NodePtr parseAll() {
+    NodePtr parseAll()
+    {
         NodePtr root = parseOr();
         if (m_token.kind != Token::End)
             fail(QStringLiteral("unexpected \"%1\"").arg(m_token.text));
@@ -117,17 +110,20 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const QString &what) const {
+    [[noreturn]] void fail(const QString &what) const
+    {
         throw DbError(QStringLiteral("Filter \"%1\": %2 at position %3").arg(shown(), what).arg(m_token.position));
     }
 
     // The expression as error messages quote it: a long one is cut short.
-    QString shown() const {
+    QString shown() const
+    {
         constexpr int MaxShown = 100;
         return m_text.size() <= MaxShown ? m_text : m_text.left(MaxShown) + QStringLiteral("...");
     }
 
-    bool isKeyword(const char *word) const {
+    bool isKeyword(const char *word) const
+    {
         return m_token.kind == Token::Name && m_token.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
 
@@ -149,7 +145,8 @@ private:
     Token m_token;
 };
 
-void Parser::advance() {
+void Parser::advance()
+{
     while (m_pos < m_text.size() && m_text[m_pos].isSpace())
         ++m_pos;
     m_token = Token();
@@ -194,13 +191,15 @@ void Parser::advance() {
 
 // One more level of parentheses or NOT; refused past MaxNesting, so neither
 // parsing nor evaluating can exhaust the stack.
-void Parser::enter() {
+void Parser::enter()
+{
     if (++m_depth > ClientFilter::MaxNesting)
         fail(QStringLiteral("nested deeper than %1 levels").arg(ClientFilter::MaxNesting));
 }
 
 // term { keyword term }: one node holding every term, or the single term.
-NodePtr Parser::parseChain(ClientFilter::Node::Kind kind, const char *keyword, NodePtr (Parser::*parseTerm)()) {
+NodePtr Parser::parseChain(ClientFilter::Node::Kind kind, const char *keyword, NodePtr (Parser::*parseTerm)())
+{
     NodePtr first = (this->*parseTerm)();
     if (!isKeyword(keyword))
         return first;
@@ -214,15 +213,12 @@ NodePtr Parser::parseChain(ClientFilter::Node::Kind kind, const char *keyword, N
     return node;
 }
 
-NodePtr Parser::parseOr() {
-    return parseChain(ClientFilter::Node::Or, "OR", &Parser::parseAnd);
-}
+NodePtr Parser::parseOr() { return parseChain(ClientFilter::Node::Or, "OR", &Parser::parseAnd); }
 
-NodePtr Parser::parseAnd() {
-    return parseChain(ClientFilter::Node::And, "AND", &Parser::parseNot);
-}
+NodePtr Parser::parseAnd() { return parseChain(ClientFilter::Node::And, "AND", &Parser::parseNot); }
 
-NodePtr Parser::parseNot() {
+NodePtr Parser::parseNot()
+{
     if (!isKeyword("NOT"))
         return parsePrimary();
     enter();
@@ -234,7 +230,8 @@ NodePtr Parser::parseNot() {
     return node;
 }
 
-NodePtr Parser::parsePrimary() {
+NodePtr Parser::parsePrimary()
+{
     if (m_token.kind == Token::Open) {
         enter();
         advance();
@@ -261,7 +258,8 @@ NodePtr Parser::parsePrimary() {
     return node;
 }
 
-Operand Parser::parseOperand() {
+Operand Parser::parseOperand()
+{
     Operand operand;
     operand.literal = m_token.text;
     switch (m_token.kind) {
@@ -280,11 +278,8 @@ Operand Parser::parseOperand() {
         operand.constant = value;
         break;
     }
-    case Token::Text:
-        operand.constant = m_token.text;
-        break;
-    default:
-        fail(QStringLiteral("field name or value expected"));
+    case Token::Text: operand.constant = m_token.text; break;
+    default: fail(QStringLiteral("field name or value expected"));
     }
     advance();
     return operand;
@@ -292,7 +287,8 @@ Operand Parser::parseOperand() {
 
 // Gives a constant the type of the field it is compared with, so that
 // "Modified > '2024-05-01'" compares dates and "Name = 12" compares text.
-void Parser::convertConstant(Operand &constant, const Operand &field) const {
+void Parser::convertConstant(Operand &constant, const Operand &field) const
+{
     const FieldDef &def = m_fields[field.field];
     const QString &text = constant.literal;
     bool ok = true;
@@ -320,15 +316,14 @@ void Parser::convertConstant(Operand &constant, const Operand &field) const {
 
 } // namespace
 
-ClientFilter ClientFilter::parse(const QString &text, const FieldList &fields) {
+ClientFilter ClientFilter::parse(const QString &text, const FieldList &fields)
+{
     ClientFilter filter;
     if (!text.trimmed().isEmpty())
         filter.m_root = Parser(text, fields).parseAll();
     return filter;
 }
 
-bool ClientFilter::accepts(const QVector<QVariant> &row) const {
-    return !m_root || m_root->eval(row);
-}
+bool ClientFilter::accepts(const QVector<QVariant> &row) const { return !m_root || m_root->eval(row); }
 
 } // namespace db

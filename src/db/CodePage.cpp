@@ -73,9 +73,6 @@ QString decodeText(const QByteArray &bytes, int codePage)
     return CodePageText(codePage).decode(bytes.constData(), bytes.size());
 }
 
-QByteArray encodeText(const QString &text, int codePage)
-{
-    return CodePageText(codePage).encode(text);
-}
+QByteArray encodeText(const QString &text, int codePage) { return CodePageText(codePage).encode(text); }
 
 } // namespace db

@@ -35,7 +35,8 @@ const TypeCode typeCodes[] = {
     {FieldType::Bytes, 0x18},
 };
 
-bool typeFromCode(quint8 code, FieldType *type) {
+bool typeFromCode(quint8 code, FieldType *type)
+{
     for (const TypeCode &t : typeCodes)
         if (t.code == code) {
             *type = t.type;
@@ -44,30 +45,26 @@ bool typeFromCode(quint8 code, FieldType *type) {
     return false;
 }
 
-quint8 codeOf(FieldType type) {
+quint8 codeOf(FieldType type)
+{
     for (const TypeCode &t : typeCodes)
         if (t.type == type)
             return t.code;
     return 0;
 }
 
-bool isBlobKind(FieldType type) {
-    return !hasReadableValue(type) && type != FieldType::Bytes;
-}
+bool isBlobKind(FieldType type) { return !hasReadableValue(type) && type != FieldType::Bytes; }
 
 // The size byte of a field descriptor: the length for alpha and bytes, the decimals for
 // BCD, the byte size otherwise.
-int descriptorSize(const FieldDef &field) {
-    return field.type == FieldType::BCD ? field.size : fieldByteSize(field);
-}
+int descriptorSize(const FieldDef &field) { return field.type == FieldType::BCD ? field.size : fieldByteSize(field); }
 
-bool sizeFits(const FieldDef &field, int sizeByte) {
+bool sizeFits(const FieldDef &field, int sizeByte)
+{
     switch (field.type) {
     case FieldType::Alpha:
-    case FieldType::Bytes:
-        return sizeByte >= 1;
-    case FieldType::BCD:
-        return sizeByte <= 32;
+    case FieldType::Bytes: return sizeByte >= 1;
+    case FieldType::BCD: return sizeByte <= 32;
     default:
         if (isBlobKind(field.type))
             return sizeByte >= 10;
@@ -75,25 +72,18 @@ bool sizeFits(const FieldDef &field, int sizeByte) {
     }
 }
 
-quint16 word(const QByteArray &bytes, int offset) {
-    return qFromLittleEndian<quint16>(bytes.constData() + offset);
-}
+quint16 word(const QByteArray &bytes, int offset) { return qFromLittleEndian<quint16>(bytes.constData() + offset); }
 
-qint32 dword(const QByteArray &bytes, int offset) {
-    return qFromLittleEndian<qint32>(bytes.constData() + offset);
-}
+qint32 dword(const QByteArray &bytes, int offset) { return qFromLittleEndian<qint32>(bytes.constData() + offset); }
 
-void putWord(QByteArray &bytes, int offset, int value) {
+void putWord(QByteArray &bytes, int offset, int value)
+{
     qToLittleEndian<quint16>(static_cast<quint16>(value), bytes.data() + offset);
 }
 
-void putDword(QByteArray &bytes, int offset, qint32 value) {
-    qToLittleEndian<qint32>(value, bytes.data() + offset);
-}
+void putDword(QByteArray &bytes, int offset, qint32 value) { qToLittleEndian<qint32>(value, bytes.data() + offset); }
 
-int tableNameLength(int version) {
-    return version >= version7 ? 261 : 79;
-}
+int tableNameLength(int version) { return version >= version7 ? 261 : 79; }
 
 // Reads and checks the header, then the data blocks, of one file held in memory.
 class Reader {
@@ -104,7 +94,8 @@ public:
     QVector<qint64> readBlockChain(int recordSize);
 
 private:
-    [[noreturn]] void fail(const QString &reason) const {
+    [[noreturn]] void fail(const QString &reason) const
+    {
         throw DbError(QStringLiteral("Paradox table %1: %2").arg(m_path, reason));
     }
     void readFields(TableData &data, int recordSize);
@@ -119,7 +110,8 @@ private:
     int m_firstBlock = 0;
 };
 
-void Reader::readHeader(TableData &data, int &recordSize) {
+void Reader::readHeader(TableData &data, int &recordSize)
+{
     if (m_bytes.size() < fieldInfoOld)
         fail(QStringLiteral("the file is too short to be a Paradox table"));
     const int fileType = static_cast<quint8>(m_bytes[4]);
@@ -160,7 +152,8 @@ void Reader::readHeader(TableData &data, int &recordSize) {
     readFields(data, recordSize);
 }
 
-void Reader::readFields(TableData &data, int recordSize) {
+void Reader::readFields(TableData &data, int recordSize)
+{
     const int count = static_cast<qint16>(word(m_bytes, 0x21));
     const int infoStart = m_version >= 5 ? fieldInfoNew : fieldInfoOld;
     if (count < 1 || infoStart + 2 * count > m_headerSize)
@@ -197,7 +190,8 @@ void Reader::readFields(TableData &data, int recordSize) {
     }
 }
 
-QVector<qint64> Reader::readBlockChain(int recordSize) {
+QVector<qint64> Reader::readBlockChain(int recordSize)
+{
     const int perBlock = (m_blockSize - blockHeaderSize) / recordSize;
     // Checked before anything is sized by it: a damaged count must not ask for gigabytes.
     if (m_numRecords > qint64(m_fileBlocks) * perBlock)
@@ -230,7 +224,8 @@ QVector<qint64> Reader::readBlockChain(int recordSize) {
     return offsets;
 }
 
-QByteArray readWholeFile(const QString &path) {
+QByteArray readWholeFile(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("Cannot open table %1: %2").arg(path, file.errorString()));
@@ -247,7 +242,8 @@ public:
     QByteArray build();
 
 private:
-    [[noreturn]] void fail(const QString &reason) const {
+    [[noreturn]] void fail(const QString &reason) const
+    {
         throw DbError(QStringLiteral("Cannot create table %1: %2").arg(m_path, reason));
     }
     void checkFields();
@@ -260,7 +256,8 @@ private:
     int m_recordSize = 0;
 };
 
-void Writer::checkFields() {
+void Writer::checkFields()
+{
     if (m_data.fields.isEmpty() || m_data.fields.size() > 255)
         fail(QStringLiteral("a table has 1 to 255 fields, not %1").arg(m_data.fields.size()));
     if (m_data.keyFieldCount < 0 || m_data.keyFieldCount > m_data.fields.size())
@@ -282,7 +279,8 @@ void Writer::checkFields() {
     }
 }
 
-QByteArray Writer::nameBytes() {
+QByteArray Writer::nameBytes()
+{
     QByteArray names(tableNameLength(version7), '\0');
     const QByteArray tableName = m_text.encode(QFileInfo(m_path).completeBaseName()).left(names.size() - 1);
     std::memcpy(names.data(), tableName.constData(), tableName.size());
@@ -294,7 +292,8 @@ QByteArray Writer::nameBytes() {
     return names;
 }
 
-QByteArray Writer::headerBytes(int headerSize, int blockKb, int blocks) {
+QByteArray Writer::headerBytes(int headerSize, int blockKb, int blocks)
+{
     const int count = m_data.fields.size();
     QByteArray h(headerSize, '\0');
     putWord(h, 0x00, m_recordSize);
@@ -325,7 +324,8 @@ QByteArray Writer::headerBytes(int headerSize, int blockKb, int blocks) {
     return h;
 }
 
-QByteArray Writer::build() {
+QByteArray Writer::build()
+{
     checkFields();
     const int count = m_data.fields.size();
     const int namesEnd = fieldInfoNew + 6 * count + 4 + nameBytes().size();
@@ -369,18 +369,18 @@ QByteArray Writer::build() {
 
 } // namespace
 
-TableData readParadoxTable(const QString &path) {
-    return ParadoxFile::load(path).data();
-}
+TableData readParadoxTable(const QString &path) { return ParadoxFile::load(path).data(); }
 
-void writeParadoxTable(const QString &path, const TableData &data) {
+void writeParadoxTable(const QString &path, const TableData &data)
+{
     const QByteArray bytes = Writer(path, data).build();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw DbError(QStringLiteral("Cannot write table %1: %2").arg(path, file.errorString()));
 }
 
-ParadoxFile ParadoxFile::load(const QString &path) {
+ParadoxFile ParadoxFile::load(const QString &path)
+{
     ParadoxFile file;
     file.m_path = path;
     file.m_bytes = readWholeFile(path);
@@ -402,7 +402,8 @@ ParadoxFile ParadoxFile::load(const QString &path) {
     return file;
 }
 
-void ParadoxFile::updateRecord(int row, const QHash<int, QVariant> &changes) {
+void ParadoxFile::updateRecord(int row, const QHash<int, QVariant> &changes)
+{
     if (row < 0 || row >= m_recordOffsets.size())
         throw DbError(QStringLiteral("Table %1 has no record %2").arg(m_path).arg(row + 1));
     const qint64 offset = m_recordOffsets[row];

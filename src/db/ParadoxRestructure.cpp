@@ -45,7 +45,8 @@ constexpr TypeCodeOf typeCodes[] = {
     {FieldType::BCD, TypeCode::BCD},
 };
 
-int codeOf(FieldType type) {
+int codeOf(FieldType type)
+{
     for (const TypeCodeOf &item : typeCodes) {
         if (item.type == type)
             return item.code;
@@ -53,7 +54,8 @@ int codeOf(FieldType type) {
     return 0;
 }
 
-bool typeOf(int code, FieldType &type) {
+bool typeOf(int code, FieldType &type)
+{
     for (const TypeCodeOf &item : typeCodes) {
         if (item.code == code) {
             type = item.type;
@@ -63,7 +65,8 @@ bool typeOf(int code, FieldType &type) {
     return false;
 }
 
-FieldEntry entryOf(const FieldDef &field, int position) {
+FieldEntry entryOf(const FieldDef &field, int position)
+{
     FieldEntry entry;
     entry.loadPosition = position;
     entry.name = field.name;
@@ -78,12 +81,15 @@ FieldEntry entryOf(const FieldDef &field, int position) {
 class Restructuring {
 public:
     Restructuring(const QString &path, const TableDescription &description)
-        : m_path(path), m_table(QFileInfo(path).fileName()), m_description(description) {}
+        : m_path(path), m_table(QFileInfo(path).fileName()), m_description(description)
+    {
+    }
 
     void run();
 
 private:
-    [[noreturn]] void fail(const QString &reason) const {
+    [[noreturn]] void fail(const QString &reason) const
+    {
         throw DbError(QStringLiteral("Cannot restructure table %1: %2").arg(m_table, reason));
     }
     FieldDef fieldOf(const FieldEntry &entry) const;
@@ -103,7 +109,8 @@ private:
     QVector<int> m_loadPositions;
 };
 
-FieldDef Restructuring::fieldOf(const FieldEntry &entry) const {
+FieldDef Restructuring::fieldOf(const FieldEntry &entry) const
+{
     FieldDef field;
     field.name = entry.name;
     if (!typeOf(entry.typeCode, field.type))
@@ -123,13 +130,13 @@ FieldDef Restructuring::fieldOf(const FieldEntry &entry) const {
             fail(QStringLiteral("BCD field %1 has %2 decimals; it may have 0 to 32").arg(entry.name).arg(entry.size2));
         field.size = entry.size2;
         break;
-    default:
-        field.size = hasReadableValue(field.type) ? fieldByteSize(field) : entry.size1;
+    default: field.size = hasReadableValue(field.type) ? fieldByteSize(field) : entry.size1;
     }
     return field;
 }
 
-void Restructuring::buildFields() {
+void Restructuring::buildFields()
+{
     for (const Marked<FieldEntry> &item : m_description.fields) {
         if (item.mark == RestructureMark::Drop)
             continue;
@@ -153,7 +160,8 @@ void Restructuring::buildFields() {
     checkNames();
 }
 
-void Restructuring::checkNames() const {
+void Restructuring::checkNames() const
+{
     QStringList seen;
     for (const FieldDef &field : m_new.fields) {
         if (field.name.trimmed().isEmpty())
@@ -164,7 +172,8 @@ void Restructuring::checkNames() const {
     }
 }
 
-int Restructuring::primaryKeyCount() const {
+int Restructuring::primaryKeyCount() const
+{
     for (const Marked<IndexEntry> &item : m_description.indexes) {
         if (!item.entry.primary || item.mark == RestructureMark::Drop)
             continue;
@@ -182,7 +191,8 @@ int Restructuring::primaryKeyCount() const {
     return 0;
 }
 
-void Restructuring::convertRecords() {
+void Restructuring::convertRecords()
+{
     m_new.records.reserve(m_old.records.size());
     for (const QVector<QVariant> &record : m_old.records) {
         QVector<QVariant> converted(m_new.fields.size());
@@ -201,7 +211,8 @@ void Restructuring::convertRecords() {
 }
 
 // Orders the records by the primary key (blank first) and refuses two records with one key.
-void Restructuring::orderByKey() {
+void Restructuring::orderByKey()
+{
     const int keys = m_new.keyFieldCount;
     if (keys == 0)
         return;
@@ -232,7 +243,8 @@ void Restructuring::orderByKey() {
     }
 }
 
-SidecarContent Restructuring::sidecarContent() const {
+SidecarContent Restructuring::sidecarContent() const
+{
     SidecarContent content;
     for (const Marked<ValCheckEntry> &item : m_description.valChecks) {
         const int field = item.entry.fieldNumber;
@@ -248,7 +260,8 @@ SidecarContent Restructuring::sidecarContent() const {
 
 // The sidecar is prepared first and committed only after the table was replaced, so a failure leaves both
 // as they were.
-void Restructuring::write(const SidecarContent &sidecar) {
+void Restructuring::write(const SidecarContent &sidecar)
+{
     const QString sidecarPath = restructureSidecarPath(m_path);
     QSaveFile file(sidecarPath);
     if (!sidecar.isEmpty()) {
@@ -264,7 +277,8 @@ void Restructuring::write(const SidecarContent &sidecar) {
     }
 }
 
-void Restructuring::run() {
+void Restructuring::run()
+{
     for (const Marked<PasswordEntry> &item : m_description.passwords) {
         if (item.mark != RestructureMark::Drop)
             fail(QStringLiteral("password protection is not supported"));
@@ -280,7 +294,8 @@ void Restructuring::run() {
 
 } // namespace
 
-TableStructure readTableStructure(const QString &path) {
+TableStructure readTableStructure(const QString &path)
+{
     const TableData data = readParadoxTable(path);
     TableStructure structure;
     structure.typeName = ParadoxTableType;
@@ -301,7 +316,8 @@ TableStructure readTableStructure(const QString &path) {
     return structure;
 }
 
-void restructureTable(const QString &path, const TableDescription &description) {
+void restructureTable(const QString &path, const TableDescription &description)
+{
     Restructuring(path, description).run();
 }
 

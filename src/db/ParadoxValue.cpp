@@ -103,15 +103,9 @@ bool writeBcd(double value, int decimals, char *out)
     return true;
 }
 
-QDate dateFromDays(qint64 days)
-{
-    return QDate::fromJulianDay(days + dayZero);
-}
+QDate dateFromDays(qint64 days) { return QDate::fromJulianDay(days + dayZero); }
 
-qint64 daysOf(const QDate &date)
-{
-    return date.toJulianDay() - dayZero;
-}
+qint64 daysOf(const QDate &date) { return date.toJulianDay() - dayZero; }
 
 [[noreturn]] void throwMisfit(const FieldDef &field, const QVariant &value, const QString &tableName)
 {
@@ -122,8 +116,8 @@ qint64 daysOf(const QDate &date)
 QVariant toInteger(const FieldDef &field, const QVariant &value, const QString &tableName)
 {
     bool ok = false;
-    double number = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
-                                                          : value.toDouble(&ok);
+    double number =
+        value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
     if (value.typeId() == QMetaType::Bool)
         number = value.toBool() ? 1 : 0, ok = true;
     const double limit = field.type == FieldType::Short ? 32767 : 2147483647;
@@ -296,8 +290,7 @@ QVariant convertValue(const FieldDef &field, const QVariant &value, const QStrin
     }
 }
 
-void encodeValue(const FieldDef &field, const QVariant &value, char *out, CodePageText &text,
-                 const QString &tableName)
+void encodeValue(const FieldDef &field, const QVariant &value, char *out, CodePageText &text, const QString &tableName)
 {
     const QVariant v = convertValue(field, value, tableName);
     const int size = fieldByteSize(field);

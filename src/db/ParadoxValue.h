@@ -25,7 +25,6 @@ QVariant decodeValue(const FieldDef &field, const char *bytes, CodePageText &tex
 QVariant convertValue(const FieldDef &field, const QVariant &value, const QString &tableName);
 
 // Writes fieldByteSize(field) bytes, text longer than an alpha field cut; throws like convertValue.
-void encodeValue(const FieldDef &field, const QVariant &value, char *out, CodePageText &text,
-                 const QString &tableName);
+void encodeValue(const FieldDef &field, const QVariant &value, char *out, CodePageText &text, const QString &tableName);
 
 } // namespace db

@@ -15,7 +15,8 @@ namespace db {
 
 namespace {
 
-QVariant convertValue(const QVariant &raw, FieldType type) {
+QVariant convertValue(const QVariant &raw, FieldType type)
+{
     if (raw.isNull())
         return QVariant();
     switch (type) {
@@ -25,16 +26,11 @@ QVariant convertValue(const QVariant &raw, FieldType type) {
         return int(raw.typeId() == QMetaType::Double ? qRound64(raw.toDouble()) : raw.toLongLong());
     case FieldType::Number:
     case FieldType::Money:
-    case FieldType::BCD:
-        return raw.toDouble();
-    case FieldType::Logical:
-        return raw.toLongLong() != 0;
-    case FieldType::Date:
-        return QDate::fromString(raw.toString(), Qt::ISODate);
-    case FieldType::Time:
-        return QTime::fromString(raw.toString(), Qt::ISODateWithMs);
-    case FieldType::Timestamp:
-        return QDateTime::fromString(raw.toString(), Qt::ISODateWithMs);
+    case FieldType::BCD: return raw.toDouble();
+    case FieldType::Logical: return raw.toLongLong() != 0;
+    case FieldType::Date: return QDate::fromString(raw.toString(), Qt::ISODate);
+    case FieldType::Time: return QTime::fromString(raw.toString(), Qt::ISODateWithMs);
+    case FieldType::Timestamp: return QDateTime::fromString(raw.toString(), Qt::ISODateWithMs);
     default: {
         const QString text = raw.toString();
         return text.isEmpty() ? QVariant() : QVariant(text);
@@ -43,7 +39,8 @@ QVariant convertValue(const QVariant &raw, FieldType type) {
 }
 
 // The type of a column the statement does not tell: from the values it holds.
-FieldDef typeFromValues(const QVector<QVector<QVariant>> &rows, int column) {
+FieldDef typeFromValues(const QVector<QVector<QVariant>> &rows, int column)
+{
     FieldDef def{QString(), FieldType::Alpha, 1};
     bool number = false, integer = false;
     for (const QVector<QVariant> &row : rows) {
@@ -66,7 +63,8 @@ FieldDef typeFromValues(const QVector<QVector<QVariant>> &rows, int column) {
 // one name take linear time.
 class UniqueNames {
 public:
-    QString take(const QString &name) {
+    QString take(const QString &name)
+    {
         QString result = name;
         if (m_taken.contains(name.toCaseFolded())) {
             int &next = m_nextSuffix[name.toCaseFolded()];
@@ -83,7 +81,8 @@ private:
     QHash<QString, int> m_nextSuffix;
 };
 
-QString describe(const FieldDef &f) {
+QString describe(const FieldDef &f)
+{
     return f.type == FieldType::Alpha ? QStringLiteral("alpha %1").arg(f.size) : fieldTypeName(f.type);
 }
 
@@ -91,21 +90,22 @@ QString describe(const FieldDef &f) {
 
 Query::Query(Session &session) : m_session(session) {}
 
-Query::~Query() {
-    close();
-}
+Query::~Query() { close(); }
 
-void Query::setDatabaseName(const QString &folder) {
+void Query::setDatabaseName(const QString &folder)
+{
     close();
     m_folder = folder;
 }
 
-void Query::setSql(const QStringList &lines) {
+void Query::setSql(const QStringList &lines)
+{
     close();
     m_sql = lines;
 }
 
-void Query::setParameter(const QString &name, const QVariant &value) {
+void Query::setParameter(const QString &name, const QVariant &value)
+{
     const QString bare = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
     for (auto &parameter : m_parameters)
         if (parameter.first.compare(bare, Qt::CaseInsensitive) == 0) {
@@ -115,23 +115,27 @@ void Query::setParameter(const QString &name, const QVariant &value) {
     m_parameters.append({bare, value});
 }
 
-void Query::setFilter(const QString &text) {
+void Query::setFilter(const QString &text)
+{
     m_filterText = text;
     if (m_open)
         applyFilter();
 }
 
-void Query::setFiltered(bool on) {
+void Query::setFiltered(bool on)
+{
     m_filtered = on;
     if (m_open)
         applyFilter();
 }
 
-void Query::fail(const QString &reason) const {
+void Query::fail(const QString &reason) const
+{
     throw DbError(QStringLiteral("SQL \"%1\" in \"%2\": %3").arg(statement(), m_folder, reason));
 }
 
-void Query::open() {
+void Query::open()
+{
     if (m_open)
         return;
     if (statement().trimmed().isEmpty())
@@ -150,7 +154,8 @@ void Query::open() {
     m_session.memberOpened(this);
 }
 
-void Query::run() {
+void Query::run()
+{
     TableCache &cache = m_session.tableCache();
     bool firstTable = true;
     const TableResolver resolve = [&](const QString &name) {
@@ -200,7 +205,8 @@ void Query::run() {
     }
 }
 
-void Query::checkRequiredFields() const {
+void Query::checkRequiredFields() const
+{
     for (const FieldDef &want : m_required) {
         const int index = fieldIndex(want.name);
         if (index < 0)
@@ -211,7 +217,8 @@ void Query::checkRequiredFields() const {
     }
 }
 
-void Query::applyFilter() {
+void Query::applyFilter()
+{
     m_visible.clear();
     m_current = 0;
     const ClientFilter filter = m_filtered ? ClientFilter::parse(m_filterText, m_fields) : ClientFilter();
@@ -220,7 +227,8 @@ void Query::applyFilter() {
             m_visible.append(r);
 }
 
-void Query::close() {
+void Query::close()
+{
     if (!m_open)
         return;
     m_open = false;
@@ -231,29 +239,31 @@ void Query::close() {
     m_session.memberClosed(this);
 }
 
-void Query::next() {
+void Query::next()
+{
     if (m_current < m_visible.size())
         ++m_current;
 }
 
-void Query::moveTo(int row) {
-    m_current = qBound(0, row, int(m_visible.size()));
-}
+void Query::moveTo(int row) { m_current = qBound(0, row, int(m_visible.size())); }
 
-QVariant Query::valueAt(int row, int field) const {
+QVariant Query::valueAt(int row, int field) const
+{
     if (row < 0 || row >= m_visible.size() || field < 0 || field >= m_fields.size())
         return QVariant();
     return m_rows[m_visible[row]][field];
 }
 
-QVariant Query::value(const QString &field) const {
+QVariant Query::value(const QString &field) const
+{
     const int index = fieldIndex(field);
     if (index < 0)
         fail(QStringLiteral("no column \"%1\"").arg(field));
     return value(index);
 }
 
-bool Query::locate(const QString &field, const QVariant &value, Qt::CaseSensitivity cs) {
+bool Query::locate(const QString &field, const QVariant &value, Qt::CaseSensitivity cs)
+{
     const int index = fieldIndex(field);
     if (index < 0)
         fail(QStringLiteral("no column \"%1\"").arg(field));

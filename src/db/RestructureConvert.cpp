@@ -12,36 +12,31 @@ namespace db {
 
 namespace {
 
-bool isBlank(const QVariant &value) {
-    return !value.isValid() || value.isNull();
-}
+bool isBlank(const QVariant &value) { return !value.isValid() || value.isNull(); }
 
-QString timeText(const QTime &time) {
+QString timeText(const QTime &time)
+{
     return time.toString(time.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
 }
 
-QString textOf(const QVariant &value) {
+QString textOf(const QVariant &value)
+{
     switch (value.typeId()) {
-    case QMetaType::Double:
-        return generalFloatText(value.toDouble());
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
-    case QMetaType::QTime:
-        return timeText(value.toTime());
+    case QMetaType::Double: return generalFloatText(value.toDouble());
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDate: return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime: return timeText(value.toTime());
     case QMetaType::QDateTime: {
         const QDateTime stamp = value.toDateTime();
         return stamp.date().toString(Qt::ISODate) + QLatin1Char(' ') + timeText(stamp.time());
     }
-    case QMetaType::QByteArray:
-        return QString();
-    default:
-        return value.toString();
+    case QMetaType::QByteArray: return QString();
+    default: return value.toString();
     }
 }
 
-std::optional<double> numberOf(const QVariant &value) {
+std::optional<double> numberOf(const QVariant &value)
+{
     bool ok = false;
     double number = 0;
     switch (value.typeId()) {
@@ -55,17 +50,16 @@ std::optional<double> numberOf(const QVariant &value) {
     case QMetaType::QDate:
     case QMetaType::QTime:
     case QMetaType::QDateTime:
-    case QMetaType::QByteArray:
-        break;
-    default:
-        number = value.toDouble(&ok);
+    case QMetaType::QByteArray: break;
+    default: number = value.toDouble(&ok);
     }
     if (!ok || !std::isfinite(number))
         return std::nullopt;
     return number;
 }
 
-QVariant integerOf(const QVariant &value, qint64 limit) {
+QVariant integerOf(const QVariant &value, qint64 limit)
+{
     const std::optional<double> number = numberOf(value);
     if (!number)
         return {};
@@ -76,7 +70,8 @@ QVariant integerOf(const QVariant &value, qint64 limit) {
     return int(rounded);
 }
 
-QVariant doubleOf(const QVariant &value, int decimals = -1) {
+QVariant doubleOf(const QVariant &value, int decimals = -1)
+{
     std::optional<double> number = numberOf(value);
     if (!number)
         return {};
@@ -87,7 +82,8 @@ QVariant doubleOf(const QVariant &value, int decimals = -1) {
     return *number;
 }
 
-QVariant alphaOf(const QVariant &value, int length) {
+QVariant alphaOf(const QVariant &value, int length)
+{
     QString text = textOf(value);
     if (text.size() > length) {
         text.truncate(length);
@@ -97,12 +93,11 @@ QVariant alphaOf(const QVariant &value, int length) {
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-QVariant dateOf(const QVariant &value) {
+QVariant dateOf(const QVariant &value)
+{
     switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value;
-    case QMetaType::QDateTime:
-        return value.toDateTime().date();
+    case QMetaType::QDate: return value;
+    case QMetaType::QDateTime: return value.toDateTime().date();
     case QMetaType::QString: {
         const QString text = value.toString().trimmed();
         QDate date = QDate::fromString(text, Qt::ISODate);
@@ -110,17 +105,15 @@ QVariant dateOf(const QVariant &value) {
             date = QLocale::system().toDate(text, QLocale::ShortFormat);
         return date.isValid() ? QVariant(date) : QVariant();
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
-QVariant timeOf(const QVariant &value) {
+QVariant timeOf(const QVariant &value)
+{
     switch (value.typeId()) {
-    case QMetaType::QTime:
-        return value;
-    case QMetaType::QDateTime:
-        return value.toDateTime().time();
+    case QMetaType::QTime: return value;
+    case QMetaType::QDateTime: return value.toDateTime().time();
     case QMetaType::QString: {
         const QString text = value.toString().trimmed();
         QTime time = QTime::fromString(text, Qt::ISODateWithMs);
@@ -128,17 +121,15 @@ QVariant timeOf(const QVariant &value) {
             time = QLocale::system().toTime(text, QLocale::ShortFormat);
         return time.isValid() ? QVariant(time) : QVariant();
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
-QVariant timestampOf(const QVariant &value) {
+QVariant timestampOf(const QVariant &value)
+{
     switch (value.typeId()) {
-    case QMetaType::QDateTime:
-        return value;
-    case QMetaType::QDate:
-        return QDateTime(value.toDate(), QTime(0, 0));
+    case QMetaType::QDateTime: return value;
+    case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0));
     case QMetaType::QString: {
         const QString text = value.toString().trimmed();
         QDateTime stamp = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
@@ -151,12 +142,12 @@ QVariant timestampOf(const QVariant &value) {
         const QVariant date = dateOf(value);
         return date.isValid() ? QVariant(QDateTime(date.toDate(), QTime(0, 0))) : QVariant();
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
-QVariant logicalOf(const QVariant &value) {
+QVariant logicalOf(const QVariant &value)
+{
     if (value.typeId() == QMetaType::Bool)
         return value;
     if (value.typeId() == QMetaType::QString) {
@@ -172,36 +163,27 @@ QVariant logicalOf(const QVariant &value) {
 
 } // namespace
 
-QVariant convertFieldValue(const QVariant &value, const FieldDef &target) {
+QVariant convertFieldValue(const QVariant &value, const FieldDef &target)
+{
     if (isBlank(value))
         return {};
     switch (target.type) {
-    case FieldType::Alpha:
-        return alphaOf(value, target.size);
-    case FieldType::Short:
-        return integerOf(value, 32767);
+    case FieldType::Alpha: return alphaOf(value, target.size);
+    case FieldType::Short: return integerOf(value, 32767);
     case FieldType::Long:
-    case FieldType::AutoInc:
-        return integerOf(value, 2147483647);
+    case FieldType::AutoInc: return integerOf(value, 2147483647);
     case FieldType::Number:
-    case FieldType::Money:
-        return doubleOf(value);
-    case FieldType::BCD:
-        return doubleOf(value, target.size);
-    case FieldType::Date:
-        return dateOf(value);
-    case FieldType::Time:
-        return timeOf(value);
-    case FieldType::Timestamp:
-        return timestampOf(value);
-    case FieldType::Logical:
-        return logicalOf(value);
+    case FieldType::Money: return doubleOf(value);
+    case FieldType::BCD: return doubleOf(value, target.size);
+    case FieldType::Date: return dateOf(value);
+    case FieldType::Time: return timeOf(value);
+    case FieldType::Timestamp: return timestampOf(value);
+    case FieldType::Logical: return logicalOf(value);
     case FieldType::Memo:
     case FieldType::Blob:
     case FieldType::FmtMemo:
     case FieldType::Ole:
-    case FieldType::Graphic:
-        return {}; // their data lives outside the table file and is not carried over
+    case FieldType::Graphic: return {}; // their data lives outside the table file and is not carried over
     case FieldType::Bytes:
         return value.typeId() == QMetaType::QByteArray ? QVariant(value.toByteArray().left(target.size)) : QVariant();
     }

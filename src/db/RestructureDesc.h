@@ -48,7 +48,8 @@ struct ValCheckEntry {
     int lookupType = 0; // 0 none; 1..4 current/all fields, with or without help
     QString lookupPath;
 
-    bool isEmpty() const {
+    bool isEmpty() const
+    {
         return !required && minimum.presence == ValuePresence::None && maximum.presence == ValuePresence::None &&
                defaultValue.presence == ValuePresence::None && picture.isEmpty() && lookupType == 0 &&
                lookupPath.isEmpty();

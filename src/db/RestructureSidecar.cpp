@@ -12,25 +12,29 @@ namespace db {
 
 namespace {
 
-QJsonArray intArray(const QVector<int> &values) {
+QJsonArray intArray(const QVector<int> &values)
+{
     QJsonArray array;
     for (int value : values)
         array.append(value);
     return array;
 }
 
-QVector<int> intVector(const QJsonValue &value) {
+QVector<int> intVector(const QJsonValue &value)
+{
     QVector<int> result;
     for (const QJsonValue &item : value.toArray())
         result.append(item.toInt());
     return result;
 }
 
-QJsonObject valueObject(const CheckValue &value) {
+QJsonObject valueObject(const CheckValue &value)
+{
     return {{"presence", int(value.presence)}, {"value", QString::fromLatin1(value.value.toBase64())}};
 }
 
-CheckValue checkValue(const QJsonObject &object) {
+CheckValue checkValue(const QJsonObject &object)
+{
     CheckValue value;
     const int presence = object.value("presence").toInt();
     if (presence >= int(ValuePresence::None) && presence <= int(ValuePresence::Now))
@@ -40,7 +44,8 @@ CheckValue checkValue(const QJsonObject &object) {
     return value;
 }
 
-QJsonObject valCheckObject(const ValCheckEntry &check, const FieldList &fields) {
+QJsonObject valCheckObject(const ValCheckEntry &check, const FieldList &fields)
+{
     return {{"field", check.fieldNumber},
             {"fieldName", fields.value(check.fieldNumber - 1).name},
             {"required", check.required},
@@ -52,7 +57,8 @@ QJsonObject valCheckObject(const ValCheckEntry &check, const FieldList &fields) 
             {"lookupPath", check.lookupPath}};
 }
 
-ValCheckEntry valCheck(const QJsonObject &object) {
+ValCheckEntry valCheck(const QJsonObject &object)
+{
     ValCheckEntry check;
     check.fieldNumber = object.value("field").toInt();
     check.required = object.value("required").toBool();
@@ -65,7 +71,8 @@ ValCheckEntry valCheck(const QJsonObject &object) {
     return check;
 }
 
-QJsonObject refIntObject(const RefIntEntry &rule) {
+QJsonObject refIntObject(const RefIntEntry &rule)
+{
     return {{"name", rule.name},
             {"kind", rule.kind},
             {"masterTable", rule.masterTableName},
@@ -76,7 +83,8 @@ QJsonObject refIntObject(const RefIntEntry &rule) {
             {"masterFields", intArray(rule.masterFields)}};
 }
 
-RefIntEntry refInt(const QJsonObject &object) {
+RefIntEntry refInt(const QJsonObject &object)
+{
     RefIntEntry rule;
     rule.name = object.value("name").toString();
     rule.kind = object.value("kind").toInt();
@@ -89,7 +97,8 @@ RefIntEntry refInt(const QJsonObject &object) {
     return rule;
 }
 
-bool checkStillFits(const QJsonObject &object, const FieldList &fields) {
+bool checkStillFits(const QJsonObject &object, const FieldList &fields)
+{
     const int number = object.value("field").toInt();
     return number >= 1 && number <= fields.size() &&
            fields.at(number - 1).name.compare(object.value("fieldName").toString(), Qt::CaseInsensitive) == 0;
@@ -97,12 +106,14 @@ bool checkStillFits(const QJsonObject &object, const FieldList &fields) {
 
 } // namespace
 
-QString restructureSidecarPath(const QString &tablePath) {
+QString restructureSidecarPath(const QString &tablePath)
+{
     const QFileInfo info(tablePath);
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".rsx");
 }
 
-SidecarContent readRestructureSidecar(const QString &tablePath, const FieldList &fields) {
+SidecarContent readRestructureSidecar(const QString &tablePath, const FieldList &fields)
+{
     const QString path = restructureSidecarPath(tablePath);
     QFile file(path);
     if (!file.exists())
@@ -123,7 +134,8 @@ SidecarContent readRestructureSidecar(const QString &tablePath, const FieldList 
     return content;
 }
 
-QByteArray restructureSidecarJson(const SidecarContent &content, const FieldList &fields) {
+QByteArray restructureSidecarJson(const SidecarContent &content, const FieldList &fields)
+{
     QJsonArray checks;
     for (const ValCheckEntry &check : content.valChecks)
         checks.append(valCheckObject(check, fields));

@@ -33,10 +33,7 @@ void Session::setNetFileDir(const QString &folder)
     m_netFileDir = folder;
 }
 
-QString Session::privateDir() const
-{
-    return m_privateDir.isEmpty() ? QDir::tempPath() : m_privateDir;
-}
+QString Session::privateDir() const { return m_privateDir.isEmpty() ? QDir::tempPath() : m_privateDir; }
 
 void Session::setPrivateDir(const QString &folder)
 {
@@ -67,10 +64,7 @@ void Session::memberOpened(SessionMember *member)
     m_active = true;
 }
 
-void Session::memberClosed(SessionMember *member)
-{
-    m_open.removeOne(member);
-}
+void Session::memberClosed(SessionMember *member) { m_open.removeOne(member); }
 
 TableCache &Session::tableCache()
 {

@@ -13,10 +13,7 @@ struct Token {
     QString text;
 };
 
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-}
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
 // Length of the quoted run starting at pos (doubled quotes stay inside); -1 when unterminated.
 int quotedLength(const QString &sql, int pos, QChar close)
@@ -96,9 +93,10 @@ QVector<Token> tokenize(const QString &sql)
         Token token;
         const int length = tokenLength(sql, pos, token.kind);
         if (length < 0)
-            throw DbError(QStringLiteral("SQL \"%1\": unterminated %2 at position %3")
-                              .arg(sql, sql[pos] == QLatin1Char('/') ? QStringLiteral("comment") : QStringLiteral("quote"))
-                              .arg(pos + 1));
+            throw DbError(
+                QStringLiteral("SQL \"%1\": unterminated %2 at position %3")
+                    .arg(sql, sql[pos] == QLatin1Char('/') ? QStringLiteral("comment") : QStringLiteral("quote"))
+                    .arg(pos + 1));
         token.text = sql.mid(pos, length);
         tokens.append(token);
         pos += length;
@@ -135,9 +133,9 @@ bool isPunct(const Token &token, const char *text)
 // Words that end a table reference: they are never taken for an alias.
 bool isClauseWord(const Token &token)
 {
-    static const QSet<QString> words = {"WHERE", "JOIN",  "INNER", "LEFT",    "RIGHT", "OUTER", "FULL",  "CROSS",
-                                        "ON",    "GROUP", "ORDER", "HAVING",  "UNION", "LIMIT", "USING", "NATURAL",
-                                        "AS",    "SET",   "EXCEPT", "INTERSECT"};
+    static const QSet<QString> words = {"WHERE", "JOIN",    "INNER", "LEFT",  "RIGHT",  "OUTER",    "FULL",
+                                        "CROSS", "ON",      "GROUP", "ORDER", "HAVING", "UNION",    "LIMIT",
+                                        "USING", "NATURAL", "AS",    "SET",   "EXCEPT", "INTERSECT"};
     return token.kind == Token::Word && words.contains(token.text.toUpper());
 }
 
@@ -197,8 +195,8 @@ private:
     QVector<Token> m_tokens;
     const TableResolver &m_resolve;
     QVector<TableRef> m_tables;
-    QVector<int> m_match;         // index of the matching parenthesis, -1 elsewhere
-    QSet<int> m_blankFalseOpens;  // "(" of a NOT ( ... ) whose blank result counts as false
+    QVector<int> m_match;        // index of the matching parenthesis, -1 elsewhere
+    QSet<int> m_blankFalseOpens; // "(" of a NOT ( ... ) whose blank result counts as false
 };
 
 TranslatedSql Translator::run()
@@ -417,7 +415,8 @@ QVector<InferredColumn> Translator::inferItem(int first, int last) const
     if (first == last && (head.kind == Token::Quoted || head.kind == Token::Text)) {
         column = {true, {QString(), FieldType::Alpha, qMax(1, int(unquote(head).size()))}};
     } else if (first == last && head.kind == Token::Number) {
-        const bool integer = !head.text.contains(QLatin1Char('.')) && !head.text.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+        const bool integer =
+            !head.text.contains(QLatin1Char('.')) && !head.text.contains(QLatin1Char('e'), Qt::CaseInsensitive);
         column = {true, integer ? FieldDef{QString(), FieldType::Long, 4} : FieldDef{QString(), FieldType::Number, 8}};
     } else if (fieldAt(first, last, column.def)) {
         column.known = true;

@@ -26,7 +26,7 @@ struct InferredColumn {
 };
 
 struct TranslatedSql {
-    QString text;                   // the statement for SQLite
+    QString text;                    // the statement for SQLite
     QVector<InferredColumn> columns; // one per result column, "*" expanded
 };
 

@@ -12,10 +12,7 @@ namespace db::sqlite {
 
 namespace {
 
-QString errorText(sqlite3 *db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
+QString errorText(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
 } // namespace
 
@@ -28,10 +25,7 @@ Connection::Connection()
     }
 }
 
-Connection::~Connection()
-{
-    sqlite3_close(m_db);
-}
+Connection::~Connection() { sqlite3_close(m_db); }
 
 void Connection::exec(const QString &sql)
 {
@@ -67,20 +61,14 @@ Statement::Statement(Statement &&other) noexcept : m_db(other.m_db), m_stmt(othe
     other.m_stmt = nullptr;
 }
 
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
 
 void Statement::fail(const char *action) const
 {
     throw DbError(QStringLiteral("SQL \"%1\" failed while %2: %3").arg(m_sql, QLatin1String(action), errorText(m_db)));
 }
 
-int Statement::parameterCount() const
-{
-    return sqlite3_bind_parameter_count(m_stmt);
-}
+int Statement::parameterCount() const { return sqlite3_bind_parameter_count(m_stmt); }
 
 QString Statement::parameterName(int index) const
 {
@@ -91,20 +79,14 @@ void Statement::bind(int index, const QVariant &value)
 {
     int rc = SQLITE_OK;
     switch (value.isNull() ? QMetaType::UnknownType : value.typeId()) {
-    case QMetaType::UnknownType:
-        rc = sqlite3_bind_null(m_stmt, index);
-        break;
+    case QMetaType::UnknownType: rc = sqlite3_bind_null(m_stmt, index); break;
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::Short:
-        rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
-        break;
+    case QMetaType::Short: rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong()); break;
     case QMetaType::Double:
-    case QMetaType::Float:
-        rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
-        break;
+    case QMetaType::Float: rc = sqlite3_bind_double(m_stmt, index, value.toDouble()); break;
     default: {
         QString text;
         if (value.typeId() == QMetaType::QDate)
@@ -123,10 +105,7 @@ void Statement::bind(int index, const QVariant &value)
         fail("binding a value");
 }
 
-void Statement::reset()
-{
-    sqlite3_reset(m_stmt);
-}
+void Statement::reset() { sqlite3_reset(m_stmt); }
 
 bool Statement::step()
 {
@@ -138,15 +117,9 @@ bool Statement::step()
     return false;
 }
 
-int Statement::columnCount() const
-{
-    return sqlite3_column_count(m_stmt);
-}
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
 
-QString Statement::columnName(int column) const
-{
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
-}
+QString Statement::columnName(int column) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, column)); }
 
 QString Statement::columnDeclType(int column) const
 {
@@ -156,16 +129,13 @@ QString Statement::columnDeclType(int column) const
 QVariant Statement::columnValue(int column) const
 {
     switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER:
-        return qlonglong(sqlite3_column_int64(m_stmt, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(m_stmt, column);
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, column);
     case SQLITE_TEXT:
     case SQLITE_BLOB:
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)),
                                  sqlite3_column_bytes(m_stmt, column));
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 

@@ -17,51 +17,48 @@ namespace db {
 
 namespace {
 
-bool sameName(const QString &a, const QString &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
 Table::Table(Session &session) : m_session(session) {}
 
-Table::~Table() {
-    close();
-}
+Table::~Table() { close(); }
 
-void Table::setDatabaseName(const QString &folder) {
+void Table::setDatabaseName(const QString &folder)
+{
     close();
     m_folder = folder;
     m_indexDefs.clear();
 }
 
-void Table::setTableName(const QString &name) {
+void Table::setTableName(const QString &name)
+{
     close();
     m_name = name;
     m_indexDefs.clear();
 }
 
-void Table::setFilter(const QString &text) {
+void Table::setFilter(const QString &text)
+{
     m_filterText = text;
     if (isOpen())
         applyFilter();
 }
 
-void Table::setFiltered(bool on) {
+void Table::setFiltered(bool on)
+{
     m_filtered = on;
     if (isOpen())
         applyFilter();
 }
 
-void Table::setIndexName(const QString &name) {
-    setOrder(name, QString());
-}
+void Table::setIndexName(const QString &name) { setOrder(name, QString()); }
 
-void Table::setIndexFieldNames(const QString &fields) {
-    setOrder(QString(), fields);
-}
+void Table::setIndexFieldNames(const QString &fields) { setOrder(QString(), fields); }
 
-void Table::setOrder(const QString &indexName, const QString &fieldNames) {
+void Table::setOrder(const QString &indexName, const QString &fieldNames)
+{
     const QString oldName = std::exchange(m_indexName, indexName);
     const QString oldFields = std::exchange(m_indexFieldNames, fieldNames);
     if (!isOpen())
@@ -75,34 +72,29 @@ void Table::setOrder(const QString &indexName, const QString &fieldNames) {
     }
 }
 
-QString Table::filePath() const {
-    return findTableFile(m_folder, m_name);
-}
+QString Table::filePath() const { return findTableFile(m_folder, m_name); }
 
-QString Table::existingFilePath() const {
+QString Table::existingFilePath() const
+{
     const QString path = filePath();
     if (path.isEmpty())
         fail(QStringLiteral("the table does not exist"));
     return path;
 }
 
-ParadoxFile Table::currentFile() const {
-    return isOpen() ? *m_file : ParadoxFile::load(existingFilePath());
-}
+ParadoxFile Table::currentFile() const { return isOpen() ? *m_file : ParadoxFile::load(existingFilePath()); }
 
-QString Table::shownName() const {
-    return QDir(m_folder).filePath(m_name);
-}
+QString Table::shownName() const { return QDir(m_folder).filePath(m_name); }
 
-void Table::fail(const QString &reason) const {
+void Table::fail(const QString &reason) const
+{
     throw DbError(QStringLiteral("Table %1: %2").arg(shownName(), reason));
 }
 
-bool Table::exists() const {
-    return !filePath().isEmpty();
-}
+bool Table::exists() const { return !filePath().isEmpty(); }
 
-void Table::create(const FieldList &fields, int keyFieldCount, bool replaceExisting) {
+void Table::create(const FieldList &fields, int keyFieldCount, bool replaceExisting)
+{
     close();
     if (exists() && !replaceExisting)
         fail(QStringLiteral("the table already exists"));
@@ -116,7 +108,8 @@ void Table::create(const FieldList &fields, int keyFieldCount, bool replaceExist
     m_indexDefs.clear();
 }
 
-void Table::deleteTable() {
+void Table::deleteTable()
+{
     close();
     std::optional<TableWriteLock> lock;
     if (exists())
@@ -124,7 +117,8 @@ void Table::deleteTable() {
     deleteTableFiles(m_folder, m_name);
 }
 
-void Table::open(Access access) {
+void Table::open(Access access)
+{
     close();
     const QString path = existingFilePath();
     if (access == Access::ReadWrite && !QFileInfo(path).isWritable())
@@ -140,7 +134,8 @@ void Table::open(Access access) {
     m_session.memberOpened(this);
 }
 
-void Table::close() {
+void Table::close()
+{
     if (!isOpen())
         return;
     m_file.reset();
@@ -151,21 +146,19 @@ void Table::close() {
     m_session.memberClosed(this);
 }
 
-const ParadoxFile &Table::file() const {
+const ParadoxFile &Table::file() const
+{
     if (!m_file)
         fail(QStringLiteral("the table is not open"));
     return *m_file;
 }
 
-const FieldList &Table::fields() const {
-    return file().data().fields;
-}
+const FieldList &Table::fields() const { return file().data().fields; }
 
-int Table::codePage() const {
-    return file().data().codePage;
-}
+int Table::codePage() const { return file().data().codePage; }
 
-Table::Order Table::order() const {
+Table::Order Table::order() const
+{
     if (!m_indexFieldNames.isEmpty())
         return {requireFields(fields(), m_indexFieldNames, QStringLiteral("index fields ") + m_indexFieldNames), {}};
     if (m_indexName.isEmpty())
@@ -176,7 +169,8 @@ Table::Order Table::order() const {
     return {requireFields(fields(), index->fields, QStringLiteral("index ") + index->name), index->options};
 }
 
-void Table::applyFilter() {
+void Table::applyFilter()
+{
     const TableData &data = file().data();
     const bool useFilter = m_filtered && !m_filterText.trimmed().isEmpty();
     const ClientFilter filter = useFilter ? ClientFilter::parse(m_filterText, data.fields) : ClientFilter();
@@ -190,38 +184,41 @@ void Table::applyFilter() {
     m_current = 0;
 }
 
-void Table::refreshIndexDefs() {
-    loadIndexDefs(currentFile());
-}
+void Table::refreshIndexDefs() { loadIndexDefs(currentFile()); }
 
-void Table::loadIndexDefs(const ParadoxFile &table) {
+void Table::loadIndexDefs(const ParadoxFile &table)
+{
     IndexDefs defs;
     if (const auto primary = primaryIndex(table.data().fields, table.data().keyFieldCount))
         defs.append(*primary);
     m_indexDefs = defs + readIndexFile(indexFilePath(table.path()));
 }
 
-const IndexDef *Table::findIndex(const QString &name) const {
+const IndexDef *Table::findIndex(const QString &name) const
+{
     for (const IndexDef &index : m_indexDefs)
         if (!index.options.testFlag(IndexOption::Primary) && sameName(index.name, name))
             return &index;
     return nullptr;
 }
 
-IndexDefs Table::secondaryIndexes() const {
+IndexDefs Table::secondaryIndexes() const
+{
     IndexDefs secondary;
     std::copy_if(m_indexDefs.cbegin(), m_indexDefs.cend(), std::back_inserter(secondary),
                  [](const IndexDef &index) { return !index.options.testFlag(IndexOption::Primary); });
     return secondary;
 }
 
-void Table::writeIndexes(const ParadoxFile &table, const IndexDefs &secondary) {
+void Table::writeIndexes(const ParadoxFile &table, const IndexDefs &secondary)
+{
     writeIndexFile(indexFilePath(table.path()), secondary);
     m_indexDefs.removeIf([](const IndexDef &index) { return !index.options.testFlag(IndexOption::Primary); });
     m_indexDefs += secondary;
 }
 
-void Table::addIndex(const QString &name, const QString &fields, IndexOptions options) {
+void Table::addIndex(const QString &name, const QString &fields, IndexOptions options)
+{
     const ParadoxFile table = currentFile();
     loadIndexDefs(table);
     const QString what = QStringLiteral("index ") + name;
@@ -240,7 +237,8 @@ void Table::addIndex(const QString &name, const QString &fields, IndexOptions op
     writeIndexes(table, secondary);
 }
 
-void Table::deleteIndex(const QString &name) {
+void Table::deleteIndex(const QString &name)
+{
     const ParadoxFile table = currentFile();
     loadIndexDefs(table);
     if (!findIndex(name))
@@ -252,25 +250,29 @@ void Table::deleteIndex(const QString &name) {
     writeIndexes(table, secondary);
 }
 
-void Table::first() {
+void Table::first()
+{
     cancel();
     m_current = 0;
 }
 
-void Table::next() {
+void Table::next()
+{
     cancel();
     if (m_current < m_visible.size())
         ++m_current;
 }
 
-int Table::requireField(const QString &name) const {
+int Table::requireField(const QString &name) const
+{
     const int index = fieldIndex(name);
     if (index < 0)
         fail(QStringLiteral("no field %1").arg(name));
     return index;
 }
 
-QVector<int> Table::requireFields(const FieldList &fields, const QString &names, const QString &what) const {
+QVector<int> Table::requireFields(const FieldList &fields, const QString &names, const QString &what) const
+{
     QVector<int> numbers;
     for (const QString &part : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString name = part.trimmed();
@@ -285,7 +287,8 @@ QVector<int> Table::requireFields(const FieldList &fields, const QString &names,
     return numbers;
 }
 
-QVariant Table::value(int field) const {
+QVariant Table::value(int field) const
+{
     if (eof())
         return {};
     if (m_editing && m_changes.contains(field))
@@ -293,11 +296,10 @@ QVariant Table::value(int field) const {
     return file().data().records.at(m_visible.at(m_current)).at(field);
 }
 
-QVariant Table::value(const QString &field) const {
-    return value(requireField(field));
-}
+QVariant Table::value(const QString &field) const { return value(requireField(field)); }
 
-bool Table::moveToFirst(const std::function<bool(const QVector<QVariant> &)> &matches) {
+bool Table::moveToFirst(const std::function<bool(const QVector<QVariant> &)> &matches)
+{
     const TableData &data = file().data();
     for (int i = 0; i < m_visible.size(); ++i) {
         if (matches(data.records.at(m_visible.at(i)))) {
@@ -309,12 +311,14 @@ bool Table::moveToFirst(const std::function<bool(const QVector<QVariant> &)> &ma
     return false;
 }
 
-bool Table::locate(const QString &field, const QVariant &value) {
+bool Table::locate(const QString &field, const QVariant &value)
+{
     const int index = requireField(field);
     return moveToFirst([&](const QVector<QVariant> &record) { return record.at(index) == value; });
 }
 
-bool Table::findKey(const QVariantList &values) {
+bool Table::findKey(const QVariantList &values)
+{
     const TableData &data = file().data();
     if (data.keyFieldCount == 0)
         fail(QStringLiteral("the table has no primary key"));
@@ -327,7 +331,8 @@ bool Table::findKey(const QVariantList &values) {
         [&](const QVector<QVariant> &record) { return std::equal(key.cbegin(), key.cend(), record.cbegin()); });
 }
 
-void Table::edit() {
+void Table::edit()
+{
     if (eof())
         fail(QStringLiteral("there is no current record to edit"));
     if (!m_writeLock)
@@ -336,13 +341,15 @@ void Table::edit() {
     m_changes.clear();
 }
 
-void Table::setValue(const QString &field, const QVariant &value) {
+void Table::setValue(const QString &field, const QVariant &value)
+{
     if (!m_editing)
         fail(QStringLiteral("field %1 set outside edit mode").arg(field));
     m_changes.insert(requireField(field), value);
 }
 
-void Table::post() {
+void Table::post()
+{
     if (!m_editing)
         fail(QStringLiteral("post without edit"));
     m_writeLock->recheck();
@@ -352,7 +359,8 @@ void Table::post() {
     cancel();
 }
 
-void Table::cancel() {
+void Table::cancel()
+{
     m_editing = false;
     m_changes.clear();
 }

@@ -10,7 +10,6 @@
 
 #include <sys/stat.h>
 
-
 namespace db {
 
 namespace {
@@ -67,8 +66,7 @@ LoadedTable TableCache::store(const QString &key, const FieldList &fields, int c
                               const QVector<QVector<QVariant>> &records)
 {
     sqlite::Connection &db = connection();
-    LoadedTable table{m_entries.contains(key) ? m_entries[key].table.sqlName
-                                              : QStringLiteral("px%1").arg(++m_serial),
+    LoadedTable table{m_entries.contains(key) ? m_entries[key].table.sqlName : QStringLiteral("px%1").arg(++m_serial),
                       fields, codePage};
     QStringList columns, marks;
     for (const FieldDef &field : fields) {

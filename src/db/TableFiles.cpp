@@ -29,7 +29,7 @@ QPair<QString, QString> locate(const QString &folder, const QString &name)
 
 bool isCompanionSuffix(const QString &suffix)
 {
-    static const QStringList fixed = {QStringLiteral("db"), QStringLiteral("px"), QStringLiteral("mb"),
+    static const QStringList fixed = {QStringLiteral("db"),  QStringLiteral("px"), QStringLiteral("mb"),
                                       QStringLiteral("val"), QStringLiteral("tv"), indexSuffix};
     if (fixed.contains(suffix, Qt::CaseInsensitive))
         return true;
@@ -82,15 +82,9 @@ QString tableFilePath(const QString &folder, const QString &name)
     return QDir(dir).filePath(fileName);
 }
 
-void deleteTableFiles(const QString &folder, const QString &name)
-{
-    deleteFiles(folder, name, true);
-}
+void deleteTableFiles(const QString &folder, const QString &name) { deleteFiles(folder, name, true); }
 
-void deleteCompanionFiles(const QString &folder, const QString &name)
-{
-    deleteFiles(folder, name, false);
-}
+void deleteCompanionFiles(const QString &folder, const QString &name) { deleteFiles(folder, name, false); }
 
 QString indexFilePath(const QString &tablePath)
 {

@@ -57,8 +57,7 @@ QJsonArray optionsToJson(IndexOptions options)
 IndexDef indexFromJson(const QString &path, const QJsonValue &value)
 {
     const QJsonObject object = value.toObject();
-    const IndexDef def{object.value(QLatin1String("name")).toString(),
-                       object.value(QLatin1String("fields")).toString(),
+    const IndexDef def{object.value(QLatin1String("name")).toString(), object.value(QLatin1String("fields")).toString(),
                        optionsFromJson(path, object.value(QLatin1String("options")).toArray())};
     if (def.name.isEmpty() || def.fields.isEmpty())
         failFile(path, QStringLiteral("an index without name or fields"));

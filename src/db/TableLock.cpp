@@ -19,7 +19,8 @@ namespace {
 
 // The files of those names in folder, in whatever case each is spelled; an
 // empty path for a name that is not there. One listing serves every name.
-QStringList filesInFolder(const QString &folder, const QStringList &names) {
+QStringList filesInFolder(const QString &folder, const QStringList &names)
+{
     QStringList found(names.size());
     const QDir dir(folder);
     for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden))
@@ -31,14 +32,16 @@ QStringList filesInFolder(const QString &folder, const QStringList &names) {
 
 // The process holding a POSIX lock on any byte of the file that would keep us
 // from writing it, or 0. Our own process never conflicts with itself.
-pid_t posixLockHolder(int fd) {
+pid_t posixLockHolder(int fd)
+{
     struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET; // start 0, length 0: the whole file
     return ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK ? probe.l_pid : 0;
 }
 
-pid_t posixLockHolder(const QString &path) {
+pid_t posixLockHolder(const QString &path)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
@@ -47,32 +50,32 @@ pid_t posixLockHolder(const QString &path) {
     return holder;
 }
 
-QByteArray fileBytes(const QString &path) {
+QByteArray fileBytes(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString openInQuarvex(const QString &tablePath, const QString &how) {
+QString openInQuarvex(const QString &tablePath, const QString &how)
+{
     return QStringLiteral("Table %1 is open in quarvex (%2); close it there and try again. A lock file left "
                           "behind by a quarvex that is no longer running may be deleted.")
         .arg(tablePath, how);
 }
 
-QString lockedBy(const QString &tablePath, pid_t holder, const QString &lockedFile) {
+QString lockedBy(const QString &tablePath, pid_t holder, const QString &lockedFile)
+{
     return openInQuarvex(tablePath, QStringLiteral("process %1 holds a lock on %2").arg(holder).arg(lockedFile));
 }
 
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 } // namespace
 
-QString foreignTableHolder(const QString &tablePath) {
-    return foreignTableHolder(tablePath, -1);
-}
+QString foreignTableHolder(const QString &tablePath) { return foreignTableHolder(tablePath, -1); }
 
-QString foreignTableHolder(const QString &tablePath, int tableFd) {
+QString foreignTableHolder(const QString &tablePath, int tableFd)
+{
     const QFileInfo table(tablePath);
     const QString base = table.completeBaseName();
     const QStringList lockFiles =
@@ -90,7 +93,8 @@ QString foreignTableHolder(const QString &tablePath, int tableFd) {
     return QString();
 }
 
-TableWriteLock::TableWriteLock(const QString &tablePath) : m_path(tablePath) {
+TableWriteLock::TableWriteLock(const QString &tablePath) : m_path(tablePath)
+{
     const QString holder = foreignTableHolder(tablePath);
     if (!holder.isEmpty())
         throw DbError(holder);
@@ -109,12 +113,14 @@ TableWriteLock::TableWriteLock(const QString &tablePath) : m_path(tablePath) {
     }
 }
 
-TableWriteLock::~TableWriteLock() {
+TableWriteLock::~TableWriteLock()
+{
     if (m_fd >= 0)
         ::close(m_fd); // releases the flock
 }
 
-void TableWriteLock::recheck() const {
+void TableWriteLock::recheck() const
+{
     const QString holder = foreignTableHolder(m_path, m_fd);
     if (!holder.isEmpty())
         throw DbError(holder);

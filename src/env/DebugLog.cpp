@@ -17,12 +17,14 @@ namespace {
 constexpr int MaxEntries = 500;
 
 // CR LF and lone CR become LF.
-QString withLf(QString text) {
+QString withLf(QString text)
+{
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
 // The file's lines, split at CR LF, LF or CR; empty when it cannot be read.
-QStringList readLines(const QString &path) {
+QStringList readLines(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -33,16 +35,13 @@ QStringList readLines(const QString &path) {
     return lines;
 }
 
-QString withCrLf(const QString &text) {
-    return withLf(text).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-}
+QString withCrLf(const QString &text) { return withLf(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")); }
 } // namespace
 
-QString debugLogPath() {
-    return programFolder() + QStringLiteral("/DEBUG.LOG");
-}
+QString debugLogPath() { return programFolder() + QStringLiteral("/DEBUG.LOG"); }
 
-void DebugLog(const QString &msg) {
+void DebugLog(const QString &msg)
+{
     if (DebugLogOff)
         return;
     const QString path = debugLogPath();
@@ -60,7 +59,8 @@ void DebugLog(const QString &msg) {
         DebugLogOff = true;
 }
 
-void DebugLogFile(const QString &fileName, const QString &what) {
+void DebugLogFile(const QString &fileName, const QString &what)
+{
     const QFileInfo file(programFolder() + QLatin1Char('/') + fileName);
     if (!file.isFile())
         return;
@@ -68,7 +68,8 @@ void DebugLogFile(const QString &fileName, const QString &what) {
     DebugLog(QStringLiteral("%1: %2 bytes, %3").arg(file.filePath()).arg(file.size()).arg(what));
 }
 
-void FlushFolder(const QString &mask) {
+void FlushFolder(const QString &mask)
+{
     const QFileInfo info(mask);
     const QString pattern = info.fileName() == QLatin1String("*.*") ? QStringLiteral("*") : info.fileName();
     QDir folder = info.dir();
@@ -76,10 +77,6 @@ void FlushFolder(const QString &mask) {
         folder.remove(name);
 }
 
-QString YesNo(bool value) {
-    return value ? QStringLiteral("Yes") : QStringLiteral("No");
-}
+QString YesNo(bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); }
 
-int CountInstances() {
-    return countProcessesNamed(programFileName());
-}
+int CountInstances() { return countProcessesNamed(programFileName()); }

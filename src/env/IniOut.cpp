@@ -34,8 +34,7 @@ QString TIniOut::ReadRegString(const QString &Key, const QString &Name, const QS
     if (!value)
         return Default;
     if (!value->isText)
-        throw RegistryError(
-            QStringLiteral("Invalid data type for '%1' in key %2 of %3").arg(Name, Key, m_choice.file));
+        throw RegistryError(QStringLiteral("Invalid data type for '%1' in key %2 of %3").arg(Name, Key, m_choice.file));
     return value->text;
 }
 

@@ -30,8 +30,8 @@ void addGroup(std::vector<LabelEntry> &entries, std::array<QString, N> &fields, 
 {
     for (std::size_t i = 1; i < N; ++i) {
         const QString valueName = name + QString::number(i);
-        entries.push_back({&fields[i], valueName, defaults.value(int(i) - 1, valueName),
-                           resets.value(int(i) - 1, valueName)});
+        entries.push_back(
+            {&fields[i], valueName, defaults.value(int(i) - 1, valueName), resets.value(int(i) - 1, valueName)});
     }
 }
 

@@ -25,23 +25,24 @@ const int JobFieldLength = 40;
 
 // Bidirectional controls and zero-width characters: they make a file name
 // display as something other than what it is.
-bool isInvisibleInFileName(QChar c) {
+bool isInvisibleInFileName(QChar c)
+{
     const char16_t u = c.unicode();
     return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F ||
            (u >= 0x200B && u <= 0x200D) || u == 0x2060 || u == 0xFEFF;
 }
 
-bool isForbiddenInFileName(QChar c) {
+bool isForbiddenInFileName(QChar c)
+{
     return c.category() == QChar::Other_Control || isInvisibleInFileName(c) ||
            QStringLiteral("/\\:*?\"<>|").contains(c);
 }
 
 // A short name also names its section of the settings file, which "]" would end.
-bool isForbiddenInShortName(QChar c) {
-    return isForbiddenInFileName(c) || c == QLatin1Char(']');
-}
+bool isForbiddenInShortName(QChar c) { return isForbiddenInFileName(c) || c == QLatin1Char(']'); }
 
-QString characterText(QChar c) {
+QString characterText(QChar c)
+{
     return c.isPrint() ? QStringLiteral("\"%1\"").arg(c)
                        : QStringLiteral("code %1 (U+%2)")
                              .arg(c.unicode())
@@ -50,11 +51,13 @@ QString characterText(QChar c) {
 
 } // namespace
 
-QString inboxFolder() {
+QString inboxFolder()
+{
     return AppRec.Inbox == QLatin1String("~") ? AppRec.ProgramFolder + QStringLiteral("/CrewmintInbox") : AppRec.Inbox;
 }
 
-QString exportNameProblem(const QString &jobNumber, const QString &projectShort, const QString &inbox) {
+QString exportNameProblem(const QString &jobNumber, const QString &projectShort, const QString &inbox)
+{
     if (jobNumber.trimmed().isEmpty())
         return QStringLiteral("Job number is empty; enter the job number the export files are named after.");
     for (const QChar c : jobNumber)
@@ -81,7 +84,8 @@ QString exportNameProblem(const QString &jobNumber, const QString &projectShort,
 
 TExportRun::TExportRun(Progress *writerProgress) : m_writerProgress(writerProgress) {}
 
-TExportRun::~TExportRun() {
+TExportRun::~TExportRun()
+{
     try {
         removeExportTable();
     } catch (const db::DbError &e) {
@@ -89,21 +93,25 @@ TExportRun::~TExportRun() {
     }
 }
 
-void TExportRun::setProgress(int position, int maximum) {
+void TExportRun::setProgress(int position, int maximum)
+{
     if (onProgress)
         onProgress(position, maximum);
 }
 
-bool TExportRun::exportTableExists() const {
+bool TExportRun::exportTableExists() const
+{
     return !AppRec.myTemp.isEmpty() && !db::findTableFile(AppRec.myTemp, tableName()).isEmpty();
 }
 
-void TExportRun::removeExportTable() {
+void TExportRun::removeExportTable()
+{
     if (exportTableExists())
         db::deleteTableFiles(AppRec.myTemp, tableName());
 }
 
-void TExportRun::buildList(GroupKind kind, int level, bool append) {
+void TExportRun::buildList(GroupKind kind, int level, bool append)
+{
     db::BatchMove move(QStringLiteral("BatchMove"));
     move.setDestination(AppRec.myTemp, tableName());
     move.setMode(append ? db::BatchMove::Mode::Append : db::BatchMove::Mode::Copy);
@@ -125,16 +133,13 @@ void TExportRun::buildList(GroupKind kind, int level, bool append) {
     }
 }
 
-void TExportRun::BuildTaskList() {
-    buildList(GroupKind::Tasks, AppRec.COLLAPSETASKS, false);
-}
+void TExportRun::BuildTaskList() { buildList(GroupKind::Tasks, AppRec.COLLAPSETASKS, false); }
 
-void TExportRun::BuildMaterialList() {
-    buildList(GroupKind::Materials, AppRec.COLLAPSEMATERIALS, exportTableExists());
-}
+void TExportRun::BuildMaterialList() { buildList(GroupKind::Materials, AppRec.COLLAPSEMATERIALS, exportTableExists()); }
 
 // Two passes, one per field: the job number and the job description become alpha 40.
-void TExportRun::restructureJobFields() {
+void TExportRun::restructureJobFields()
+{
     TRestructure restruct;
     restruct.setDatabaseName(AppRec.myTemp);
     restruct.setTableName(tableName());
@@ -149,7 +154,8 @@ void TExportRun::restructureJobFields() {
     }
 }
 
-void TExportRun::fillRows(const QString &jobNumber) {
+void TExportRun::fillRows(const QString &jobNumber)
+{
     db::Table table;
     table.setDatabaseName(AppRec.myTemp);
     table.setTableName(tableName());
@@ -169,7 +175,8 @@ void TExportRun::fillRows(const QString &jobNumber) {
     }
 }
 
-void TExportRun::prepareInbox() {
+void TExportRun::prepareInbox()
+{
     AppRec.Inbox = inboxFolder();
     if (!FolderExists(AppRec.Inbox) && !MakeFolder(AppRec.Inbox))
         throw db::DbError(QStringLiteral("Cannot create the inbox folder %1").arg(AppRec.Inbox));
@@ -178,7 +185,8 @@ void TExportRun::prepareInbox() {
 // The spreadsheet, then the text file. A writer that fails or is cancelled
 // ends the export, and the files of this run are taken out of the inbox so
 // that no partial export is imported.
-bool TExportRun::writeFiles(const QString &baseName) {
+bool TExportRun::writeFiles(const QString &baseName)
+{
     db::Table table;
     table.setDatabaseName(AppRec.myTemp);
     table.setTableName(tableName());
@@ -210,7 +218,8 @@ bool TExportRun::writeFiles(const QString &baseName) {
     return true;
 }
 
-void TExportRun::removeWrittenFiles() {
+void TExportRun::removeWrittenFiles()
+{
     for (const QString &fileName : qAsConst(m_written))
         if (!QFile::remove(fileName))
             DebugLog(QStringLiteral("Cannot remove the partial export file ") + fileName);
@@ -219,7 +228,8 @@ void TExportRun::removeWrittenFiles() {
     CsvFileName.clear();
 }
 
-bool TExportRun::readBackCsv() {
+bool TExportRun::readBackCsv()
+{
     QFile file(CsvFileName);
     if (!file.open(QIODevice::ReadOnly)) {
         Ui::current().inform(
@@ -236,18 +246,21 @@ bool TExportRun::readBackCsv() {
     return true;
 }
 
-void TExportRun::addSummary() {
+void TExportRun::addSummary()
+{
     Memo << QString() << QStringLiteral("\tTasks grouped by\t\t") + groupingWord(GroupKind::Tasks, AppRec.COLLAPSETASKS)
          << QStringLiteral("\tMaterials grouped by\t") + groupingWord(GroupKind::Materials, AppRec.COLLAPSEMATERIALS)
          << QString() << QStringLiteral("** Export sent to:") << CsvFileName;
 }
 
-void TExportRun::abort(const QString &message) {
+void TExportRun::abort(const QString &message)
+{
     Ui::current().inform(message);
     ExportOk = false;
 }
 
-void TExportRun::Run() {
+void TExportRun::Run()
+{
     ExportOk = true;
     Memo.clear();
     m_written.clear();

@@ -103,17 +103,8 @@ bool LoggingRun::run()
 
 } // namespace
 
-QString milestoneColumnName(int mileIndex)
-{
-    return (QStringLiteral("M") + QString::number(mileIndex + 1)).left(2);
-}
+QString milestoneColumnName(int mileIndex) { return (QStringLiteral("M") + QString::number(mileIndex + 1)).left(2); }
 
-QString referenceStamp(const QDateTime &when)
-{
-    return QStringLiteral("Crewmint: ") + stampText(when);
-}
+QString referenceStamp(const QDateTime &when) { return QStringLiteral("Crewmint: ") + stampText(when); }
 
-bool DoLogging(unsigned phaseId, const LoggingView &view)
-{
-    return LoggingRun(phaseId, view).run();
-}
+bool DoLogging(unsigned phaseId, const LoggingView &view) { return LoggingRun(phaseId, view).run(); }

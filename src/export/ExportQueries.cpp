@@ -31,8 +31,7 @@ const Grouping materialGroupings[] = {
     {"qryMatCat", "K.Export", "K.Name", "K.Export, K.Name",
      "  JOIN  \"material.db\" AS M ON (M.Link_Mat = C.Link_Cost)\n"
      "  JOIN  \"prod_cat.db\" AS K ON (M.Link_cat = K.Link_cat)"},
-    {"qryMatItem", "M.SKU", "M.Desct", "M.SKU, M.Desct",
-     "  JOIN  \"material.db\" AS M ON (M.Link_Mat = C.Link_Cost)"},
+    {"qryMatItem", "M.SKU", "M.Desct", "M.SKU, M.Desct", "  JOIN  \"material.db\" AS M ON (M.Link_Mat = C.Link_Cost)"},
 };
 
 const Grouping *grouping(GroupKind kind, int level)

@@ -59,7 +59,8 @@ constexpr TypeInfo typeInfos[] = {
     {dbLock, 0x207, "DBASE", 7},
 };
 
-const TypeInfo &typeInfo(TdBasePxFieldType type) {
+const TypeInfo &typeInfo(TdBasePxFieldType type)
+{
     for (const TypeInfo &info : typeInfos) {
         if (info.type == type)
             return info;
@@ -67,7 +68,8 @@ const TypeInfo &typeInfo(TdBasePxFieldType type) {
     return typeInfos[0];
 }
 
-QString resolveTable(const QString &databaseName, const QString &tableName) {
+QString resolveTable(const QString &databaseName, const QString &tableName)
+{
     if (tableName.isEmpty())
         return {};
     const QFileInfo info(QDir(databaseName).filePath(tableName));
@@ -75,7 +77,8 @@ QString resolveTable(const QString &databaseName, const QString &tableName) {
 }
 
 // The structure of a table, with the one message the component gives for any failure to read it.
-db::TableStructure openedStructure(const QString &path) {
+db::TableStructure openedStructure(const QString &path)
+{
     const QString message = QStringLiteral("Table could not be opened");
     if (path.isEmpty())
         throw db::DbError(message);
@@ -86,11 +89,13 @@ db::TableStructure openedStructure(const QString &path) {
     }
 }
 
-[[noreturn]] void conversionError(const QString &text, const char *what) {
+[[noreturn]] void conversionError(const QString &text, const char *what)
+{
     throw db::DbError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
 }
 
-double numberOfText(const QString &text) {
+double numberOfText(const QString &text)
+{
     bool ok = false;
     double number = QLocale::system().toDouble(text.trimmed(), &ok);
     if (!ok)
@@ -100,7 +105,8 @@ double numberOfText(const QString &text) {
     return number;
 }
 
-qint64 integerOfText(const QString &text, qint64 low, qint64 high) {
+qint64 integerOfText(const QString &text, qint64 low, qint64 high)
+{
     bool ok = false;
     qint64 number = QLocale::system().toLongLong(text.trimmed(), &ok);
     if (!ok)
@@ -110,7 +116,8 @@ qint64 integerOfText(const QString &text, qint64 low, qint64 high) {
     return number;
 }
 
-QDate dateOfText(const QString &text) {
+QDate dateOfText(const QString &text)
+{
     QDate date = QLocale::system().toDate(text.trimmed(), QLocale::ShortFormat);
     if (!date.isValid())
         date = QDate::fromString(text.trimmed(), Qt::ISODate);
@@ -119,7 +126,8 @@ QDate dateOfText(const QString &text) {
     return date;
 }
 
-QTime timeOfText(const QString &text) {
+QTime timeOfText(const QString &text)
+{
     QTime time = QLocale::system().toTime(text.trimmed(), QLocale::ShortFormat);
     if (!time.isValid())
         time = QLocale::system().toTime(text.trimmed(), QLocale::LongFormat);
@@ -130,7 +138,8 @@ QTime timeOfText(const QString &text) {
     return time;
 }
 
-QDateTime timestampOfText(const QString &text) {
+QDateTime timestampOfText(const QString &text)
+{
     QDateTime stamp = QLocale::system().toDateTime(text.trimmed(), QLocale::ShortFormat);
     if (!stamp.isValid())
         stamp = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -142,16 +151,13 @@ QDateTime timestampOfText(const QString &text) {
 }
 
 // Days with 0001-01-01 as day 1.
-qint32 dayNumber(const QDate &date) {
-    return qint32(date.toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1);
-}
+qint32 dayNumber(const QDate &date) { return qint32(date.toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1); }
 
-template <class T> void store(QByteArray &value, T number) {
-    qToLittleEndian(number, value.data());
-}
+template <class T> void store(QByteArray &value, T number) { qToLittleEndian(number, value.data()); }
 
 // Precision byte, sign and decimals byte (sign in bit 7), then the digits as nibbles, most significant first.
-void storeBcd(QByteArray &value, double number, int decimals, const QString &text) {
+void storeBcd(QByteArray &value, double number, int decimals, const QString &text)
+{
     constexpr int precision = 32;
     decimals = std::clamp(decimals, 0, precision);
     QString digits = QString::number(std::fabs(number), 'f', decimals).remove(QLatin1Char('.'));
@@ -166,22 +172,23 @@ void storeBcd(QByteArray &value, double number, int decimals, const QString &tex
     }
 }
 
-bool isWord(const QString &text, const char *word) {
+bool isWord(const QString &text, const char *word)
+{
     return text.trimmed().compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
-int lookupTypeCode(TLookupType type, TLookupAccess access) {
+int lookupTypeCode(TLookupType type, TLookupAccess access)
+{
     const int fields = type == ltCurrentField ? 1 : 2;
     return access == laFillNoHelp ? fields : fields + 2;
 }
 
 } // namespace
 
-int fieldTypeCode(TdBasePxFieldType type) {
-    return typeInfo(type).code;
-}
+int fieldTypeCode(TdBasePxFieldType type) { return typeInfo(type).code; }
 
-TdBasePxFieldType fieldTypeOfCode(int code) {
+TdBasePxFieldType fieldTypeOfCode(int code)
+{
     for (const TypeInfo &info : typeInfos) {
         if (info.code == code)
             return info.type;
@@ -189,17 +196,20 @@ TdBasePxFieldType fieldTypeOfCode(int code) {
     return pxUnknown;
 }
 
-void TRestructure::setDatabaseName(const QString &name) {
+void TRestructure::setDatabaseName(const QString &name)
+{
     m_databaseName = name;
     m_refInt.m_masterDatabaseName = name;
 }
 
-void TRestructure::setRefInt(const TRefIntDesc &refInt) {
+void TRestructure::setRefInt(const TRefIntDesc &refInt)
+{
     m_refInt = refInt;
     m_refInt.m_masterDatabaseName = m_databaseName;
 }
 
-void TRestructure::setTableName(const QString &name) {
+void TRestructure::setTableName(const QString &name)
+{
     m_tableName = name;
     m_loaded = false;
     m_description = {};
@@ -207,22 +217,23 @@ void TRestructure::setTableName(const QString &name) {
         LoadStructure();
 }
 
-QString TRestructure::tablePath() const {
-    return resolveTable(m_databaseName, m_tableName);
-}
+QString TRestructure::tablePath() const { return resolveTable(m_databaseName, m_tableName); }
 
-void TRestructure::EncodeFieldType(db::FieldEntry &entry, TdBasePxFieldType type) const {
+void TRestructure::EncodeFieldType(db::FieldEntry &entry, TdBasePxFieldType type) const
+{
     entry.typeCode = fieldTypeCode(type);
     entry.subType = 0;
 }
 
-bool TRestructure::FieldAppropriate() const {
+bool TRestructure::FieldAppropriate() const
+{
     const TypeInfo &info = typeInfo(m_field.FieldType);
     return info.type != pxUnknown && m_structure.typeName == QLatin1String(info.tableType) &&
            m_structure.level >= info.level;
 }
 
-int TRestructure::FieldIndex(const QString &fieldName) const {
+int TRestructure::FieldIndex(const QString &fieldName) const
+{
     for (int i = 0; i < m_description.fields.size(); ++i) {
         if (m_description.fields.at(i).entry.name.compare(fieldName, Qt::CaseInsensitive) == 0)
             return i + 1;
@@ -230,7 +241,8 @@ int TRestructure::FieldIndex(const QString &fieldName) const {
     return 0;
 }
 
-bool TRestructure::fieldOperationAllowed() {
+bool TRestructure::fieldOperationAllowed()
+{
     if (!m_loaded)
         return false;
     if (FieldAppropriate())
@@ -240,7 +252,8 @@ bool TRestructure::fieldOperationAllowed() {
     return false;
 }
 
-db::FieldEntry TRestructure::entryFromField() const {
+db::FieldEntry TRestructure::entryFromField() const
+{
     db::FieldEntry entry;
     entry.name = m_field.Name;
     if (m_field.FieldType == pxBCD) {
@@ -253,12 +266,14 @@ db::FieldEntry TRestructure::entryFromField() const {
     return entry;
 }
 
-void TRestructure::renumberValChecks(const std::function<int(int)> &newNumber) {
+void TRestructure::renumberValChecks(const std::function<int(int)> &newNumber)
+{
     for (auto &check : m_description.valChecks)
         check.entry.fieldNumber = newNumber(check.entry.fieldNumber);
 }
 
-void TRestructure::AddField(bool withValCheck) {
+void TRestructure::AddField(bool withValCheck)
+{
     if (!fieldOperationAllowed())
         return;
     m_description.fields.append({entryFromField(), db::RestructureMark::Add});
@@ -266,7 +281,8 @@ void TRestructure::AddField(bool withValCheck) {
         AddValCheck(m_field.Name);
 }
 
-void TRestructure::InsertField(int pos, bool withValCheck) {
+void TRestructure::InsertField(int pos, bool withValCheck)
+{
     if (!fieldOperationAllowed())
         return;
     if (pos < 1 || pos > m_description.fields.size() + 1)
@@ -277,7 +293,8 @@ void TRestructure::InsertField(int pos, bool withValCheck) {
         AddValCheck(m_field.Name);
 }
 
-void TRestructure::MoveField(int oldPos, int newPos) {
+void TRestructure::MoveField(int oldPos, int newPos)
+{
     if (!m_loaded || oldPos == newPos)
         return;
     const int count = m_description.fields.size();
@@ -297,7 +314,8 @@ void TRestructure::MoveField(int oldPos, int newPos) {
     });
 }
 
-void TRestructure::DeleteField(int pos) {
+void TRestructure::DeleteField(int pos)
+{
     if (!m_loaded)
         return;
     if (pos < 1 || pos > m_description.fields.size())
@@ -306,7 +324,8 @@ void TRestructure::DeleteField(int pos) {
     renumberValChecks([pos](int n) { return n == pos ? 0 : n > pos ? n - 1 : n; });
 }
 
-void TRestructure::ModifyField(int pos, bool withValCheck) {
+void TRestructure::ModifyField(int pos, bool withValCheck)
+{
     if (!fieldOperationAllowed())
         return;
     if (pos < 1 || pos > m_description.fields.size())
@@ -324,7 +343,8 @@ void TRestructure::ModifyField(int pos, bool withValCheck) {
         ModifyValCheck(m_field.Name);
 }
 
-const db::FieldEntry *TRestructure::entryNamedExactly(const QString &fieldName) const {
+const db::FieldEntry *TRestructure::entryNamedExactly(const QString &fieldName) const
+{
     for (const auto &item : m_description.fields) {
         if (item.entry.name == fieldName)
             return &item.entry;
@@ -332,7 +352,8 @@ const db::FieldEntry *TRestructure::entryNamedExactly(const QString &fieldName) 
     return nullptr;
 }
 
-int TRestructure::valCheckIndex(int fieldNumber) const {
+int TRestructure::valCheckIndex(int fieldNumber) const
+{
     for (int i = 0; i < m_description.valChecks.size(); ++i) {
         if (m_description.valChecks.at(i).entry.fieldNumber == fieldNumber)
             return i;
@@ -340,7 +361,8 @@ int TRestructure::valCheckIndex(int fieldNumber) const {
     return -1;
 }
 
-bool TRestructure::ValCheckAppropriate(const QString &fieldName) const {
+bool TRestructure::ValCheckAppropriate(const QString &fieldName) const
+{
     if (m_structure.typeName != db::ParadoxTableType)
         return false;
     const TValCheckDesc &c = m_valCheck;
@@ -359,16 +381,14 @@ bool TRestructure::ValCheckAppropriate(const QString &fieldName) const {
     case pxTimestamp:
         return !c.MinimumValue.isEmpty() || !c.MaximumValue.isEmpty() || !c.DefaultValue.isEmpty() ||
                !c.Picture.isEmpty();
-    case pxLogical:
-        return !c.DefaultValue.isEmpty();
-    case pxAutoincrement:
-        return !c.MinimumValue.isEmpty();
-    default:
-        return false;
+    case pxLogical: return !c.DefaultValue.isEmpty();
+    case pxAutoincrement: return !c.MinimumValue.isEmpty();
+    default: return false;
     }
 }
 
-QString TRestructure::lookupPath() const {
+QString TRestructure::lookupPath() const
+{
     const TValCheckDesc &c = m_valCheck;
     if (c.LookupDatabaseName.isEmpty())
         throw db::DbError(QStringLiteral("Lookup table %1: no database name given").arg(c.LookupTableName));
@@ -379,7 +399,8 @@ QString TRestructure::lookupPath() const {
                                              : folder + QLatin1Char('/') + c.LookupTableName;
 }
 
-db::ValCheckEntry TRestructure::buildValCheck(const QString &fieldName) const {
+db::ValCheckEntry TRestructure::buildValCheck(const QString &fieldName) const
+{
     const db::FieldEntry *entry = entryNamedExactly(fieldName);
     const TdBasePxFieldType type = entry ? fieldTypeOfCode(entry->typeCode) : pxUnknown;
     const int decimals = entry ? entry->size2 : 0;
@@ -405,7 +426,8 @@ db::ValCheckEntry TRestructure::buildValCheck(const QString &fieldName) const {
     return check;
 }
 
-void TRestructure::AddValCheck(const QString &fieldName) {
+void TRestructure::AddValCheck(const QString &fieldName)
+{
     const int fieldNumber = FieldIndex(fieldName);
     if (!m_loaded || fieldNumber == 0)
         return;
@@ -417,7 +439,8 @@ void TRestructure::AddValCheck(const QString &fieldName) {
         m_description.valChecks.append({buildValCheck(fieldName), db::RestructureMark::Add});
 }
 
-void TRestructure::ModifyValCheck(const QString &fieldName) {
+void TRestructure::ModifyValCheck(const QString &fieldName)
+{
     const int fieldNumber = FieldIndex(fieldName);
     if (!m_loaded || fieldNumber == 0)
         return;
@@ -438,7 +461,8 @@ void TRestructure::ModifyValCheck(const QString &fieldName) {
         item.mark = db::RestructureMark::Modify;
 }
 
-void TRestructure::DeleteValCheck(const QString &fieldName) {
+void TRestructure::DeleteValCheck(const QString &fieldName)
+{
     const int fieldNumber = FieldIndex(fieldName);
     const int index = m_loaded && fieldNumber > 0 ? valCheckIndex(fieldNumber) : -1;
     if (index < 0)
@@ -448,7 +472,8 @@ void TRestructure::DeleteValCheck(const QString &fieldName) {
     m_description.valChecks[index] = {empty, db::RestructureMark::Modify};
 }
 
-int TRestructure::EncodeValue(const QString &text, TdBasePxFieldType type, int decimals, QByteArray &value) const {
+int TRestructure::EncodeValue(const QString &text, TdBasePxFieldType type, int decimals, QByteArray &value) const
+{
     value = QByteArray(db::CheckValueSize, '\0');
     switch (type) {
     case pxAlpha: {
@@ -457,19 +482,11 @@ int TRestructure::EncodeValue(const QString &text, TdBasePxFieldType type, int d
         return 1;
     }
     case pxNumber:
-    case pxMoney:
-        store(value, numberOfText(text));
-        return 1;
-    case pxShort:
-        store(value, qint16(integerOfText(text, -32768, 32767)));
-        return 1;
+    case pxMoney: store(value, numberOfText(text)); return 1;
+    case pxShort: store(value, qint16(integerOfText(text, -32768, 32767))); return 1;
     case pxLongInteger:
-    case pxAutoincrement:
-        store(value, qint32(integerOfText(text, -2147483647LL - 1, 2147483647)));
-        return 1;
-    case pxBCD:
-        storeBcd(value, numberOfText(text), decimals, text);
-        return 1;
+    case pxAutoincrement: store(value, qint32(integerOfText(text, -2147483647LL - 1, 2147483647))); return 1;
+    case pxBCD: storeBcd(value, numberOfText(text), decimals, text); return 1;
     case pxDate:
         if (isWord(text, "TODAY"))
             return 2;
@@ -493,12 +510,12 @@ int TRestructure::EncodeValue(const QString &text, TdBasePxFieldType type, int d
             return 1;
         }
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
-void TRestructure::AddRefInt(const QString &ruleName, const QString &indexName) {
+void TRestructure::AddRefInt(const QString &ruleName, const QString &indexName)
+{
     const db::TableStructure master =
         openedStructure(resolveTable(m_refInt.MasterDatabaseName(), m_refInt.MasterTableName));
     if (!m_loaded)
@@ -524,7 +541,8 @@ void TRestructure::AddRefInt(const QString &ruleName, const QString &indexName) 
     m_description.refInts.append({rule, db::RestructureMark::Add});
 }
 
-void TRestructure::DeleteRefInt(const QString &ruleName) {
+void TRestructure::DeleteRefInt(const QString &ruleName)
+{
     for (auto &rule : m_description.refInts) {
         if (rule.entry.name.compare(ruleName, Qt::CaseInsensitive) == 0) {
             rule.mark = db::RestructureMark::Drop;
@@ -534,7 +552,8 @@ void TRestructure::DeleteRefInt(const QString &ruleName) {
     throw db::DbError(QStringLiteral("Referential integrity not found!"));
 }
 
-void TRestructure::LoadStructure() {
+void TRestructure::LoadStructure()
+{
     m_loaded = false;
     m_description = {};
     m_structure = openedStructure(tablePath());
@@ -559,7 +578,8 @@ void TRestructure::LoadStructure() {
     m_loaded = true;
 }
 
-void TRestructure::applyPrimaryIndexFieldCount() {
+void TRestructure::applyPrimaryIndexFieldCount()
+{
     auto &indexes = m_description.indexes;
     const bool append = !m_hasPrimaryIndex && m_primaryIndexFieldCount > 0;
     if (append) {
@@ -579,7 +599,8 @@ void TRestructure::applyPrimaryIndexFieldCount() {
     }
 }
 
-bool TRestructure::markEmptyValChecksDropped() {
+bool TRestructure::markEmptyValChecksDropped()
+{
     bool any = false;
     for (auto &check : m_description.valChecks) {
         if (check.entry.isEmpty()) {
@@ -590,7 +611,8 @@ bool TRestructure::markEmptyValChecksDropped() {
     return any;
 }
 
-void TRestructure::DoRestructure() {
+void TRestructure::DoRestructure()
+{
     if (!m_loaded)
         return;
     const QString path = tablePath();

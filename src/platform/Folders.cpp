@@ -9,33 +9,30 @@
 #include <unistd.h>
 
 namespace {
-QFileInfo programFile() {
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
-}
+QFileInfo programFile() { return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()); }
 } // namespace
 
-QString withoutTrailingSeparator(const QString &path) {
+QString withoutTrailingSeparator(const QString &path)
+{
     if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
         return path.chopped(1);
     return path;
 }
 
-QString programFolder() {
+QString programFolder()
+{
     const QString home = qEnvironmentVariable("TOCREWMINT_HOME");
     if (!home.isEmpty())
         return home == QLatin1String("/") ? home : withoutTrailingSeparator(home);
     return programFile().absolutePath();
 }
 
-QString programFileName() {
-    return programFile().fileName();
-}
+QString programFileName() { return programFile().fileName(); }
 
-QString programBaseName() {
-    return programFile().completeBaseName();
-}
+QString programBaseName() { return programFile().completeBaseName(); }
 
-QString systemTempFolder() {
+QString systemTempFolder()
+{
     for (const char *name : {"Temp", "TEMP", "TMPDIR"}) {
         const QString value = qEnvironmentVariable(name);
         if (!value.isEmpty() && value != QLatin1String("/"))
@@ -44,15 +41,12 @@ QString systemTempFolder() {
     return QStringLiteral("/tmp");
 }
 
-bool FolderExists(const QString &path) {
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
+bool FolderExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
-bool MakeFolder(const QString &path) {
-    return !path.isEmpty() && QDir().mkpath(path);
-}
+bool MakeFolder(const QString &path) { return !path.isEmpty() && QDir().mkpath(path); }
 
-int fileNameLimit(const QString &path) {
+int fileNameLimit(const QString &path)
+{
     QFileInfo folder(QFileInfo(path).absoluteFilePath());
     while (!folder.exists() && !folder.isRoot())
         folder = QFileInfo(folder.absolutePath());

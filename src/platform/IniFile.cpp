@@ -5,25 +5,26 @@
 #include <QStringDecoder>
 
 namespace {
-bool isSectionLine(const QString &line) {
-    return QStringView(line).trimmed().startsWith(QLatin1Char('['));
-}
+bool isSectionLine(const QString &line) { return QStringView(line).trimmed().startsWith(QLatin1Char('[')); }
 
-QString sectionName(const QString &line) {
+QString sectionName(const QString &line)
+{
     const QString text = line.trimmed().mid(1);
     const int close = text.indexOf(QLatin1Char(']'));
     return (close < 0 ? text : text.left(close)).trimmed();
 }
 
 // The key of a "key=value" line, null for blank, comment and other lines.
-QString keyOf(const QString &line) {
+QString keyOf(const QString &line)
+{
     const int eq = line.indexOf(QLatin1Char('='));
     if (eq < 0 || line.trimmed().startsWith(QLatin1Char(';')))
         return {};
     return line.left(eq).trimmed();
 }
 
-QString valueOf(const QString &line) {
+QString valueOf(const QString &line)
+{
     QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
     if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
         value.back() == value.front())
@@ -31,7 +32,8 @@ QString valueOf(const QString &line) {
     return value;
 }
 
-QString singleLine(QString value) {
+QString singleLine(QString value)
+{
     value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     return value;
 }
@@ -43,7 +45,8 @@ constexpr char16_t Windows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E
                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-QString fromWindows1252(const QByteArray &bytes) {
+QString fromWindows1252(const QByteArray &bytes)
+{
     QString text(bytes.size(), Qt::Uninitialized);
     for (int i = 0; i < bytes.size(); ++i) {
         const uchar b = uchar(bytes[i]);
@@ -53,7 +56,8 @@ QString fromWindows1252(const QByteArray &bytes) {
 }
 
 // Characters Windows-1252 cannot hold become '?'.
-QByteArray toWindows1252(const QString &text) {
+QByteArray toWindows1252(const QString &text)
+{
     QByteArray bytes(text.size(), Qt::Uninitialized);
     for (int i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
@@ -67,12 +71,14 @@ QByteArray toWindows1252(const QString &text) {
 }
 } // namespace
 
-IniFile::IniFile(const QString &fileName) : m_fileName(fileName) {
+IniFile::IniFile(const QString &fileName) : m_fileName(fileName)
+{
     QFile file(fileName);
     parse(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
 }
 
-void IniFile::parse(const QByteArray &bytes) {
+void IniFile::parse(const QByteArray &bytes)
+{
     QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bytes);
     m_windows1252 = utf8.hasError();
@@ -96,18 +102,18 @@ void IniFile::parse(const QByteArray &bytes) {
 
 // Appends a section; a null header stands for the lines before the first one.
 // Lookups find the first section of a name.
-void IniFile::addSection(const QString &header) {
+void IniFile::addSection(const QString &header)
+{
     const QString name = sectionName(header).toCaseFolded();
     if (!header.isNull() && !m_sectionIndex.contains(name))
         m_sectionIndex.insert(name, int(m_sections.size()));
     m_sections.push_back({header, {}, std::nullopt});
 }
 
-int IniFile::findSection(const QString &name) const {
-    return m_sectionIndex.value(name.toCaseFolded(), -1);
-}
+int IniFile::findSection(const QString &name) const { return m_sectionIndex.value(name.toCaseFolded(), -1); }
 
-int IniFile::findKey(const Section &section, const QString &key) const {
+int IniFile::findKey(const Section &section, const QString &key) const
+{
     if (!section.keys) {
         section.keys.emplace();
         for (int i = 0; i < section.lines.size(); ++i) {
@@ -119,28 +125,33 @@ int IniFile::findKey(const Section &section, const QString &key) const {
     return section.keys->value(key.toCaseFolded(), -1);
 }
 
-bool IniFile::hasKey(const QString &section, const QString &key) const {
+bool IniFile::hasKey(const QString &section, const QString &key) const
+{
     const int s = findSection(section);
     return s >= 0 && findKey(m_sections[s], key) >= 0;
 }
 
-QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const {
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
     const int s = findSection(section);
     const int line = s < 0 ? -1 : findKey(m_sections[s], key);
     return (line < 0 ? defaultValue : valueOf(m_sections[s].lines.at(line))).left(MaxValueLength);
 }
 
-int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const {
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
+{
     bool ok = false;
     const int value = readString(section, key, QString()).toInt(&ok);
     return ok ? value : defaultValue;
 }
 
-bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const {
+bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
+{
     return readInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value) {
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
     const QString text = singleLine(value);
     int s = findSection(section);
     if (s < 0) {
@@ -162,16 +173,19 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     target.keys->insert(key.toCaseFolded(), end); // findKey built the index
 }
 
-void IniFile::writeInteger(const QString &section, const QString &key, int value) {
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
     writeString(section, key, QString::number(value));
 }
 
-void IniFile::writeBool(const QString &section, const QString &key, bool value) {
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 // The file's bytes, in the encoding it was read in.
-QByteArray IniFile::contents() const {
+QByteArray IniFile::contents() const
+{
     QString text;
     for (const Section &section : m_sections) {
         if (!section.header.isNull())
@@ -182,7 +196,8 @@ QByteArray IniFile::contents() const {
     return m_windows1252 ? toWindows1252(text) : text.toUtf8();
 }
 
-bool IniFile::save() {
+bool IniFile::save()
+{
     m_error.clear();
     QSaveFile file(m_fileName);
     const QByteArray bytes = contents();

@@ -18,9 +18,10 @@ QString stampText(const QDateTime &dateTime)
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();
     return QLocale::system().standaloneMonthName(date.month(), QLocale::LongFormat) + QLatin1Char(' ') +
-           QString::number(date.day()) + QStringLiteral(", ") + QString::number(date.year()) +
-           QStringLiteral(" - ") + QStringLiteral("%1:%2").arg(time.hour(), 2, 10, QLatin1Char('0'))
-                                       .arg(time.minute(), 2, 10, QLatin1Char('0'));
+           QString::number(date.day()) + QStringLiteral(", ") + QString::number(date.year()) + QStringLiteral(" - ") +
+           QStringLiteral("%1:%2")
+               .arg(time.hour(), 2, 10, QLatin1Char('0'))
+               .arg(time.minute(), 2, 10, QLatin1Char('0'));
 }
 
 QString sumText(double value)

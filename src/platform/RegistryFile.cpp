@@ -11,7 +11,8 @@
 namespace {
 const QString MachineRoot = QStringLiteral("HKEY_LOCAL_MACHINE");
 
-QString decodeFile(const QByteArray &bytes, bool *unicode) {
+QString decodeFile(const QByteArray &bytes, bool *unicode)
+{
     *unicode = bytes.startsWith("\xFF\xFE");
     if (*unicode)
         return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
@@ -23,7 +24,8 @@ QString decodeFile(const QByteArray &bytes, bool *unicode) {
 
 // One escaped character at text[pos] (just after a backslash) of a Wine file;
 // advances pos past it.
-QChar wineEscape(const QString &text, int &pos) {
+QChar wineEscape(const QString &text, int &pos)
+{
     static const QString letters = QStringLiteral("abefnrtv");
     static const char16_t codes[] = {7, 8, 27, 12, 10, 13, 9, 11};
     const QChar c = text.at(pos++);
@@ -47,7 +49,8 @@ QChar wineEscape(const QString &text, int &pos) {
 
 // The quoted text starting at text[pos] == '"'; pos ends after the closing
 // quote. Exports escape only "\\" and "\""; Wine files escape more.
-std::optional<QString> quoted(const QString &text, int &pos, bool wine) {
+std::optional<QString> quoted(const QString &text, int &pos, bool wine)
+{
     QString out;
     for (++pos; pos < text.size();) {
         const QChar c = text.at(pos++);
@@ -66,7 +69,8 @@ std::optional<QString> quoted(const QString &text, int &pos, bool wine) {
     return std::nullopt;
 }
 
-QString unescapeWineKey(const QString &key) {
+QString unescapeWineKey(const QString &key)
+{
     QString out;
     for (int pos = 0; pos < key.size();) {
         const QChar c = key.at(pos++);
@@ -77,7 +81,8 @@ QString unescapeWineKey(const QString &key) {
 
 // The text of a hex(2) expandable string: UTF-16LE in version 5.00 exports,
 // 8-bit in REGEDIT4 ones; the ending NUL dropped.
-QString expandableText(const QString &hexList, bool unicode) {
+QString expandableText(const QString &hexList, bool unicode)
+{
     QByteArray bytes;
     for (const QString &part : hexList.split(QLatin1Char(','), Qt::SkipEmptyParts))
         bytes.append(char(part.trimmed().toUInt(nullptr, 16)));
@@ -88,7 +93,8 @@ QString expandableText(const QString &hexList, bool unicode) {
 }
 } // namespace
 
-bool RegistryFile::load(const QString &fileName) {
+bool RegistryFile::load(const QString &fileName)
+{
     m_keys.clear();
     m_fileName = fileName;
     m_error.clear();
@@ -105,7 +111,8 @@ bool RegistryFile::load(const QString &fileName) {
     return true;
 }
 
-bool RegistryFile::parse(const QString &text) {
+bool RegistryFile::parse(const QString &text)
+{
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString &line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
@@ -144,7 +151,8 @@ bool RegistryFile::parse(const QString &text) {
     return true;
 }
 
-void RegistryFile::addValueLine(const QString &key, const QString &line) {
+void RegistryFile::addValueLine(const QString &key, const QString &line)
+{
     int pos = 0;
     std::optional<QString> name = QString();
     if (line.startsWith(QLatin1Char('@')))
@@ -174,7 +182,8 @@ void RegistryFile::addValueLine(const QString &key, const QString &line) {
     values.insert(name->toUpper(), value);
 }
 
-std::optional<RegistryFile::Value> RegistryFile::value(const QString &key, const QString &name) const {
+std::optional<RegistryFile::Value> RegistryFile::value(const QString &key, const QString &name) const
+{
     const auto k = m_keys.constFind(key.toUpper());
     if (k == m_keys.constEnd())
         return std::nullopt;
@@ -184,11 +193,10 @@ std::optional<RegistryFile::Value> RegistryFile::value(const QString &key, const
     return *v;
 }
 
-bool RegistryFile::hasKey(const QString &key) const {
-    return m_keys.contains(key.toUpper());
-}
+bool RegistryFile::hasKey(const QString &key) const { return m_keys.contains(key.toUpper()); }
 
-RegistrySource chooseRegistrySource() {
+RegistrySource chooseRegistrySource()
+{
     const QString chosen = qEnvironmentVariable("QUARVEX_REGISTRY");
     if (!chosen.isEmpty()) {
         const QString folder = QFileInfo(chosen).absolutePath();
@@ -203,7 +211,8 @@ RegistrySource chooseRegistrySource() {
     return {};
 }
 
-QString nativePathOf(const QString &value, const QString &winePrefix) {
+QString nativePathOf(const QString &value, const QString &winePrefix)
+{
     static const QRegularExpression drivePath(QStringLiteral("^([A-Za-z]):([\\\\/].*)?$"));
     const QRegularExpressionMatch match = drivePath.match(value);
     if (winePrefix.isEmpty() || !match.hasMatch())

@@ -16,12 +16,11 @@ const QString Crewmint = QStringLiteral("Crewmint");
 const QString Options = QStringLiteral("OPTIONS");
 const QString Csv = QStringLiteral("CSV");
 
-QString defaultInbox() {
-    return AppRec.ProgramFolder + QStringLiteral("/CrewmintInbox");
-}
+QString defaultInbox() { return AppRec.ProgramFolder + QStringLiteral("/CrewmintInbox"); }
 
 // The items of a comma text: separated by commas or blanks, quotes removed.
-QStringList commaTextItems(const QString &text) {
+QStringList commaTextItems(const QString &text)
+{
     QStringList items;
     for (QString item : text.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts)) {
         item.remove(QLatin1Char('"'));
@@ -33,7 +32,8 @@ QStringList commaTextItems(const QString &text) {
 
 // A grouping level (0 library, 1 category, 2 single item); another value in
 // the file would make every export fail, so it gives the default, logged.
-int readGrouping(const IniFile &ini, const QString &key) {
+int readGrouping(const IniFile &ini, const QString &key)
+{
     constexpr int Default = 2;
     const int value = ini.readInteger(Options, key, Default);
     if (value >= 0 && value <= 2)
@@ -44,11 +44,10 @@ int readGrouping(const IniFile &ini, const QString &key) {
 }
 } // namespace
 
-QString settingsFilePath() {
-    return AppRec.ProgramFolder + QStringLiteral("/ToCrewmint.INI");
-}
+QString settingsFilePath() { return AppRec.ProgramFolder + QStringLiteral("/ToCrewmint.INI"); }
 
-void SetStartupValues() {
+void SetStartupValues()
+{
     DebugLogOff = false;
     AppRec.ProgramFolder = programFolder();
     const QString baseName = programBaseName();
@@ -74,7 +73,8 @@ void SetStartupValues() {
     ReadSettings();
 }
 
-void ReadSettings() {
+void ReadSettings()
+{
     const IniFile ini(settingsFilePath());
     DebugLogFile(QStringLiteral("ToCrewmint.INI"), QStringLiteral("%1 sections").arg(ini.sectionCount()));
     try {
@@ -97,7 +97,8 @@ void ReadSettings() {
         AppRec.INCMILELOG = false;
 }
 
-bool WriteSettings() {
+bool WriteSettings()
+{
     IniFile ini(settingsFilePath());
     ini.writeString(Crewmint, QStringLiteral("Inbox"), AppRec.Inbox);
     ini.writeInteger(Options, QStringLiteral("COLLAPSETASKS"), AppRec.COLLAPSETASKS);
@@ -119,14 +120,16 @@ bool WriteSettings() {
     return false;
 }
 
-bool CloseSettings() {
+bool CloseSettings()
+{
     const bool written = WriteSettings();
     AppRec.MRU_PHASE.clear();
     AppRec.ExportList.clear();
     return written;
 }
 
-void ReadProjectSettings(const QString &projectShort) {
+void ReadProjectSettings(const QString &projectShort)
+{
     const IniFile ini(settingsFilePath());
     AppRec.JOBNUMBER = ini.readString(projectShort, QStringLiteral("JOBNUMBER"), QString()).trimmed();
     if (AppRec.JOBNUMBER.isEmpty())
@@ -134,12 +137,14 @@ void ReadProjectSettings(const QString &projectShort) {
     AppRec.MRU_PHASE = commaTextItems(ini.readString(projectShort, QStringLiteral("MRU_PHASE"), QString()));
 }
 
-QString collapseTasksText(int value) {
+QString collapseTasksText(int value)
+{
     static const QStringList names = {"Library", "Category", "Activity"};
     return names.value(value, QStringLiteral("NA"));
 }
 
-QString collapseMaterialsText(int value) {
+QString collapseMaterialsText(int value)
+{
     static const QStringList names = {"Library", "Category", "Material"};
     return names.value(value, QStringLiteral("NA"));
 }

@@ -118,4 +118,3 @@ private:
 // The settings this program gives both of its export writers: the progress
 // caption, a title row, and fixed separators and currency whatever the locale.
 void useExportSettings(TFelvCustomBaseComponent &writer);
-

@@ -6,7 +6,8 @@
 
 #include <unistd.h>
 
-RunStatus TFelvanBaseComponent::Execute() {
+RunStatus TFelvanBaseComponent::Execute()
+{
     m_status = RunStatus::Running;
     m_errorText.clear();
     bool begun = false;
@@ -21,27 +22,26 @@ RunStatus TFelvanBaseComponent::Execute() {
     return m_status;
 }
 
-QString TFelvanBaseComponent::closingText() const {
+QString TFelvanBaseComponent::closingText() const
+{
     switch (m_status) {
-    case RunStatus::Done:
-        return Message(2, m_fileName);
-    case RunStatus::Cancelled:
-        return Message(16);
-    case RunStatus::Failed:
-        return Message(3) + QStringLiteral(": ") + m_errorText;
-    case RunStatus::Running:
-        break;
+    case RunStatus::Done: return Message(2, m_fileName);
+    case RunStatus::Cancelled: return Message(16);
+    case RunStatus::Failed: return Message(3) + QStringLiteral(": ") + m_errorText;
+    case RunStatus::Running: break;
     }
     return QString();
 }
 
-std::unique_ptr<TFelvCustomDataEngine> TFelvanBaseComponent::CreateDataEngine() {
+std::unique_ptr<TFelvCustomDataEngine> TFelvanBaseComponent::CreateDataEngine()
+{
     if (!m_dataSet)
         throw WriterError(Message(0, QStringLiteral("Dataset")));
     return std::make_unique<TFelvDatasetDataEngine>(*m_dataSet);
 }
 
-void TFelvanBaseComponent::BeginExport() {
+void TFelvanBaseComponent::BeginExport()
+{
     m_engine = CreateDataEngine();
     if (m_fileName.isEmpty())
         throw WriterError(Message(0, QStringLiteral("FileName")));
@@ -56,7 +56,8 @@ void TFelvanBaseComponent::BeginExport() {
     findVisibleColumns();
 }
 
-void TFelvanBaseComponent::EndExport() {
+void TFelvanBaseComponent::EndExport()
+{
     if (m_columnsFilled)
         m_columns.clear();
     m_columnsFilled = false;
@@ -71,13 +72,15 @@ void TFelvanBaseComponent::EndExport() {
     m_engine.reset();
 }
 
-Progress &TFelvanBaseComponent::progress() const {
+Progress &TFelvanBaseComponent::progress() const
+{
     if (AnimatedStatus() && m_progress)
         return *m_progress;
     return m_noProgress;
 }
 
-void TFelvanBaseComponent::findVisibleColumns() {
+void TFelvanBaseComponent::findVisibleColumns()
+{
     m_visible.clear();
     m_visibleFields.clear();
     for (int i = 0; i < m_columns.size(); ++i) {
@@ -93,7 +96,8 @@ void TFelvanBaseComponent::findVisibleColumns() {
 
 // Errors of the file and its rows are shown as they are; errors before the
 // file is begun (and every error of a run without progress) as an export error.
-void TFelvanBaseComponent::reportError(const QString &text, bool inRowLoop) {
+void TFelvanBaseComponent::reportError(const QString &text, bool inRowLoop)
+{
     m_status = RunStatus::Failed;
     m_errorText = text;
     if (inRowLoop && AnimatedStatus())
@@ -102,7 +106,8 @@ void TFelvanBaseComponent::reportError(const QString &text, bool inRowLoop) {
         Ui::current().inform(closingText());
 }
 
-void TFelvanToCellFile::RunExport() {
+void TFelvanToCellFile::RunExport()
+{
     m_codePageText = std::make_unique<db::CodePageText>(engine().CodePage());
     const int titleRows = AddTitle() && HasTitleRow() ? 1 : 0;
     engine().First();
@@ -122,28 +127,33 @@ void TFelvanToCellFile::RunExport() {
     }
 }
 
-void TFelvanToCellFile::OpenFile(const QString &name) {
+void TFelvanToCellFile::OpenFile(const QString &name)
+{
     m_file = std::make_unique<QSaveFile>(name);
     if (!m_file->open(QIODevice::WriteOnly))
         throw WriterError(fileErrorText(QStringLiteral("create")));
 }
 
-void TFelvanToCellFile::WriteText(const QByteArray &bytes) {
+void TFelvanToCellFile::WriteText(const QByteArray &bytes)
+{
     if (m_file->write(bytes) != bytes.size())
         throw WriterError(fileErrorText(QStringLiteral("write")));
 }
 
-void TFelvanToCellFile::BeginFile() {
+void TFelvanToCellFile::BeginFile()
+{
     m_endedRows = 0;
     m_flushedRows.clear();
 }
 
-void TFelvanToCellFile::EndRow() {
+void TFelvanToCellFile::EndRow()
+{
     if (++m_endedRows % FlushInterval == 0)
         flushToDisk();
 }
 
-void TFelvanToCellFile::StartFile(const QString &name, int titleRows) {
+void TFelvanToCellFile::StartFile(const QString &name, int titleRows)
+{
     OpenFile(name);
     BeginFile();
     WriteDimensions(titleRows + recordCount(), visibleColumnCount() + 1);
@@ -153,7 +163,8 @@ void TFelvanToCellFile::StartFile(const QString &name, int titleRows) {
         writeTitleRow();
 }
 
-void TFelvanToCellFile::CloseFile() {
+void TFelvanToCellFile::CloseFile()
+{
     if (!m_file)
         return;
     EndFile();
@@ -162,11 +173,10 @@ void TFelvanToCellFile::CloseFile() {
     m_file.reset();
 }
 
-QByteArray TFelvanToCellFile::encoded(const QString &text) {
-    return m_codePageText->encode(text);
-}
+QByteArray TFelvanToCellFile::encoded(const QString &text) { return m_codePageText->encode(text); }
 
-void TFelvanToCellFile::writeTitleRow() {
+void TFelvanToCellFile::writeTitleRow()
+{
     for (int c = 0; c < visibleColumnCount(); ++c) {
         const TFelvColumnTitle &title = visibleColumn(c).Title;
         WriteCell(ctText, 0, c, title.Caption, title.Alignment, title.Font);
@@ -174,7 +184,8 @@ void TFelvanToCellFile::writeTitleRow() {
     EndRow();
 }
 
-void TFelvanToCellFile::writeDataRow(int row) {
+void TFelvanToCellFile::writeDataRow(int row)
+{
     for (int c = 0; c < visibleColumnCount(); ++c) {
         const TFelvColumn &column = visibleColumn(c);
         const db::FieldDef &field = engine().Field(visibleField(c));
@@ -183,19 +194,22 @@ void TFelvanToCellFile::writeDataRow(int row) {
     }
 }
 
-void TFelvanToCellFile::flushToDisk() {
+void TFelvanToCellFile::flushToDisk()
+{
     if (!m_file->flush() || ::fsync(m_file->handle()) != 0)
         throw WriterError(fileErrorText(QStringLiteral("write")));
     m_flushedRows.append(m_endedRows);
 }
 
-void TFelvanToCellFile::abandonFile() {
+void TFelvanToCellFile::abandonFile()
+{
     if (m_file)
         m_file->cancelWriting();
     m_file.reset();
 }
 
-QString TFelvanToCellFile::fileErrorText(const QString &action) const {
+QString TFelvanToCellFile::fileErrorText(const QString &action) const
+{
     return QStringLiteral("Cannot %1 file \"%2\". %3")
         .arg(action, QDir::toNativeSeparators(m_file->fileName()), m_file->errorString());
 }

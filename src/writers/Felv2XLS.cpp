@@ -23,67 +23,62 @@ constexpr int MaxFonts = 4;
 constexpr int MaxTextBytes = 255;
 const QDate dayZero(1899, 12, 30);
 
-void appendU8(QByteArray &data, int value) {
-    data.append(char(quint8(value)));
-}
+void appendU8(QByteArray &data, int value) { data.append(char(quint8(value))); }
 
-void appendU16(QByteArray &data, int value) {
+void appendU16(QByteArray &data, int value)
+{
     appendU8(data, value & 0xFF);
     appendU8(data, (value >> 8) & 0xFF);
 }
 
-void appendDouble(QByteArray &data, double value) {
+void appendDouble(QByteArray &data, double value)
+{
     quint64 bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     const quint64 little = qToLittleEndian(bits);
     data.append(reinterpret_cast<const char *>(&little), sizeof little);
 }
 
-void appendText(QByteArray &data, const QByteArray &bytes) {
+void appendText(QByteArray &data, const QByteArray &bytes)
+{
     const QByteArray text = bytes.left(MaxTextBytes);
     appendU8(data, text.size());
     data.append(text);
 }
 
-int alignmentByte(TAlignment alignment) {
+int alignmentByte(TAlignment alignment)
+{
     switch (alignment) {
-    case taRightJustify:
-        return 3;
-    case taCenter:
-        return 2;
-    case taLeftJustify:
-        break;
+    case taRightJustify: return 3;
+    case taCenter: return 2;
+    case taLeftJustify: break;
     }
     return 1;
 }
 
 // The format record a cell refers to; cells without one of their own get 5 + font index.
-int formatNumber(TFelvCellType cellType, int font) {
+int formatNumber(TFelvCellType cellType, int font)
+{
     switch (cellType) {
-    case ctDateTime:
-        return 3;
-    case ctDate:
-        return 1;
-    case ctCurrency:
-        return 4;
-    case ctTime:
-        return 2;
-    default:
-        return font == 0 ? 0 : 5 + font;
+    case ctDateTime: return 3;
+    case ctDate: return 1;
+    case ctCurrency: return 4;
+    case ctTime: return 2;
+    default: return font == 0 ? 0 : 5 + font;
     }
 }
 
-double dayNumber(const QDateTime &dateTime) {
+double dayNumber(const QDateTime &dateTime)
+{
     return dayZero.daysTo(dateTime.date()) + dateTime.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 } // namespace
 
-QString TFelvanToXLS::GetDefaultExtension() const {
-    return QStringLiteral(".XLS");
-}
+QString TFelvanToXLS::GetDefaultExtension() const { return QStringLiteral(".XLS"); }
 
-void TFelvanToXLS::BeginFile() {
+void TFelvanToXLS::BeginFile()
+{
     TFelvanToCellFile::BeginFile();
     m_fonts.clear();
     QByteArray bof;
@@ -98,7 +93,8 @@ void TFelvanToXLS::BeginFile() {
     WriteFormat(QStringLiteral("00.00") + formatSettings().currencyString);
 }
 
-void TFelvanToXLS::EndFile() {
+void TFelvanToXLS::EndFile()
+{
     QByteArray fonts;
     for (const TFelvFont &font : std::as_const(m_fonts))
         WriteFont(font, fonts);
@@ -107,7 +103,8 @@ void TFelvanToXLS::EndFile() {
     writeRecord(Eof, QByteArray());
 }
 
-void TFelvanToXLS::WriteDimensions(int rows, int columns) {
+void TFelvanToXLS::WriteDimensions(int rows, int columns)
+{
     if (rows > MaxRows)
         throw WriterError(QStringLiteral("\"%1\" cannot hold %2 rows: a spreadsheet file holds at most %3.")
                               .arg(FileName())
@@ -127,7 +124,8 @@ void TFelvanToXLS::WriteDimensions(int rows, int columns) {
     writeRecord(Dimensions, data);
 }
 
-void TFelvanToXLS::WriteColumnWidth(int column, int width) {
+void TFelvanToXLS::WriteColumnWidth(int column, int width)
+{
     if (width < 1)
         return;
     QByteArray data;
@@ -138,7 +136,8 @@ void TFelvanToXLS::WriteColumnWidth(int column, int width) {
 }
 
 void TFelvanToXLS::WriteCell(TFelvCellType cellType, int row, int column, const QString &text, TAlignment alignment,
-                             const TFelvFont &font) {
+                             const TFelvFont &font)
+{
     if (row >= MaxRows)
         throw WriterError(QStringLiteral("\"%1\" cannot hold more than %2 rows.").arg(FileName()).arg(MaxRows));
     const int fontNumber = fontIndex(font);
@@ -155,13 +154,12 @@ void TFelvanToXLS::WriteCell(TFelvCellType cellType, int row, int column, const 
 }
 
 // The value bytes of a non-empty cell and the kind of record that holds them.
-QByteArray TFelvanToXLS::cellValue(TFelvCellType cellType, const QString &text, quint16 *record) {
+QByteArray TFelvanToXLS::cellValue(TFelvCellType cellType, const QString &text, quint16 *record)
+{
     QByteArray value;
     double number = 0;
     switch (cellType) {
-    case ctInteger:
-        number = text.toLongLong();
-        break; // 0 when not an integer
+    case ctInteger: number = text.toLongLong(); break; // 0 when not an integer
     case ctDate: {
         const QDate date = formatSettings().parseDate(text);
         if (!date.isValid())
@@ -200,7 +198,8 @@ QByteArray TFelvanToXLS::cellValue(TFelvCellType cellType, const QString &text, 
     return value;
 }
 
-void TFelvanToXLS::WriteFont(const TFelvFont &font, QByteArray &buffer) {
+void TFelvanToXLS::WriteFont(const TFelvFont &font, QByteArray &buffer)
+{
     QByteArray data;
     appendU16(data, font.Size * 20);
     appendU8(data, font.Style);
@@ -212,20 +211,23 @@ void TFelvanToXLS::WriteFont(const TFelvFont &font, QByteArray &buffer) {
     buffer.append(data);
 }
 
-void TFelvanToXLS::WriteFormat(const QString &pattern) {
+void TFelvanToXLS::WriteFormat(const QString &pattern)
+{
     QByteArray data;
     appendText(data, encoded(pattern));
     writeRecord(Format, data);
 }
 
-void TFelvanToXLS::writeRecord(quint16 number, const QByteArray &data) {
+void TFelvanToXLS::writeRecord(quint16 number, const QByteArray &data)
+{
     QByteArray record;
     appendU16(record, number);
     appendU16(record, data.size());
     WriteText(record + data);
 }
 
-int TFelvanToXLS::fontIndex(const TFelvFont &font) {
+int TFelvanToXLS::fontIndex(const TFelvFont &font)
+{
     const int index = m_fonts.indexOf(font);
     if (index >= 0)
         return index;

@@ -14,12 +14,14 @@
 // A sheet of paper flying from one folder to another, in a loop of 34 frames.
 class FileAnimation : public QWidget {
 public:
-    explicit FileAnimation(QWidget *parent) : QWidget(parent) {
+    explicit FileAnimation(QWidget *parent) : QWidget(parent)
+    {
         m_timer.setInterval(50);
         connect(&m_timer, &QTimer::timeout, this, &FileAnimation::advance);
     }
 
-    void start() {
+    void start()
+    {
         m_frame = 0;
         m_timer.start();
     }
@@ -27,7 +29,8 @@ public:
     bool isRunning() const { return m_timer.isActive(); }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const int folderWidth = 48;
@@ -50,7 +53,8 @@ protected:
 private:
     static constexpr int Frames = 34;
 
-    void advance() {
+    void advance()
+    {
         m_frame = (m_frame + 1) % Frames;
         update();
     }
@@ -60,7 +64,8 @@ private:
 };
 
 TfrmFelvProcess::TfrmFelvProcess(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+{
     setObjectName(QStringLiteral("frmFelvProcess"));
     setFixedSize(442, 87);
     setWindowModality(Qt::ApplicationModal);
@@ -84,7 +89,8 @@ TfrmFelvProcess::TfrmFelvProcess(QWidget *parent)
     connect(btnCancel, &QPushButton::clicked, this, &TfrmFelvProcess::btnCancelClick);
 }
 
-void TfrmFelvProcess::begin(const QString &caption, const QString &status, int maximum) {
+void TfrmFelvProcess::begin(const QString &caption, const QString &status, int maximum)
+{
     m_cancelled = false;
     setWindowTitle(caption);
     lblStatus->setText(status);
@@ -96,24 +102,22 @@ void TfrmFelvProcess::begin(const QString &caption, const QString &status, int m
     Animate->start();
 }
 
-void TfrmFelvProcess::step(int position, const QString &status) {
+void TfrmFelvProcess::step(int position, const QString &status)
+{
     lblStatus->setText(status);
     ProgressBar->setValue(position);
     // This is where a press of Cancel takes effect.
     QCoreApplication::processEvents();
 }
 
-void TfrmFelvProcess::end(const QString &closingText) {
+void TfrmFelvProcess::end(const QString &closingText)
+{
     lblStatus->setText(closingText);
     Animate->stop();
     hide();
 }
 
 // Escape and closing the window cancel the run; the run itself closes the window.
-void TfrmFelvProcess::reject() {
-    m_cancelled = true;
-}
+void TfrmFelvProcess::reject() { m_cancelled = true; }
 
-void TfrmFelvProcess::btnCancelClick() {
-    m_cancelled = true;
-}
+void TfrmFelvProcess::btnCancelClick() { m_cancelled = true; }

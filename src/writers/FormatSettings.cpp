@@ -4,24 +4,25 @@
 
 namespace {
 
-QString quoted(QChar c) {
-    return QLatin1Char('\'') + c + QLatin1Char('\'');
-}
+QString quoted(QChar c) { return QLatin1Char('\'') + c + QLatin1Char('\''); }
 
 // The Qt pattern for dates: the "/" placeholders become the date separator.
-QString qtDatePattern(const FormatSettings &settings) {
+QString qtDatePattern(const FormatSettings &settings)
+{
     QString pattern = settings.shortDatePattern;
     return pattern.replace(QLatin1Char('/'), quoted(settings.dateSeparator));
 }
 
-QString qtTimePattern(const FormatSettings &settings) {
+QString qtTimePattern(const FormatSettings &settings)
+{
     const QString separator = quoted(settings.timeSeparator);
     return QStringLiteral("hh") + separator + QStringLiteral("mm") + separator + QStringLiteral("ss");
 }
 
 } // namespace
 
-FormatSettings FormatSettings::fromLocale(const QLocale &locale) {
+FormatSettings FormatSettings::fromLocale(const QLocale &locale)
+{
     FormatSettings settings;
     settings.decimalSeparator = locale.decimalPoint().at(0);
     settings.thousandSeparator = locale.groupSeparator().isEmpty() ? QChar() : locale.groupSeparator().at(0);
@@ -36,31 +37,26 @@ FormatSettings FormatSettings::fromLocale(const QLocale &locale) {
     return settings;
 }
 
-QString FormatSettings::dateText(const QDate &date) const {
-    return QLocale::c().toString(date, qtDatePattern(*this));
-}
+QString FormatSettings::dateText(const QDate &date) const { return QLocale::c().toString(date, qtDatePattern(*this)); }
 
-QString FormatSettings::timeText(const QTime &time) const {
-    return QLocale::c().toString(time, qtTimePattern(*this));
-}
+QString FormatSettings::timeText(const QTime &time) const { return QLocale::c().toString(time, qtTimePattern(*this)); }
 
-QString FormatSettings::dateTimeText(const QDateTime &dateTime) const {
+QString FormatSettings::dateTimeText(const QDateTime &dateTime) const
+{
     return dateText(dateTime.date()) + QLatin1Char(' ') + timeText(dateTime.time());
 }
 
-QDate FormatSettings::parseDate(const QString &text) const {
-    return QLocale::c().toDate(text, qtDatePattern(*this));
-}
+QDate FormatSettings::parseDate(const QString &text) const { return QLocale::c().toDate(text, qtDatePattern(*this)); }
 
-QTime FormatSettings::parseTime(const QString &text) const {
-    return QLocale::c().toTime(text, qtTimePattern(*this));
-}
+QTime FormatSettings::parseTime(const QString &text) const { return QLocale::c().toTime(text, qtTimePattern(*this)); }
 
-QDateTime FormatSettings::parseDateTime(const QString &text) const {
+QDateTime FormatSettings::parseDateTime(const QString &text) const
+{
     return QLocale::c().toDateTime(text, qtDatePattern(*this) + QLatin1Char(' ') + qtTimePattern(*this));
 }
 
-bool FormatSettings::parseNumber(const QString &text, double *value) const {
+bool FormatSettings::parseNumber(const QString &text, double *value) const
+{
     if (decimalSeparator != QLatin1Char('.') && text.contains(QLatin1Char('.')))
         return false;
     bool ok = false;
@@ -68,14 +64,16 @@ bool FormatSettings::parseNumber(const QString &text, double *value) const {
     return ok;
 }
 
-QString localeShortDatePattern(const QLocale &locale) {
+QString localeShortDatePattern(const QLocale &locale)
+{
     QString pattern = locale.dateFormat(QLocale::ShortFormat);
     if (!pattern.contains(QStringLiteral("yyyy")))
         pattern.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
     return pattern;
 }
 
-QString localeShortTimePattern(const QLocale &locale) {
+QString localeShortTimePattern(const QLocale &locale)
+{
     const QString qtPattern = locale.timeFormat(QLocale::ShortFormat);
     const int hour = qtPattern.indexOf(QRegularExpression(QStringLiteral("[hH]")));
     const int marker = qtPattern.indexOf(QRegularExpression(QStringLiteral("[aA]")));

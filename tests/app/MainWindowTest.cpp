@@ -69,8 +69,8 @@ TEST_F(MainWindowTest, StartAndCloseLeaveTheLogLinesAndTheSettingsFile)
     }
     const QStringList log = logMessages();
     const QStringList expected = {">>---ToCrewmint Loading", "Main formCreate done.",
-                                  "toCrew Stat panel= " + longDateText(QDate::currentDate()),
-                                  ">>---ToCrewmint Run", "----<<Form Destroy done."};
+                                  "toCrew Stat panel= " + longDateText(QDate::currentDate()), ">>---ToCrewmint Run",
+                                  "----<<Form Destroy done."};
     int at = -1;
     for (const QString &line : expected) {
         const int found = log.indexOf(line, at + 1);

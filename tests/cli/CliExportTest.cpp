@@ -25,8 +25,7 @@ protected:
         const QJsonArray table = readCsv(csv);
         for (int r = 1; r < table.size(); ++r) {
             const QJsonArray row = table.at(r).toArray();
-            rows << QStringList{row.at(4).toString(), row.at(5).toString(), row.at(6).toString(),
-                                row.at(7).toString()}
+            rows << QStringList{row.at(4).toString(), row.at(5).toString(), row.at(6).toString(), row.at(7).toString()}
                         .join(QLatin1Char(' '));
         }
         return rows;

@@ -27,12 +27,10 @@ CliFixture::Result CliFixture::cli(const QStringList &args) const
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
-QString CliFixture::lineItemPath() const
-{
-    return projectPath() + QLatin1Char('/') + QuarvexFixture::lineItemFile;
-}
+QString CliFixture::lineItemPath() const { return projectPath() + QLatin1Char('/') + QuarvexFixture::lineItemFile; }
 
 QString CliFixture::setting(const QString &section, const QString &key) const
 {
-    return IniFile(m_home.path() + QStringLiteral("/ToCrewmint.INI")).readString(section, key, QStringLiteral("<none>"));
+    return IniFile(m_home.path() + QStringLiteral("/ToCrewmint.INI"))
+        .readString(section, key, QStringLiteral("<none>"));
 }

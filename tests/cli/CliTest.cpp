@@ -29,13 +29,15 @@ TEST_F(CliTest, SqlPrintsCsv)
     const Result result = cli({"sql", projectPath(), "SELECT Name, Desct FROM \"phase.db\" ORDER BY Link_Phs",
                                "--filter", "Name<>'Framing'"});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_EQ(result.out, QString::fromUtf8("Name,Desct\nDémolition,\"Strip out, ground floor\"\nFinishes,Paint and trim\n"));
+    EXPECT_EQ(result.out,
+              QString::fromUtf8("Name,Desct\nDémolition,\"Strip out, ground floor\"\nFinishes,Paint and trim\n"));
 
     const Result grouped = cli({"sql", projectPath(), groupingQuery(GroupKind::Tasks, 1).join('\n')});
     ASSERT_EQ(grouped.exitCode, 0) << grouped.err.toStdString();
-    EXPECT_EQ(grouped.out, QString::fromUtf8("JOB,JOB_DESC,PHASE,PHASE_DESC,CODE,QTY,TYPE,cost,codeName,phaseID\n"
-                                             ",,Démolition,\"Strip out, ground floor\",DEMO,21,A,1155,Demolition crew,3\n"
-                                             ",,Framing,Walls and roof,CARP,15.5,A,852.5,Carpentry,7\n"));
+    EXPECT_EQ(grouped.out,
+              QString::fromUtf8("JOB,JOB_DESC,PHASE,PHASE_DESC,CODE,QTY,TYPE,cost,codeName,phaseID\n"
+                                ",,Démolition,\"Strip out, ground floor\",DEMO,21,A,1155,Demolition crew,3\n"
+                                ",,Framing,Walls and roof,CARP,15.5,A,852.5,Carpentry,7\n"));
 
     const Result bad = cli({"sql", projectPath(), "SELECT Nope FROM \"phase.db\""});
     EXPECT_EQ(bad.exitCode, 3);

@@ -19,12 +19,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        writeParadoxTable(dir.filePath("lines.db"), {{{"Link_Phs", FieldType::Long, 4},
-                                                       {"Name", FieldType::Alpha, 20},
-                                                       {"Cost", FieldType::Money, 8}},
-                                                      1,
-                                                      1252,
-                                                      {{7, "Walls", 10.5}, {9, "Roof", 3.0}, {7, "Doors", 1.25}}});
+        writeParadoxTable(
+            dir.filePath("lines.db"),
+            {{{"Link_Phs", FieldType::Long, 4}, {"Name", FieldType::Alpha, 20}, {"Cost", FieldType::Money, 8}},
+             1,
+             1252,
+             {{7, "Walls", 10.5}, {9, "Roof", 3.0}, {7, "Doors", 1.25}}});
         query.setDatabaseName(dir.path());
         query.setSql({"SELECT \"\" AS JOB, Name AS codeName, SUM(Cost) AS cost, Link_Phs AS phaseID",
                       "FROM \"lines.db\" GROUP BY Name, Link_Phs ORDER BY Name"});

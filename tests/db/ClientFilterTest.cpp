@@ -27,7 +27,8 @@ struct Case {
 
 } // namespace
 
-TEST(ClientFilter, EvaluatesExpressions) {
+TEST(ClientFilter, EvaluatesExpressions)
+{
     const Case cases[] = {
         {"", true, true, true},
         {"   ", true, true, true},
@@ -58,7 +59,8 @@ TEST(ClientFilter, EvaluatesExpressions) {
     EXPECT_FALSE(ClientFilter::parse("PhaseID=1", fields).isEmpty());
 }
 
-TEST(ClientFilter, BadExpressionsNameTheFault) {
+TEST(ClientFilter, BadExpressionsNameTheFault)
+{
     const struct {
         const char *expression;
         const char *mentions;
@@ -85,7 +87,8 @@ TEST(ClientFilter, BadExpressionsNameTheFault) {
     }
 }
 
-TEST(ClientFilter, NestingIsLimitedWithAnError) {
+TEST(ClientFilter, NestingIsLimitedWithAnError)
+{
     const QString at = QString("(").repeated(ClientFilter::MaxNesting) + "PhaseID=12" +
                        QString(")").repeated(ClientFilter::MaxNesting);
     EXPECT_TRUE(ClientFilter::parse(at, fields).accepts(row12));
@@ -107,7 +110,8 @@ TEST(ClientFilter, NestingIsLimitedWithAnError) {
     }
 }
 
-TEST(ClientFilter, LongChainsOfTermsStayFlat) {
+TEST(ClientFilter, LongChainsOfTermsStayFlat)
+{
     // 200,000 terms: evaluating and freeing a chain built as nested pairs would overflow the stack.
     QStringList terms;
     for (int i = 0; i < 200000; ++i)

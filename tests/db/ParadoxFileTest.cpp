@@ -12,25 +12,23 @@
 
 using namespace db;
 
-void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
+void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
-void PrintTo(const QVariant &value, std::ostream *out) {
+void PrintTo(const QVariant &value, std::ostream *out)
+{
     *out << value.typeName() << '(' << value.toString().toStdString() << ')';
 }
 
 namespace {
 
 // Day count of the file format: 0001-01-01 is day 1.
-qint64 fileDays(const QDate &date) {
-    return date.toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1;
-}
+qint64 fileDays(const QDate &date) { return date.toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1; }
 
 const QString demolition = QStringLiteral("Démolition");
 const QByteArray demolition1252 = QByteArray("D\xe9molition");
 
-TableData everyTypeTable() {
+TableData everyTypeTable()
+{
     TableData data;
     data.fields = {{"Name", FieldType::Alpha, 20},  {"Count", FieldType::Short, 2}, {"Big", FieldType::Long, 4},
                    {"Seq", FieldType::AutoInc, 4},  {"Qty", FieldType::Number, 8},  {"Cost", FieldType::Money, 8},
@@ -48,17 +46,20 @@ TableData everyTypeTable() {
     return data;
 }
 
-bool isBlank(const QByteArray &record, int offset, int size) {
+bool isBlank(const QByteArray &record, int offset, int size)
+{
     return record.mid(offset, size) == QByteArray(size, '\0');
 }
 
-QByteArray fileBytes(const QString &path) {
+QByteArray fileBytes(const QString &path)
+{
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes) {
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
@@ -70,7 +71,8 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(ParadoxFileTest, PxlibReadsEveryTypeWeWrite) {
+TEST_F(ParadoxFileTest, PxlibReadsEveryTypeWeWrite)
+{
     const QString file = path("every.db");
     writeParadoxTable(file, everyTypeTable());
 
@@ -115,7 +117,8 @@ TEST_F(ParadoxFileTest, PxlibReadsEveryTypeWeWrite) {
     EXPECT_EQ(px.record(2), px.blankRecord()) << "blank values are all zero bytes";
 }
 
-TEST_F(ParadoxFileTest, ReadsEveryTypePxlibWrites) {
+TEST_F(ParadoxFileTest, ReadsEveryTypePxlibWrites)
+{
     const QString file = path("PXLIB.DB");
     {
         pxlib::Document px(file,
@@ -170,7 +173,8 @@ TEST_F(ParadoxFileTest, ReadsEveryTypePxlibWrites) {
         EXPECT_TRUE(v.isNull());
 }
 
-TEST_F(ParadoxFileTest, RoundTripKeepsValuesAcrossManyBlocks) {
+TEST_F(ParadoxFileTest, RoundTripKeepsValuesAcrossManyBlocks)
+{
     TableData data = everyTypeTable();
     for (int i = 0; i < 700; ++i)
         data.records.append({QStringLiteral("row %1").arg(i), i % 32000, i * 1000, i + 3, i / 4.0, i * -0.5,
@@ -186,7 +190,8 @@ TEST_F(ParadoxFileTest, RoundTripKeepsValuesAcrossManyBlocks) {
     EXPECT_EQ(pxlib::Document(file).recordCount(), data.records.size());
 }
 
-TEST_F(ParadoxFileTest, CodePagesConvertBothWays) {
+TEST_F(ParadoxFileTest, CodePagesConvertBothWays)
+{
     struct Case {
         int codePage;
         QString text;
@@ -218,7 +223,8 @@ TEST_F(ParadoxFileTest, CodePagesConvertBothWays) {
     EXPECT_EQ(readParadoxTable(file).records[0][0], QStringLiteral("été?"));
 }
 
-TEST_F(ParadoxFileTest, UpdateRewritesOnlyThatRecord) {
+TEST_F(ParadoxFileTest, UpdateRewritesOnlyThatRecord)
+{
     const QString file = path("update.db");
     TableData data = everyTypeTable();
     for (int i = 0; i < 200; ++i)
@@ -247,7 +253,8 @@ TEST_F(ParadoxFileTest, UpdateRewritesOnlyThatRecord) {
     EXPECT_EQ(back.records[151], data.records[151]);
 }
 
-TEST_F(ParadoxFileTest, FailedUpdateLeavesEveryByte) {
+TEST_F(ParadoxFileTest, FailedUpdateLeavesEveryByte)
+{
     const QString file = path("update.db");
     writeParadoxTable(file, everyTypeTable());
     const QByteArray before = fileBytes(file);
@@ -271,7 +278,8 @@ TEST_F(ParadoxFileTest, FailedUpdateLeavesEveryByte) {
     EXPECT_EQ(fileBytes(file), changed);
 }
 
-TEST_F(ParadoxFileTest, ReplacingKeepsTheOldTableWhenTheNewOneCannotBeMade) {
+TEST_F(ParadoxFileTest, ReplacingKeepsTheOldTableWhenTheNewOneCannotBeMade)
+{
     const QString file = path("keep.db");
     writeParadoxTable(file, everyTypeTable());
     const QByteArray before = fileBytes(file);
@@ -286,7 +294,8 @@ TEST_F(ParadoxFileTest, ReplacingKeepsTheOldTableWhenTheNewOneCannotBeMade) {
 }
 
 // A valid file of three blocks (2 KB blocks of 100-byte records: 20 records each).
-QByteArray threeBlockFile(const QString &path) {
+QByteArray threeBlockFile(const QString &path)
+{
     TableData data;
     data.fields = {{"Id", FieldType::Long, 4}, {"Text", FieldType::Alpha, 96}};
     for (int i = 0; i < 50; ++i)
@@ -295,7 +304,8 @@ QByteArray threeBlockFile(const QString &path) {
     return fileBytes(path);
 }
 
-TEST_F(ParadoxFileTest, MalformedFilesGiveErrorsNamingFileAndReason) {
+TEST_F(ParadoxFileTest, MalformedFilesGiveErrorsNamingFileAndReason)
+{
     const QString file = path("bad.db");
     const QByteArray good = threeBlockFile(file);
     const int header = 0x800;
@@ -347,7 +357,8 @@ TEST_F(ParadoxFileTest, MalformedFilesGiveErrorsNamingFileAndReason) {
     }
 }
 
-TEST_F(ParadoxFileTest, EveryDamagedHeaderByteReadsOrFailsCleanly) {
+TEST_F(ParadoxFileTest, EveryDamagedHeaderByteReadsOrFailsCleanly)
+{
     const QString file = path("flip.db");
     const QByteArray good = threeBlockFile(file);
     for (int offset = 0; offset < 0x200; ++offset)
@@ -363,7 +374,8 @@ TEST_F(ParadoxFileTest, EveryDamagedHeaderByteReadsOrFailsCleanly) {
         }
 }
 
-TEST_F(ParadoxFileTest, EmptyBlockInTheChainIsNoError) {
+TEST_F(ParadoxFileTest, EmptyBlockInTheChainIsNoError)
+{
     const QString file = path("empty-block.db");
     QByteArray bytes = threeBlockFile(file);
     // Block 2 emptied: its last-record offset becomes minus one record, and the header
@@ -377,7 +389,8 @@ TEST_F(ParadoxFileTest, EmptyBlockInTheChainIsNoError) {
     EXPECT_EQ(data.records[20][0], 40);
 }
 
-TEST_F(ParadoxFileTest, EncryptedTableIsRefusedByName) {
+TEST_F(ParadoxFileTest, EncryptedTableIsRefusedByName)
+{
     const QString file = path("secret.db");
     {
         pxlib::Document px(file, {{"Name", 0x01, 10}}, 0, 1252, "letmein");

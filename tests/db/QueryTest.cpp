@@ -18,7 +18,8 @@ namespace {
 // Two small tables on disk: cost lines with money and number columns, and their groups.
 class QueryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(dir.isValid());
         writeGroups({{1, "Walls", 0}, {2, "Roof", 1}, {3, "Spare", QVariant()}});
         writeParadoxTable(
@@ -34,7 +35,8 @@ protected:
     }
     void TearDown() override { Session::defaultSession().dropConnections(); }
 
-    void writeGroups(const QVector<QVector<QVariant>> &rows) {
+    void writeGroups(const QVector<QVector<QVariant>> &rows)
+    {
         writeParadoxTable(
             dir.filePath("groups.db"),
             {{{"Link_Grp", FieldType::Long, 4}, {"Name", FieldType::Alpha, 20}, {"Reserved", FieldType::Short, 2}},
@@ -43,14 +45,16 @@ protected:
              rows});
     }
 
-    std::unique_ptr<Query> query(const QString &sql) {
+    std::unique_ptr<Query> query(const QString &sql)
+    {
         auto q = std::make_unique<Query>();
         q->setDatabaseName(dir.path());
         q->setSql(sql.split('\n'));
         return q;
     }
 
-    static QStringList column(Query &q, const QString &field) {
+    static QStringList column(Query &q, const QString &field)
+    {
         QStringList values;
         for (q.first(); !q.eof(); q.next())
             values << q.value(field).toString();
@@ -62,7 +66,8 @@ protected:
 
 } // namespace
 
-TEST_F(QueryTest, GroupsJoinsAndTypesColumns) {
+TEST_F(QueryTest, GroupsJoinsAndTypesColumns)
+{
     Query q;
     q.setDatabaseName(dir.path());
     q.setSql({"SELECT", "  \"\" AS JOB, G.Name AS codeName, SUM(C.Qty) AS QTY, \"A\" AS TYPE, SUM(C.Cost) AS cost,",
@@ -88,7 +93,8 @@ TEST_F(QueryTest, GroupsJoinsAndTypesColumns) {
     EXPECT_EQ(q.codePage(), 1252);
 }
 
-TEST_F(QueryTest, BlankValuesPassNotOfAComparison) {
+TEST_F(QueryTest, BlankValuesPassNotOfAComparison)
+{
     auto qPtr = query("Select * from Groups where not(Groups.reserved =1) ORDER BY NAME DESC, LINK_GRP ASC ");
     Query &q = *qPtr;
     q.open();
@@ -97,7 +103,8 @@ TEST_F(QueryTest, BlankValuesPassNotOfAComparison) {
     EXPECT_EQ(q.fields()[2], (FieldDef{"Reserved", FieldType::Short, 2}));
 }
 
-TEST_F(QueryTest, FilterHidesRowsBeforeTheyAreRead) {
+TEST_F(QueryTest, FilterHidesRowsBeforeTheyAreRead)
+{
     auto qPtr = query("SELECT Link_Cost, Link_Grp AS PhaseID FROM cost_lines ORDER BY Link_Cost");
     Query &q = *qPtr;
     q.setFiltered(true);
@@ -115,7 +122,8 @@ TEST_F(QueryTest, FilterHidesRowsBeforeTheyAreRead) {
     EXPECT_THROW(q.setFilter("Nothing=1"), DbError);
 }
 
-TEST_F(QueryTest, ParametersBindByName) {
+TEST_F(QueryTest, ParametersBindByName)
+{
     auto qPtr = query("SELECT Name FROM groups WHERE Link_Grp >= :First AND Name <> :skip ORDER BY Name");
     Query &q = *qPtr;
     q.setParameter("first", 2);
@@ -133,7 +141,8 @@ TEST_F(QueryTest, ParametersBindByName) {
     }
 }
 
-TEST_F(QueryTest, ChangedFileIsReadAgain) {
+TEST_F(QueryTest, ChangedFileIsReadAgain)
+{
     auto qPtr = query("SELECT Name FROM groups ORDER BY Name");
     Query &q = *qPtr;
     q.open();
@@ -155,7 +164,8 @@ TEST_F(QueryTest, ChangedFileIsReadAgain) {
     EXPECT_EQ(column(q, "Name"), QStringList({"Loft", "Roof", "Spare", "Walls"}));
 }
 
-TEST_F(QueryTest, RequiredFieldsAreChecked) {
+TEST_F(QueryTest, RequiredFieldsAreChecked)
+{
     const struct {
         FieldList required;
         const char *mentions; // empty: opens
@@ -180,7 +190,8 @@ TEST_F(QueryTest, RequiredFieldsAreChecked) {
     }
 }
 
-TEST_F(QueryTest, ErrorsNameStatementAndCause) {
+TEST_F(QueryTest, ErrorsNameStatementAndCause)
+{
     const struct {
         const char *sql, *mentions;
     } cases[] = {
@@ -213,7 +224,8 @@ TEST_F(QueryTest, ErrorsNameStatementAndCause) {
     EXPECT_THROW(nowhere.open(), DbError);
 }
 
-TEST_F(QueryTest, SessionCloseClosesOpenQueries) {
+TEST_F(QueryTest, SessionCloseClosesOpenQueries)
+{
     Session &session = Session::defaultSession();
     auto aPtr = query("SELECT * FROM groups");
     Query &a = *aPtr;
@@ -233,7 +245,8 @@ TEST_F(QueryTest, SessionCloseClosesOpenQueries) {
     EXPECT_EQ(a.recordCount(), 3);
 }
 
-TEST_F(QueryTest, RepeatedColumnNamesBecomeUnique) {
+TEST_F(QueryTest, RepeatedColumnNamesBecomeUnique)
+{
     auto small = query("SELECT Name, name, Link_Grp AS NAME_1, Name FROM groups WHERE Link_Grp = 1");
     small->open();
     QStringList names;

@@ -1,5 +1,5 @@
-#include "db/DbError.h"
 #include "db/SqlDialect.h"
+#include "db/DbError.h"
 
 #include <QHash>
 
@@ -12,11 +12,14 @@ namespace {
 // Table layouts by lower-case file name, as the engine would hand them over.
 const QHash<QString, FieldList> layouts = {
     {"projname.db",
-     {{"LongName", FieldType::Alpha, 40}, {"ShortName", FieldType::Alpha, 40}, {"ReservedLibrary", FieldType::Short, 2}}},
-    {"prod_lib.db", {{"Link_lib", FieldType::Long, 4}, {"Name", FieldType::Alpha, 40}, {"Lib_level", FieldType::Short, 2}}},
-    {"prod_cat.db", {{"Link_cat", FieldType::Long, 4}, {"Link_lib", FieldType::Long, 4}, {"Name", FieldType::Alpha, 30}}},
-    {"qvex_cst.db",
-     {{"Link_Cost", FieldType::Long, 4}, {"Qty", FieldType::Number, 8}, {"Cost", FieldType::Money, 8}}},
+     {{"LongName", FieldType::Alpha, 40},
+      {"ShortName", FieldType::Alpha, 40},
+      {"ReservedLibrary", FieldType::Short, 2}}},
+    {"prod_lib.db",
+     {{"Link_lib", FieldType::Long, 4}, {"Name", FieldType::Alpha, 40}, {"Lib_level", FieldType::Short, 2}}},
+    {"prod_cat.db",
+     {{"Link_cat", FieldType::Long, 4}, {"Link_lib", FieldType::Long, 4}, {"Name", FieldType::Alpha, 30}}},
+    {"qvex_cst.db", {{"Link_Cost", FieldType::Long, 4}, {"Qty", FieldType::Number, 8}, {"Cost", FieldType::Money, 8}}},
 };
 
 ResolvedTable resolve(const QString &name)
@@ -69,11 +72,11 @@ TEST(SqlDialect, InfersResultColumnTypes)
         FieldType type;
         int size;
     } expected[] = {
-        {true, FieldType::Alpha, 1},  {true, FieldType::Alpha, 2},   {true, FieldType::Alpha, 40},
-        {true, FieldType::Alpha, 40}, {true, FieldType::Money, 8},   {true, FieldType::Number, 8},
-        {true, FieldType::Long, 4},   {true, FieldType::Long, 4},    {true, FieldType::Short, 2},
-        {true, FieldType::Number, 8}, {true, FieldType::Long, 4},    {true, FieldType::Number, 8},
-        {false, FieldType::Alpha, 0}, {true, FieldType::Long, 4},    {true, FieldType::Number, 8},
+        {true, FieldType::Alpha, 1},  {true, FieldType::Alpha, 2}, {true, FieldType::Alpha, 40},
+        {true, FieldType::Alpha, 40}, {true, FieldType::Money, 8}, {true, FieldType::Number, 8},
+        {true, FieldType::Long, 4},   {true, FieldType::Long, 4},  {true, FieldType::Short, 2},
+        {true, FieldType::Number, 8}, {true, FieldType::Long, 4},  {true, FieldType::Number, 8},
+        {false, FieldType::Alpha, 0}, {true, FieldType::Long, 4},  {true, FieldType::Number, 8},
         {true, FieldType::Money, 8},
     };
     ASSERT_EQ(sql.columns.size(), int(std::size(expected)));

@@ -81,11 +81,10 @@ const QStringList itemsSql = {
     "ORDER BY d2.Name, d3.Name, d1.Link_QuarvexPrd",
 };
 
-const FieldList itemFields = {{"PHASE", FieldType::Alpha, 20},   {"LOCATION", FieldType::Alpha, 60},
-                              {"Quantity", FieldType::Number, 8}, {"Product", FieldType::Alpha, 40},
-                              {"UOM", FieldType::Alpha, 20},      {"LabQty1", FieldType::Number, 8},
-                              {"LabQty2", FieldType::Number, 8},  {"QuarvexID", FieldType::Long, 4},
-                              {"PhaseID", FieldType::Long, 4}};
+const FieldList itemFields = {
+    {"PHASE", FieldType::Alpha, 20},   {"LOCATION", FieldType::Alpha, 60}, {"Quantity", FieldType::Number, 8},
+    {"Product", FieldType::Alpha, 40}, {"UOM", FieldType::Alpha, 20},      {"LabQty1", FieldType::Number, 8},
+    {"LabQty2", FieldType::Number, 8}, {"QuarvexID", FieldType::Long, 4},  {"PhaseID", FieldType::Long, 4}};
 
 const QStringList demolitionItems = {"Démolition|First Floor|10|Remove partitions|hr|||2|3",
                                      "Démolition|Ground Floor|40|Strip ceiling|m2|2|0|1|3"};
@@ -162,16 +161,18 @@ QList<Statement> statements()
                   framing + "PLY-12||M|96|Plywood 12mm|7", framing + "TIM-90|60|M|540|Stud 90x45|7"}),
 
         preview("SELECT L.Export, L.Name FROM Prod_Lib AS L WHERE Lib_level=1 ORDER BY Export, Name", {"LAB|Labour"}),
-        preview("SELECT C.Export, C.Name FROM Prod_Lib AS L JOIN Prod_Cat AS C ON (Prod_Lib.Link_Lib=Prod_cat.Link_Lib) "
-                "WHERE Lib_level=1 ORDER BY C.Export, C.Name",
-                {"CARP|Carpentry", "DEMO|Demolition crew"}),
+        preview(
+            "SELECT C.Export, C.Name FROM Prod_Lib AS L JOIN Prod_Cat AS C ON (Prod_Lib.Link_Lib=Prod_cat.Link_Lib) "
+            "WHERE Lib_level=1 ORDER BY C.Export, C.Name",
+            {"CARP|Carpentry", "DEMO|Demolition crew"}),
         preview("SELECT P.Export, P.Desct AS Name FROM Product AS P WHERE (P.Type=\"L0\")OR(P.Type=\"L1\") ORDER BY "
                 "Export, Name",
                 {"|Remove partitions", "FW|Frame wall", "HD|Hang door", "SC|Strip ceiling"}),
         preview("SELECT L.Export, L.Name FROM Prod_Lib AS L WHERE Lib_level=6 ORDER BY Export, Name", {"|Materials"}),
-        preview("SELECT C.Export, C.Name FROM Prod_Lib AS L JOIN Prod_Cat AS C ON (Prod_Lib.Link_Lib=Prod_cat.Link_Lib) "
-                "WHERE Lib_level=6 ORDER BY C.Export, C.Name",
-                {"TIM|Timber"}),
+        preview(
+            "SELECT C.Export, C.Name FROM Prod_Lib AS L JOIN Prod_Cat AS C ON (Prod_Lib.Link_Lib=Prod_cat.Link_Lib) "
+            "WHERE Lib_level=6 ORDER BY C.Export, C.Name",
+            {"TIM|Timber"}),
         preview("SELECT M.SKU As Export, M.Desct AS Name FROM Material AS M ORDER BY Export, Name",
                 {"NAIL-75|Nails 75mm", "PLY-12|Plywood 12mm", "TIM-90|Stud 90x45"}),
     };
@@ -218,10 +219,7 @@ std::string describe(const FieldList &fields)
     return parts.join(QStringLiteral(", ")).toStdString();
 }
 
-std::string lines(const QStringList &rows)
-{
-    return rows.join('\n').toStdString();
-}
+std::string lines(const QStringList &rows) { return rows.join('\n').toStdString(); }
 
 class Statements : public ::testing::Test {
 protected:

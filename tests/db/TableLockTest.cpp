@@ -25,7 +25,8 @@ namespace {
 class LockingProcess {
 public:
     enum Kind { Posix, Flock };
-    LockingProcess(const QString &path, Kind kind) {
+    LockingProcess(const QString &path, Kind kind)
+    {
         int ready[2];
         if (::pipe(ready) != 0)
             return;
@@ -49,7 +50,8 @@ public:
         ::close(ready[0]);
         ::close(ready[1]);
     }
-    ~LockingProcess() {
+    ~LockingProcess()
+    {
         if (m_pid > 0) {
             ::kill(m_pid, SIGKILL);
             ::waitpid(m_pid, nullptr, 0);
@@ -65,20 +67,23 @@ private:
 
 class TableLockTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         writeParadoxTable(tablePath(), {{{"Link_QuarvexPrd", FieldType::Long, 4}, {"REFERENCE", FieldType::Alpha, 60}},
                                         1,
                                         1252,
                                         {{1, "first"}, {2, "second"}}});
     }
     QString tablePath() const { return m_dir.filePath("qvex_prd.DB"); }
-    void writeFile(const QString &name, const QByteArray &bytes) const {
+    void writeFile(const QString &name, const QByteArray &bytes) const
+    {
         QFile file(m_dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
     // Stamps the first record; the error text, or empty when it was written.
-    QString stampFirst(const QString &value) {
+    QString stampFirst(const QString &value)
+    {
         Table table;
         table.setDatabaseName(m_dir.path());
         table.setTableName("QVEX_PRD");
@@ -100,7 +105,8 @@ protected:
 
 } // namespace
 
-TEST_F(TableLockTest, LockFilesWithEntriesForTheTableRefuseWriting) {
+TEST_F(TableLockTest, LockFilesWithEntriesForTheTableRefuseWriting)
+{
     // A table lock file holds entries while quarvex has the table open; the
     // folder's PARADOX.LCK lists the tables in use by name.
     const struct {
@@ -131,7 +137,8 @@ TEST_F(TableLockTest, LockFilesWithEntriesForTheTableRefuseWriting) {
     EXPECT_EQ(firstReference(), "stamped");
 }
 
-TEST_F(TableLockTest, ReadingIgnoresLocks) {
+TEST_F(TableLockTest, ReadingIgnoresLocks)
+{
     writeFile("QVEX_PRD.LCK", "QVEX_PRD");
     const LockingProcess other(tablePath(), LockingProcess::Posix);
     ASSERT_TRUE(other.locked());
@@ -144,7 +151,8 @@ TEST_F(TableLockTest, ReadingIgnoresLocks) {
     EXPECT_EQ(table.recordCount(), 2);
 }
 
-TEST_F(TableLockTest, ByteRangeLocksOfAnotherProcessRefuseWriting) {
+TEST_F(TableLockTest, ByteRangeLocksOfAnotherProcessRefuseWriting)
+{
     for (const QString &locked : {tablePath(), m_dir.filePath("QVEX_PRD.lck")}) {
         SCOPED_TRACE(locked.toStdString());
         writeFile("QVEX_PRD.lck", ""); // no entries: only the byte-range lock tells
@@ -158,7 +166,8 @@ TEST_F(TableLockTest, ByteRangeLocksOfAnotherProcessRefuseWriting) {
     }
 }
 
-TEST_F(TableLockTest, TwoCopiesNeverWriteOneTableAtOnce) {
+TEST_F(TableLockTest, TwoCopiesNeverWriteOneTableAtOnce)
+{
     {
         const LockingProcess otherCopy(tablePath(), LockingProcess::Flock);
         ASSERT_TRUE(otherCopy.locked());
@@ -183,7 +192,8 @@ TEST_F(TableLockTest, TwoCopiesNeverWriteOneTableAtOnce) {
     EXPECT_EQ(firstReference(), "ours");
 }
 
-TEST_F(TableLockTest, ALockTakenWhileEditingStopsTheNextPost) {
+TEST_F(TableLockTest, ALockTakenWhileEditingStopsTheNextPost)
+{
     Table table;
     table.setDatabaseName(m_dir.path());
     table.setTableName("QVEX_PRD");

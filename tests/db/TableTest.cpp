@@ -1,6 +1,6 @@
+#include "db/Table.h"
 #include "db/DbError.h"
 #include "db/ParadoxFile.h"
-#include "db/Table.h"
 #include "db/TableFiles.h"
 
 #include <QFile>
@@ -28,16 +28,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        writeParadoxTable(dir.filePath("Qvex_Prd.DB"), {{{"Link_QuarvexPrd", FieldType::Long, 4},
-                                                          {"Link_Phs", FieldType::Long, 4},
-                                                          {"M1", FieldType::Short, 2},
-                                                          {"REFERENCE", FieldType::Alpha, 12}},
-                                                         1,
-                                                         1252,
-                                                         {{1, 3, QVariant(), "a"},
-                                                          {2, 7, QVariant(), "b"},
-                                                          {3, 7, 1, QVariant()},
-                                                          {4, 9, QVariant(), "d"}}});
+        writeParadoxTable(
+            dir.filePath("Qvex_Prd.DB"),
+            {{{"Link_QuarvexPrd", FieldType::Long, 4},
+              {"Link_Phs", FieldType::Long, 4},
+              {"M1", FieldType::Short, 2},
+              {"REFERENCE", FieldType::Alpha, 12}},
+             1,
+             1252,
+             {{1, 3, QVariant(), "a"}, {2, 7, QVariant(), "b"}, {3, 7, 1, QVariant()}, {4, 9, QVariant(), "d"}}});
         table.setDatabaseName(dir.path());
         table.setTableName("QVEX_PRD.db"); // found without case
         // Keyed on PHS and LINE; names in mixed case, a blank name and number, a tie on QTY.
@@ -119,10 +118,27 @@ TEST_F(TableTest, ErrorsNameTheTableAndTheFault)
         std::function<void()> action;
         QString message;
     } cases[] = {
-        {[&] { table.open(); table.value("Nope"); }, "no field Nope"},
-        {[&] { table.open(); table.setValue("M1", 1); }, "outside edit mode"},
-        {[&] { table.open(); table.setFiltered(true); table.setFilter("Link_Phs="); }, "Link_Phs="},
-        {[&] { table.setTableName("missing.db"); table.open(); }, "missing.db: the table does not exist"},
+        {[&] {
+             table.open();
+             table.value("Nope");
+         },
+         "no field Nope"},
+        {[&] {
+             table.open();
+             table.setValue("M1", 1);
+         },
+         "outside edit mode"},
+        {[&] {
+             table.open();
+             table.setFiltered(true);
+             table.setFilter("Link_Phs=");
+         },
+         "Link_Phs="},
+        {[&] {
+             table.setTableName("missing.db");
+             table.open();
+         },
+         "missing.db: the table does not exist"},
     };
     for (const Case &c : cases) {
         EXPECT_TRUE(errorOf(c.action).contains(c.message)) << c.message.toStdString();
@@ -154,12 +170,12 @@ TEST_F(TableTest, IndexOrdersTheFilteredRecords)
         QString fieldNames;
         QVariantList lines;
     } cases[] = {
-        {"", "", {1, 2, 3, 4}},               // file order
-        {"byname", "", {3, 2, 1, 4}},         // blank, Alpha, beta, Charlie
-        {"ByNameDesc", "", {4, 1, 2, 3}},     // Charlie, beta, Alpha, blank
-        {"ByNameExact", "", {3, 2, 4, 1}},    // capitals before small letters
+        {"", "", {1, 2, 3, 4}},            // file order
+        {"byname", "", {3, 2, 1, 4}},      // blank, Alpha, beta, Charlie
+        {"ByNameDesc", "", {4, 1, 2, 3}},  // Charlie, beta, Alpha, blank
+        {"ByNameExact", "", {3, 2, 4, 1}}, // capitals before small letters
         {"ByNameExactDesc", "", {1, 4, 2, 3}},
-        {"", "QTY;NAME", {3, 4, 1, 2}},       // 9.5 before 10; the tie decided by NAME
+        {"", "QTY;NAME", {3, 4, 1, 2}}, // 9.5 before 10; the tie decided by NAME
     };
     for (const Case &c : cases) {
         if (c.fieldNames.isEmpty())
@@ -205,11 +221,8 @@ TEST_F(TableTest, FindKeySearchesTheLeadingKeyFields)
         QVariantList key;
         QVariant name; // null: not found
     } cases[] = {
-        {{7}, "beta"},
-        {{7, 2}, "Alpha"},
-        {{"9", 1}, "aardvark"}, // converted to the field's type
-        {{9, 2}, QVariant()},
-        {{8}, QVariant()},
+        {{7}, "beta"},        {{7, 2}, "Alpha"}, {{"9", 1}, "aardvark"}, // converted to the field's type
+        {{9, 2}, QVariant()}, {{8}, QVariant()},
     };
     for (const Case &c : cases) {
         items.first();
@@ -261,11 +274,32 @@ TEST_F(TableTest, IndexErrorsNameTheTableIndexAndField)
         {[&] { items.addIndex("byname", "QTY", {}); }, "index byname already exists"},
         {[&] { items.addIndex("ByCode", "NAME;CODE", {}); }, "index ByCode: no field CODE"},
         {[&] { items.deleteIndex("ByCode"); }, "no index ByCode"},
-        {[&] { items.setIndexName("ByCode"); items.open(); }, "no index ByCode"},
-        {[&] { items.open(); items.setIndexFieldNames("QTY;CODE"); }, "index fields QTY;CODE: no field CODE"},
-        {[&] { items.open(); items.findKey({7, 1, "beta"}); }, "a key search takes 1 to 2 values, not 3"},
-        {[&] { items.setTableName("Qvex_Prd"); items.open(); items.findKey({"x"}); }, "Link_QuarvexPrd"},
-        {[&] { items.setTableName("Gone"); items.addIndex("ByName", "NAME", {}); }, "Gone: the table does not exist"},
+        {[&] {
+             items.setIndexName("ByCode");
+             items.open();
+         },
+         "no index ByCode"},
+        {[&] {
+             items.open();
+             items.setIndexFieldNames("QTY;CODE");
+         },
+         "index fields QTY;CODE: no field CODE"},
+        {[&] {
+             items.open();
+             items.findKey({7, 1, "beta"});
+         },
+         "a key search takes 1 to 2 values, not 3"},
+        {[&] {
+             items.setTableName("Qvex_Prd");
+             items.open();
+             items.findKey({"x"});
+         },
+         "Link_QuarvexPrd"},
+        {[&] {
+             items.setTableName("Gone");
+             items.addIndex("ByName", "NAME", {});
+         },
+         "Gone: the table does not exist"},
     };
     for (const Case &c : cases) {
         const QString error = errorOf(c.action);

@@ -16,20 +16,24 @@
 namespace {
 class DebugLogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_env.set("TOCREWMINT_HOME", m_home.path());
         DebugLogOff = false;
     }
-    QByteArray logBytes() const {
+    QByteArray logBytes() const
+    {
         QFile file(debugLogPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    QStringList logLines() const {
+    QStringList logLines() const
+    {
         QStringList lines = QString::fromUtf8(logBytes()).split("\r\n");
         lines.removeLast(); // after the last line end
         return lines;
     }
-    void writeLog(int lines) const {
+    void writeLog(int lines) const
+    {
         QFile file(debugLogPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         for (int i = 1; i <= lines; ++i)
@@ -41,7 +45,8 @@ protected:
 };
 } // namespace
 
-TEST_F(DebugLogTest, EntryHasDateTimeMainThreadIdAndMessage) {
+TEST_F(DebugLogTest, EntryHasDateTimeMainThreadIdAndMessage)
+{
     DebugLog("first");
     DebugLog(QString::fromUtf8("Démolition"));
     EXPECT_EQ(debugLogPath(), m_home.path() + "/DEBUG.LOG");
@@ -55,7 +60,8 @@ TEST_F(DebugLogTest, EntryHasDateTimeMainThreadIdAndMessage) {
     EXPECT_FALSE(logBytes().contains("\n\n") || logBytes().replace("\r\n", "").contains('\n'));
 }
 
-TEST_F(DebugLogTest, KeepsAtMost500Entries) {
+TEST_F(DebugLogTest, KeepsAtMost500Entries)
+{
     const struct {
         int before;
         int firstKept;
@@ -72,7 +78,8 @@ TEST_F(DebugLogTest, KeepsAtMost500Entries) {
     }
 }
 
-TEST_F(DebugLogTest, AMessageOfTwoLinesCountsOnceWhenWrittenAndTwiceAfterwards) {
+TEST_F(DebugLogTest, AMessageOfTwoLinesCountsOnceWhenWrittenAndTwiceAfterwards)
+{
     writeLog(499);
     DebugLog("top\r\nbottom");
     QStringList lines = logLines();
@@ -85,7 +92,8 @@ TEST_F(DebugLogTest, AMessageOfTwoLinesCountsOnceWhenWrittenAndTwiceAfterwards) 
     EXPECT_EQ(lines.first(), "old 3");
 }
 
-TEST_F(DebugLogTest, AFailedWriteSwitchesTheLogOffSilently) {
+TEST_F(DebugLogTest, AFailedWriteSwitchesTheLogOffSilently)
+{
     ASSERT_TRUE(QDir().mkpath(debugLogPath())); // a folder where the file should be
     DebugLog("lost");
     EXPECT_TRUE(DebugLogOff);
@@ -94,7 +102,8 @@ TEST_F(DebugLogTest, AFailedWriteSwitchesTheLogOffSilently) {
     EXPECT_FALSE(QFile::exists(debugLogPath()));
 }
 
-TEST_F(DebugLogTest, DebugLogFileWritesTheNameAndASummary) {
+TEST_F(DebugLogTest, DebugLogFileWritesTheNameAndASummary)
+{
     DebugLogFile("Missing.INI", "1 sections");
     EXPECT_FALSE(QFile::exists(debugLogPath()));
     QFile ini(m_home.filePath("Some.INI"));
@@ -108,7 +117,8 @@ TEST_F(DebugLogTest, DebugLogFileWritesTheNameAndASummary) {
     EXPECT_TRUE(lines.at(1).endsWith("]  " + m_home.filePath("Some.INI") + ": 20 bytes, 1 sections"));
 }
 
-TEST_F(DebugLogTest, FlushFolderDeletesPlainFilesOnly) {
+TEST_F(DebugLogTest, FlushFolderDeletesPlainFilesOnly)
+{
     QDir dir(m_home.path());
     ASSERT_TRUE(dir.mkpath("scratch/sub"));
     for (const char *name : {"scratch/a.db", "scratch/b", "scratch/.hidden", "scratch/sub/c.txt"}) {
@@ -123,7 +133,8 @@ TEST_F(DebugLogTest, FlushFolderDeletesPlainFilesOnly) {
     EXPECT_EQ(YesNo(true), "Yes");
 }
 
-TEST_F(DebugLogTest, CountInstancesCountsOurFileNameFromAnyFolderOnly) {
+TEST_F(DebugLogTest, CountInstancesCountsOurFileNameFromAnyFolderOnly)
+{
     QTemporaryDir elsewhere;
     const QString sameName = elsewhere.filePath(programFileName().toUpper());
     const QString otherName = elsewhere.filePath("other-program");

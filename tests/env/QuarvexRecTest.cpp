@@ -151,7 +151,8 @@ TEST_F(QuarvexRecTest, FillMRUAndTheDataFolderListReadTheUsersKey)
     EXPECT_TRUE(QString::fromUtf8([] {
                     QFile log(debugLogPath());
                     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-                }()).contains("]  FillMRU\r\n"));
+                }())
+                    .contains("]  FillMRU\r\n"));
     QuarvexRec.UserName = "";
     FillMRU();
     EXPECT_EQ(QuarvexRec.MRU[1], "");

@@ -1,6 +1,6 @@
+#include "export/ExportLogging.h"
 #include "db/ParadoxFile.h"
 #include "env/QuarvexRec.h"
-#include "export/ExportLogging.h"
 #include "fixtures/QuarvexFixture.h"
 #include "settings/Settings.h"
 #include "support/ScriptedUi.h"
@@ -44,7 +44,8 @@ TEST_F(ExportLoggingTest, MilestoneIsSetOnThePhasesLineItemsOnly)
     AppRec.INCMILELOG = true;
     AppRec.MILEINDEX = 0;
     EXPECT_TRUE(DoLogging(7, m_view));
-    EXPECT_EQ(m_statuses, (QStringList{"Logging item 1\\3", "Logging item 2\\3", "Logging item 3\\3", "QX logging to M1"}));
+    EXPECT_EQ(m_statuses,
+              (QStringList{"Logging item 1\\3", "Logging item 2\\3", "Logging item 3\\3", "QX logging to M1"}));
     const db::TableData after = lineItems();
     for (int row = 0; row < m_before.records.size(); ++row) {
         QVector<QVariant> expected = m_before.records.at(row);
@@ -101,7 +102,8 @@ TEST_F(ExportLoggingTest, AFailingRowEndsThePhaseWithTheMessageAndLeavesTheTable
     QuarvexRec.ProjectPath = m_fixture.dataPath(); // no line-item table here
     EXPECT_FALSE(DoLogging(7, m_view));
     ASSERT_EQ(m_ui.shown.size(), 1);
-    EXPECT_TRUE(m_ui.shown.at(0).startsWith("inform: DoLogging - Error opening table \r\n")) << m_ui.shown.at(0).toStdString();
+    EXPECT_TRUE(m_ui.shown.at(0).startsWith("inform: DoLogging - Error opening table \r\n"))
+        << m_ui.shown.at(0).toStdString();
 
     // A table without the milestone column: the first row fails, nothing is written.
     m_ui.shown.clear();

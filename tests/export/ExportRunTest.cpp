@@ -30,7 +30,8 @@ private:
 
 class ExportRunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_fixture.standardProject();
         m_fixture.write();
         AppRec = TAppRec();
@@ -54,7 +55,8 @@ protected:
     ScriptedUi m_ui;
 };
 
-TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises) {
+TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises)
+{
     QuarvexRec.ProjectName = QString(45, 'P');
     AppRec.JOBNUMBER = QString(42, '7');
     AppRec.showMaterial = true;
@@ -96,7 +98,8 @@ TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises) {
                                         "** Export sent to:", base + ".csv"}));
 }
 
-TEST_F(ExportRunTest, NothingBuiltOrAnUnknownGroupingEndsWithoutFiles) {
+TEST_F(ExportRunTest, NothingBuiltOrAnUnknownGroupingEndsWithoutFiles)
+{
     struct Case {
         bool tasks, materials;
         int tasksBy;
@@ -124,7 +127,8 @@ TEST_F(ExportRunTest, NothingBuiltOrAnUnknownGroupingEndsWithoutFiles) {
     }
 }
 
-TEST_F(ExportRunTest, PhasesWithoutRowsGiveTitleOnlyFiles) {
+TEST_F(ExportRunTest, PhasesWithoutRowsGiveTitleOnlyFiles)
+{
     AppRec.ExportList = QStringList{"9"};
     AppRec.showMaterial = true;
     TExportRun run;
@@ -135,7 +139,8 @@ TEST_F(ExportRunTest, PhasesWithoutRowsGiveTitleOnlyFiles) {
     EXPECT_EQ(run.Memo.size(), 7);
 }
 
-TEST_F(ExportRunTest, ASecondRunStartsFromANewTableAndTheRunRemovesItAtTheEnd) {
+TEST_F(ExportRunTest, ASecondRunStartsFromANewTableAndTheRunRemovesItAtTheEnd)
+{
     {
         TExportRun run;
         run.Run();
@@ -149,7 +154,8 @@ TEST_F(ExportRunTest, ASecondRunStartsFromANewTableAndTheRunRemovesItAtTheEnd) {
     EXPECT_TRUE(tempTable().isEmpty());
 }
 
-TEST_F(ExportRunTest, ACancelledWriterAbortsAndTakesItsFilesAway) {
+TEST_F(ExportRunTest, ACancelledWriterAbortsAndTakesItsFilesAway)
+{
     const QString olderCsv = inbox() + "/HILL_J-1001.csv";
     QDir().mkpath(inbox());
     QFile older(olderCsv);
@@ -167,7 +173,8 @@ TEST_F(ExportRunTest, ACancelledWriterAbortsAndTakesItsFilesAway) {
     EXPECT_EQ(inboxFiles(), QStringList{"HILL_J-1001.csv"});
 }
 
-TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns) {
+TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)
+{
     struct Case {
         QString job, shortName, message;
     } cases[] = {
@@ -207,7 +214,8 @@ TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns) {
     EXPECT_TRUE(exportNameProblem(" J-1001 ", "HILL", inbox()).isEmpty()); // blanks around are used as typed
 }
 
-TEST_F(ExportRunTest, AFileNameAtTheFileSystemsLimitIsWritten) {
+TEST_F(ExportRunTest, AFileNameAtTheFileSystemsLimitIsWritten)
+{
     const int limit = int(::pathconf(qPrintable(m_home.path()), _PC_NAME_MAX));
     AppRec.JOBNUMBER = QString(limit - int(strlen("HILL_.xls")), 'J');
     TExportRun run;

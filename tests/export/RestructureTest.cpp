@@ -20,13 +20,12 @@ using db::RestructureMark;
 
 namespace {
 
-db::FieldDef def(const QString &name, FieldType type, int size) {
-    return {name, type, size};
-}
+db::FieldDef def(const QString &name, FieldType type, int size) { return {name, type, size}; }
 
 // The temporary export table as the batch copy leaves it: two alpha 1 fields from empty text constants,
 // then the grouped rows.
-db::TableData exportTable() {
+db::TableData exportTable()
+{
     db::TableData data;
     data.fields = {def("JOB", FieldType::Alpha, 1),       def("JOB_DESC", FieldType::Alpha, 1),
                    def("PHASE", FieldType::Alpha, 20),    def("PHASE_DESC", FieldType::Alpha, 40),
@@ -42,7 +41,8 @@ db::TableData exportTable() {
 }
 
 // The message of the DbError the operation throws.
-QString errorOf(const std::function<void()> &operation) {
+QString errorOf(const std::function<void()> &operation)
+{
     try {
         operation();
     } catch (const db::DbError &e) {
@@ -51,7 +51,8 @@ QString errorOf(const std::function<void()> &operation) {
     return QStringLiteral("no error");
 }
 
-QByteArray fileBytes(const QString &path) {
+QByteArray fileBytes(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -60,27 +61,32 @@ class RestructureTest : public ::testing::Test {
 protected:
     QString path(const QString &name) const { return dir.filePath(name); }
     void write(const QString &name, const db::TableData &data) { db::writeParadoxTable(path(name), data); }
-    void load(const QString &name) {
+    void load(const QString &name)
+    {
         restruct.setDatabaseName(dir.path());
         restruct.setTableName(name);
     }
-    void setField(const QString &name, TdBasePxFieldType type, quint16 length, quint16 precision = 0) {
+    void setField(const QString &name, TdBasePxFieldType type, quint16 length, quint16 precision = 0)
+    {
         restruct.setField({name, type, length, precision});
     }
     // A loaded table of four alpha fields A, B, C, D.
-    void loadFourFields() {
+    void loadFourFields()
+    {
         db::TableData data;
         data.fields = {def("A", FieldType::Alpha, 5), def("B", FieldType::Alpha, 5), def("C", FieldType::Alpha, 5),
                        def("D", FieldType::Alpha, 5)};
         write("four.db", data);
         load("four.db");
     }
-    void addRequiredCheck(const QString &field) {
+    void addRequiredCheck(const QString &field)
+    {
         restruct.setValCheck({});
         restruct.ValCheck().Required = true;
         restruct.AddValCheck(field);
     }
-    QVector<int> checkFields() const {
+    QVector<int> checkFields() const
+    {
         QVector<int> numbers;
         for (const auto &check : restruct.description().valChecks)
             numbers.append(check.entry.fieldNumber);
@@ -92,7 +98,8 @@ protected:
     TRestructure restruct;
 };
 
-TEST_F(RestructureTest, ExportSequenceWidensTheFirstTwoFieldsAndKeepsEveryRecordAndField) {
+TEST_F(RestructureTest, ExportSequenceWidensTheFirstTwoFieldsAndKeepsEveryRecordAndField)
+{
     const db::TableData before = exportTable();
     write("tmpCrew.db", before);
 
@@ -127,7 +134,8 @@ TEST_F(RestructureTest, ExportSequenceWidensTheFirstTwoFieldsAndKeepsEveryRecord
     EXPECT_EQ(filled.records.at(2).at(1), QVariant(title));
 }
 
-TEST_F(RestructureTest, FieldsAreAddedDroppedMovedAndConvertedInTheFile) {
+TEST_F(RestructureTest, FieldsAreAddedDroppedMovedAndConvertedInTheFile)
+{
     db::TableData data;
     data.fields = {def("Amount", FieldType::Alpha, 10), def("Qty", FieldType::Number, 8),
                    def("Name", FieldType::Alpha, 30), def("Gone", FieldType::Short, 2),
@@ -160,7 +168,8 @@ TEST_F(RestructureTest, FieldsAreAddedDroppedMovedAndConvertedInTheFile) {
     EXPECT_EQ(after.records.at(1), (QVector<QVariant>{{}, {}, {}, {}, {}}));
 }
 
-TEST(RestructureConvert, ValuesBecomeTheNewTypeOrBlank) {
+TEST(RestructureConvert, ValuesBecomeTheNewTypeOrBlank)
+{
     struct Case {
         QVariant value;
         db::FieldDef target;
@@ -192,7 +201,8 @@ TEST(RestructureConvert, ValuesBecomeTheNewTypeOrBlank) {
     }
 }
 
-TEST_F(RestructureTest, ModifyKeepsTheAddMarkAndTheLoadPosition) {
+TEST_F(RestructureTest, ModifyKeepsTheAddMarkAndTheLoadPosition)
+{
     loadFourFields();
     setField("E", pxAlpha, 8);
     restruct.AddField(false);
@@ -211,7 +221,8 @@ TEST_F(RestructureTest, ModifyKeepsTheAddMarkAndTheLoadPosition) {
     EXPECT_EQ(fieldAt(1).mark, RestructureMark::Keep);
 }
 
-TEST_F(RestructureTest, BcdLengthGoesToTheSecondSize) {
+TEST_F(RestructureTest, BcdLengthGoesToTheSecondSize)
+{
     loadFourFields();
     setField("Price", pxBCD, 2, 9);
     restruct.AddField(false);
@@ -221,7 +232,8 @@ TEST_F(RestructureTest, BcdLengthGoesToTheSecondSize) {
     EXPECT_EQ(fieldAt(5).entry.subType, 0);
 }
 
-TEST_F(RestructureTest, PositionsOutOfRangeAreRefused) {
+TEST_F(RestructureTest, PositionsOutOfRangeAreRefused)
+{
     loadFourFields();
     setField("E", pxAlpha, 8);
     struct Case {
@@ -251,7 +263,8 @@ TEST_F(RestructureTest, PositionsOutOfRangeAreRefused) {
     EXPECT_EQ(fieldAt(5).mark, RestructureMark::Add);
 }
 
-TEST_F(RestructureTest, ChecksFollowTheirFieldsThroughInsertMoveAndDelete) {
+TEST_F(RestructureTest, ChecksFollowTheirFieldsThroughInsertMoveAndDelete)
+{
     loadFourFields();
     addRequiredCheck("A");
     addRequiredCheck("c"); // found without regard to case
@@ -272,7 +285,8 @@ TEST_F(RestructureTest, ChecksFollowTheirFieldsThroughInsertMoveAndDelete) {
     EXPECT_EQ(checkFields(), (QVector<int>{0, 3}));
 }
 
-TEST_F(RestructureTest, TypesThatDoNotSuitTheTableChangeNothingAndCallTheEvent) {
+TEST_F(RestructureTest, TypesThatDoNotSuitTheTableChangeNothingAndCallTheEvent)
+{
     loadFourFields();
     EXPECT_EQ(restruct.tableTypeName(), "PARADOX");
     EXPECT_EQ(restruct.tableLevel(), 7);
@@ -298,7 +312,8 @@ TEST_F(RestructureTest, TypesThatDoNotSuitTheTableChangeNothingAndCallTheEvent) 
     EXPECT_EQ(fieldAt(1).mark, RestructureMark::Keep);
 }
 
-TEST_F(RestructureTest, EncodeValueStoresTheFieldsForm) {
+TEST_F(RestructureTest, EncodeValueStoresTheFieldsForm)
+{
     loadFourFields();
     const auto intAt = [](const QByteArray &value) { return qFromLittleEndian<qint32>(value.constData()); };
     QByteArray value;
@@ -338,7 +353,8 @@ TEST_F(RestructureTest, EncodeValueStoresTheFieldsForm) {
     }
 }
 
-TEST_F(RestructureTest, DateCheckOfTodayStoresThePresenceCodeOnly) {
+TEST_F(RestructureTest, DateCheckOfTodayStoresThePresenceCodeOnly)
+{
     db::TableData data;
     data.fields = {def("Due", FieldType::Date, 4), def("Qty", FieldType::Number, 8)};
     write("dates.db", data);
@@ -366,7 +382,8 @@ TEST_F(RestructureTest, DateCheckOfTodayStoresThePresenceCodeOnly) {
     EXPECT_EQ(restruct.description().valChecks.size(), 1);
 }
 
-TEST_F(RestructureTest, ChecksAndRulesSurviveTheReloadAndADeletedCheckIsGoneAfterTheSecondPass) {
+TEST_F(RestructureTest, ChecksAndRulesSurviveTheReloadAndADeletedCheckIsGoneAfterTheSecondPass)
+{
     db::TableData master;
     master.fields = {def("Code", FieldType::Alpha, 10), def("Name", FieldType::Alpha, 20)};
     master.keyFieldCount = 1;
@@ -422,7 +439,8 @@ TEST_F(RestructureTest, ChecksAndRulesSurviveTheReloadAndADeletedCheckIsGoneAfte
     EXPECT_FALSE(QFile::exists(db::restructureSidecarPath(path("detail.db"))));
 }
 
-TEST_F(RestructureTest, RuleErrors) {
+TEST_F(RestructureTest, RuleErrors)
+{
     db::TableData unkeyed;
     unkeyed.fields = {def("Code", FieldType::Alpha, 10)};
     write("unkeyed.db", unkeyed);
@@ -435,7 +453,8 @@ TEST_F(RestructureTest, RuleErrors) {
     EXPECT_TRUE(restruct.description().refInts.isEmpty());
 }
 
-TEST_F(RestructureTest, PrimaryIndexFieldCountDropsOrCreatesTheKey) {
+TEST_F(RestructureTest, PrimaryIndexFieldCountDropsOrCreatesTheKey)
+{
     db::TableData keyed;
     keyed.fields = {def("Id", FieldType::Long, 4), def("Name", FieldType::Alpha, 10)};
     keyed.keyFieldCount = 1;
@@ -467,7 +486,8 @@ TEST_F(RestructureTest, PrimaryIndexFieldCountDropsOrCreatesTheKey) {
     EXPECT_EQ(restruct.PrimaryIndexFieldCount(), 2);
 }
 
-TEST_F(RestructureTest, AKeyThatTwoRecordsShareLeavesTheTableAsItWas) {
+TEST_F(RestructureTest, AKeyThatTwoRecordsShareLeavesTheTableAsItWas)
+{
     db::TableData data;
     data.fields = {def("Phase", FieldType::Alpha, 10), def("Qty", FieldType::Number, 8)};
     data.records = {{"A", 1.0}, {"B", 2.0}, {"A", 3.0}};
@@ -480,7 +500,8 @@ TEST_F(RestructureTest, AKeyThatTwoRecordsShareLeavesTheTableAsItWas) {
     EXPECT_EQ(fileBytes(path("dup.db")), bytes);
 }
 
-TEST_F(RestructureTest, TableErrors) {
+TEST_F(RestructureTest, TableErrors)
+{
     EXPECT_EQ(errorOf([&] { load("nothing.db"); }), "Table could not be opened");
     EXPECT_FALSE(restruct.isLoaded());
     restruct.AddField(false); // nothing loaded: nothing happens
@@ -498,7 +519,8 @@ TEST_F(RestructureTest, TableErrors) {
     EXPECT_EQ(errorOf([&] { restruct.DoRestructure(); }), "Table could not be opened for exclusive access");
 }
 
-TEST_F(RestructureTest, DataTheEngineCannotCarryIsRefusedByName) {
+TEST_F(RestructureTest, DataTheEngineCannotCarryIsRefusedByName)
+{
     db::TableData data;
     data.fields = {def("Name", FieldType::Alpha, 10), def("Notes", FieldType::Memo, 11)};
     data.records = {{"a", {}}};

@@ -12,12 +12,14 @@ namespace {
 class IniFileTest : public ::testing::Test {
 protected:
     QString path() const { return m_dir.filePath(QStringLiteral("Test.INI")); }
-    void writeFile(const QByteArray &bytes) const {
+    void writeFile(const QByteArray &bytes) const
+    {
         QFile file(path());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    QByteArray fileBytes() const {
+    QByteArray fileBytes() const
+    {
         QFile file(path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -26,7 +28,8 @@ protected:
 };
 } // namespace
 
-TEST_F(IniFileTest, ReadsSectionsAndKeysWithoutCaseAndTrimsValues) {
+TEST_F(IniFileTest, ReadsSectionsAndKeysWithoutCaseAndTrimsValues)
+{
     writeFile("; a comment\n[Options]\n  Width = 12 \nName=\"quoted text\"\nBad=12x\n[empty]\n[OPTIONS]\nWidth=99\n");
     const IniFile ini(path());
     EXPECT_EQ(ini.readInteger("options", "WIDTH", 0), 12); // the first section of that name holds
@@ -38,7 +41,8 @@ TEST_F(IniFileTest, ReadsSectionsAndKeysWithoutCaseAndTrimsValues) {
     EXPECT_FALSE(ini.hasKey("empty", "Width"));
 }
 
-TEST_F(IniFileTest, WriteKeepsOrderAppendsKeysToTheirSectionAndSectionsAtTheEnd) {
+TEST_F(IniFileTest, WriteKeepsOrderAppendsKeysToTheirSectionAndSectionsAtTheEnd)
+{
     writeFile("[First]\r\nA=1\r\n; keep me\r\nb=2\r\n\r\n[Second]\r\nC=3\r\n");
     IniFile ini(path());
     ini.writeString("first", "B", "two");
@@ -51,7 +55,8 @@ TEST_F(IniFileTest, WriteKeepsOrderAppendsKeysToTheirSectionAndSectionsAtTheEnd)
                          "[Third]\r\nFlag=1\r\n"));
 }
 
-TEST_F(IniFileTest, LongValuesAreReadCutTo2047Characters) {
+TEST_F(IniFileTest, LongValuesAreReadCutTo2047Characters)
+{
     const QString longValue(3000, QLatin1Char('x'));
     IniFile ini(path());
     ini.writeString("S", "K", longValue);
@@ -59,7 +64,8 @@ TEST_F(IniFileTest, LongValuesAreReadCutTo2047Characters) {
     EXPECT_EQ(IniFile(path()).readString("S", "K", ""), QString(2047, QLatin1Char('x')));
 }
 
-TEST_F(IniFileTest, SaveReplacesTheFileInOneStep) {
+TEST_F(IniFileTest, SaveReplacesTheFileInOneStep)
+{
     writeFile("[S]\nK=old\n");
     struct stat before {};
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &before), 0);
@@ -73,7 +79,8 @@ TEST_F(IniFileTest, SaveReplacesTheFileInOneStep) {
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Test.INI"});
 }
 
-TEST_F(IniFileTest, FailedSaveNamesTheFile) {
+TEST_F(IniFileTest, FailedSaveNamesTheFile)
+{
     const QString missing = m_dir.filePath(QStringLiteral("no/such/folder/Test.INI"));
     IniFile ini(missing);
     ini.writeString("S", "K", "v");
@@ -81,7 +88,8 @@ TEST_F(IniFileTest, FailedSaveNamesTheFile) {
     EXPECT_EQ(ini.errorString(), "Unable to write to " + missing);
 }
 
-TEST_F(IniFileTest, ManySectionsReadAndWriteInFileOrder) {
+TEST_F(IniFileTest, ManySectionsReadAndWriteInFileOrder)
+{
     // 200,000 project sections, a thousand of them read: a scan of the file per lookup took minutes.
     constexpr int Sections = 200000;
     QByteArray bytes = "[Crewmint]\nInbox=/in\n";
@@ -102,7 +110,8 @@ TEST_F(IniFileTest, ManySectionsReadAndWriteInFileOrder) {
     EXPECT_EQ(fileBytes(), bytes + "[New]\nJOBNUMBER=N\n");
 }
 
-TEST_F(IniFileTest, AFileThatIsNotUtf8IsReadAndWrittenAsWindows1252) {
+TEST_F(IniFileTest, AFileThatIsNotUtf8IsReadAndWrittenAsWindows1252)
+{
     // "é", "€", the unassigned byte 0x81 and "ß" as Windows-1252 stores them.
     const QByteArray other = "[Other]\nName=Caf\xE9 \x80\x81\nNote=Stra\xDF"
                              "e\n";

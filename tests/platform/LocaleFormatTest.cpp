@@ -14,9 +14,9 @@ TEST(LocaleFormat, PatternsInAnEnglishLocale)
     const struct {
         double value;
         const char *text;
-    } sums[] = {{0, "0.00"},          {2.675, "2.68"},   {-1.005, "-1.01"}, {1234567.5, "1234567.50"},
-                {0.004, "0.00"},      {-0.004, "0.00"},  {99.995, "100.00"}, {1e-9, "0.00"},
-                {1e17, "100000000000000000.00"}};
+    } sums[] = {
+        {0, "0.00"},      {2.675, "2.68"},    {-1.005, "-1.01"}, {1234567.5, "1234567.50"},      {0.004, "0.00"},
+        {-0.004, "0.00"}, {99.995, "100.00"}, {1e-9, "0.00"},    {1e17, "100000000000000000.00"}};
     for (const auto &s : sums)
         EXPECT_EQ(sumText(s.value), s.text) << s.value;
     const QString text = defaultDateTimeText(QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9)));

@@ -16,7 +16,8 @@ struct Format {
     QByteArray bytes;
 };
 
-QByteArray utf16WithBom(const QString &text) {
+QByteArray utf16WithBom(const QString &text)
+{
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     return bytes;
@@ -25,7 +26,8 @@ QByteArray utf16WithBom(const QString &text) {
 // The same values in the three file formats: escapes, an empty value, other
 // value kinds (one continued over two lines), an expandable string, non-ASCII
 // text, a deleted key and the same path under another root.
-std::vector<Format> formats() {
+std::vector<Format> formats()
+{
     const QString exportBody =
         QString::fromUtf8("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\SYSTEM]\r\n"
                           "\"DATAPATH\"=\"C:\\\\QData\\\\\"\r\n"
@@ -61,7 +63,8 @@ std::vector<Format> formats() {
 }
 } // namespace
 
-TEST(RegistryFile, ReadsTheThreeFormatsAlike) {
+TEST(RegistryFile, ReadsTheThreeFormatsAlike)
+{
     QTemporaryDir dir;
     for (const Format &format : formats()) {
         SCOPED_TRACE(format.name);
@@ -92,7 +95,8 @@ TEST(RegistryFile, ReadsTheThreeFormatsAlike) {
     }
 }
 
-TEST(RegistryFile, RefusesAFileOfAnotherKindByName) {
+TEST(RegistryFile, RefusesAFileOfAnotherKindByName)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("notes.txt");
     QFile file(path);
@@ -106,7 +110,8 @@ TEST(RegistryFile, RefusesAFileOfAnotherKindByName) {
     EXPECT_TRUE(reg.errorString().contains("missing.reg"));
 }
 
-TEST(RegistryFile, ChoosesTheExplicitFileThenTheWinePrefixThenHome) {
+TEST(RegistryFile, ChoosesTheExplicitFileThenTheWinePrefixThenHome)
+{
     QTemporaryDir dir;
     const QString prefix = dir.filePath("prefix");
     const QString home = dir.filePath("home");
@@ -134,7 +139,8 @@ TEST(RegistryFile, ChoosesTheExplicitFileThenTheWinePrefixThenHome) {
     EXPECT_EQ(chooseRegistrySource().file, "");
 }
 
-TEST(RegistryFile, MapsWindowsPathsThroughDosdevicesWithoutCase) {
+TEST(RegistryFile, MapsWindowsPathsThroughDosdevicesWithoutCase)
+{
     QTemporaryDir dir;
     const QString prefix = dir.path();
     ASSERT_TRUE(QDir().mkpath(prefix + "/drive_c/QData/System") && QDir().mkpath(prefix + "/dosdevices"));
@@ -155,7 +161,8 @@ TEST(RegistryFile, MapsWindowsPathsThroughDosdevicesWithoutCase) {
         EXPECT_EQ(nativePathOf(c.value, c.prefix), c.expected) << c.value.toStdString();
 }
 
-TEST(RegistryFile, JoinsAValueContinuedOverManyLines) {
+TEST(RegistryFile, JoinsAValueContinuedOverManyLines)
+{
     // 100,000 continuation lines: joining them by repeated concatenation took minutes.
     constexpr int Lines = 100000;
     QByteArray bytes = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Long]\r\n\"Expand\"=hex(2):41,\\\r\n";

@@ -16,7 +16,8 @@
 namespace {
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_env.set("TOCREWMINT_HOME", m_home.path());
         m_env.set("QUARVEX_REGISTRY", "");
         m_env.set("WINEPREFIX", "");
@@ -25,16 +26,19 @@ protected:
         QuarvexRec.ProjectShort.clear();
     }
     QString iniPath() const { return m_home.filePath("ToCrewmint.INI"); }
-    void writeIni(const QByteArray &text) const {
+    void writeIni(const QByteArray &text) const
+    {
         QFile file(iniPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
-    QString readDebugLog() const {
+    QString readDebugLog() const
+    {
         QFile file(m_home.filePath("DEBUG.LOG"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    QByteArray iniBytes() const {
+    QByteArray iniBytes() const
+    {
         QFile file(iniPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -45,7 +49,8 @@ protected:
 };
 } // namespace
 
-TEST_F(SettingsTest, FirstStartGivesTheDefaultsAndWritesTheSectionsInOrder) {
+TEST_F(SettingsTest, FirstStartGivesTheDefaultsAndWritesTheSectionsInOrder)
+{
     SetStartupValues();
     const QString base = programBaseName();
     EXPECT_EQ(AppRec.ProgramFolder, m_home.path());
@@ -63,7 +68,8 @@ TEST_F(SettingsTest, FirstStartGivesTheDefaultsAndWritesTheSectionsInOrder) {
                                                  "[CSV]\nshowHeader=1\nshowActivity=1\nshowMaterial=0\n");
 }
 
-TEST_F(SettingsTest, ScratchFolderFollowsTheTemporaryFolderChain) {
+TEST_F(SettingsTest, ScratchFolderFollowsTheTemporaryFolderChain)
+{
     // Sub-folders of a temporary folder stand for the variables' values; "" clears a variable.
     const QString base = programBaseName();
     const auto in = [this](const char *name) { return *name ? m_temp.filePath(name) : QString(); };
@@ -90,7 +96,8 @@ TEST_F(SettingsTest, ScratchFolderFollowsTheTemporaryFolderChain) {
     QDir().rmdir("/tmp/" + base);
 }
 
-TEST_F(SettingsTest, ReadsValuesAndAppliesTheMilestoneRule) {
+TEST_F(SettingsTest, ReadsValuesAndAppliesTheMilestoneRule)
+{
     const struct {
         const char *mileIndex;
         int expectedIndex;
@@ -114,7 +121,8 @@ TEST_F(SettingsTest, ReadsValuesAndAppliesTheMilestoneRule) {
     }
 }
 
-TEST_F(SettingsTest, ProjectSectionHoldsJobNumberAndDonePhases) {
+TEST_F(SettingsTest, ProjectSectionHoldsJobNumberAndDonePhases)
+{
     writeIni("[Crewmint]\nInbox=/data/inbox\n; hand-written note\n[Beta]\nJOBNUMBER=  J 7  \n[Gamma]\nJOBNUMBER=\n");
     SetStartupValues();
     QuarvexRec.ProjectOpen = true;
@@ -139,7 +147,8 @@ TEST_F(SettingsTest, ProjectSectionHoldsJobNumberAndDonePhases) {
     QuarvexRec.ProjectOpen = false;
 }
 
-TEST_F(SettingsTest, AFailedWriteIsShownAndKeepsTheValues) {
+TEST_F(SettingsTest, AFailedWriteIsShownAndKeepsTheValues)
+{
     ScriptedUi ui;
     SetStartupValues();
     AppRec.ProgramFolder = m_home.filePath("missing");
@@ -152,7 +161,8 @@ TEST_F(SettingsTest, AFailedWriteIsShownAndKeepsTheValues) {
     EXPECT_EQ(collapseMaterialsText(3), "NA");
 }
 
-TEST_F(SettingsTest, OutOfRangeGroupingsFallBackToTheDefaultWithALogLine) {
+TEST_F(SettingsTest, OutOfRangeGroupingsFallBackToTheDefaultWithALogLine)
+{
     writeIni("[OPTIONS]\nCOLLAPSETASKS=-1\nCOLLAPSEMATERIALS=7\n");
     SetStartupValues();
     EXPECT_EQ(AppRec.COLLAPSETASKS, 2);
@@ -162,7 +172,8 @@ TEST_F(SettingsTest, OutOfRangeGroupingsFallBackToTheDefaultWithALogLine) {
     EXPECT_TRUE(log.contains("COLLAPSEMATERIALS=7 in " + iniPath() + " is not 0, 1 or 2; using 2"));
 }
 
-TEST_F(SettingsTest, StartUpLogsASummaryOfTheSettingsFileNotItsLines) {
+TEST_F(SettingsTest, StartUpLogsASummaryOfTheSettingsFileNotItsLines)
+{
     QByteArray ini = "[Crewmint]\nInbox=/in\n";
     for (int i = 0; i < 1000; ++i)
         ini += "[P" + QByteArray::number(i) + "]\nJOBNUMBER=J" + QByteArray::number(i) + "\n";

@@ -20,8 +20,8 @@ public:
     Answer confirm(const QString &text) override;
     int showModal(QObject *dialog) override;
 
-    QStringList shown;                         // every text, prefixed "inform: ", "warn: ", "error: ", "confirm: "
-    QQueue<Answer> answers;                    // for confirm; No when empty
-    std::function<int(QObject *)> onModal;     // drives a modal dialog; returns its result
-    QStringList modals;                        // objectName of every dialog shown modally
+    QStringList shown;                     // every text, prefixed "inform: ", "warn: ", "error: ", "confirm: "
+    QQueue<Answer> answers;                // for confirm; No when empty
+    std::function<int(QObject *)> onModal; // drives a modal dialog; returns its result
+    QStringList modals;                    // objectName of every dialog shown modally
 };

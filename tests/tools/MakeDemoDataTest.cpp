@@ -37,10 +37,7 @@ QStringList firstColumn(const QString &folder, const QString &sql)
     return values;
 }
 
-int count(const QString &folder, const QString &sql)
-{
-    return firstColumn(folder, sql).value(0).toInt();
-}
+int count(const QString &folder, const QString &sql) { return firstColumn(folder, sql).value(0).toInt(); }
 
 const QString catalogue = QStringLiteral("Select * from Projname where not(Projname.reservedlibrary =1)");
 

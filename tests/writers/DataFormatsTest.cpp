@@ -14,7 +14,8 @@ const db::FieldDef qty{"QTY", db::FieldType::Number, 8};
 // Records the writer's text of a number while its run is under way.
 class ObservingProgress : public RecordingProgress {
 public:
-    void step(int position, const QString &status) override {
+    void step(int position, const QString &status) override
+    {
         RecordingProgress::step(position, status);
         duringRun = writer->GetFieldText(qty, 2.5);
     }
@@ -32,7 +33,8 @@ protected:
     ScriptedUi ui;
 };
 
-TEST_P(CommaLocaleTest, DataFormatsHoldOnlyDuringTheRun) {
+TEST_P(CommaLocaleTest, DataFormatsHoldOnlyDuringTheRun)
+{
     std::unique_ptr<TFelvanToCellFile> writer = GetParam()->make();
     EXPECT_EQ(writer->DataFormats().DecimalSeparator, QLatin1Char(','));
     EXPECT_EQ(writer->GetFieldText(qty, 2.5), QStringLiteral("2,5"));

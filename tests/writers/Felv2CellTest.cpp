@@ -14,11 +14,13 @@ namespace {
 // What both writers do the same way in a run: progress, cancel, failures, flushing.
 class WriterRunTest : public ::testing::TestWithParam<const WriterKind *> {
 protected:
-    QString path(const QString &name = QStringLiteral("export")) const {
+    QString path(const QString &name = QStringLiteral("export")) const
+    {
         return dir.filePath(name + GetParam()->extension);
     }
 
-    RunStatus run(db::Dataset &dataSet, const QString &fileName) {
+    RunStatus run(db::Dataset &dataSet, const QString &fileName)
+    {
         writer = configuredWriter(*GetParam(), dataSet, fileName);
         writer->setProgress(&progress);
         return writer->Execute();
@@ -33,21 +35,24 @@ protected:
 };
 
 // A table of named rows: "name" holds "row 0", "row 1", ...
-MemoryDataset namedRows(int count) {
+MemoryDataset namedRows(int count)
+{
     MemoryDataset table({{"name", db::FieldType::Alpha, 10}, {"n", db::FieldType::Long, 4}});
     for (int i = 0; i < count; ++i)
         table.appendRow({QStringLiteral("row %1").arg(i), i});
     return table;
 }
 
-QStringList namesWithTitle(int count) {
+QStringList namesWithTitle(int count)
+{
     QStringList names{QStringLiteral("name")};
     for (int i = 0; i < count; ++i)
         names << QStringLiteral("row %1").arg(i);
     return names;
 }
 
-TEST_P(WriterRunTest, ProgressShowsEachRecordAndTheClosingText) {
+TEST_P(WriterRunTest, ProgressShowsEachRecordAndTheClosingText)
+{
     MemoryDataset table = namedRows(2);
     ASSERT_EQ(run(table, path()), RunStatus::Done);
 
@@ -61,7 +66,8 @@ TEST_P(WriterRunTest, ProgressShowsEachRecordAndTheClosingText) {
     EXPECT_EQ(readTextColumn(path(), 0), namesWithTitle(2));
 }
 
-TEST_P(WriterRunTest, CancelKeepsTheRowsWrittenSoFarInAValidFile) {
+TEST_P(WriterRunTest, CancelKeepsTheRowsWrittenSoFarInAValidFile)
+{
     MemoryDataset table = namedRows(10);
     progress.cancelAt = 3; // noticed while the fourth record is announced, which is still written
     ASSERT_EQ(run(table, path()), RunStatus::Cancelled);
@@ -74,7 +80,8 @@ TEST_P(WriterRunTest, CancelKeepsTheRowsWrittenSoFarInAValidFile) {
     EXPECT_EQ(filesInDir(), QStringList{QFileInfo(path()).fileName()});
 }
 
-TEST_P(WriterRunTest, AFolderThatDoesNotExistFailsAndCreatesNothing) {
+TEST_P(WriterRunTest, AFolderThatDoesNotExistFailsAndCreatesNothing)
+{
     struct Case {
         bool animated;
         QString shownPrefix;
@@ -98,7 +105,8 @@ TEST_P(WriterRunTest, AFolderThatDoesNotExistFailsAndCreatesNothing) {
     }
 }
 
-TEST_P(WriterRunTest, AReadErrorMidwayLeavesTheOlderFileUntouched) {
+TEST_P(WriterRunTest, AReadErrorMidwayLeavesTheOlderFileUntouched)
+{
     {
         QFile old(path());
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -117,7 +125,8 @@ TEST_P(WriterRunTest, AReadErrorMidwayLeavesTheOlderFileUntouched) {
     EXPECT_EQ(filesInDir(), QStringList{QFileInfo(path()).fileName()});
 }
 
-TEST_P(WriterRunTest, WithoutADatasetNothingIsWritten) {
+TEST_P(WriterRunTest, WithoutADatasetNothingIsWritten)
+{
     writer = GetParam()->make();
     writer->setFileName(path());
     ASSERT_EQ(writer->Execute(), RunStatus::Failed);
@@ -126,7 +135,8 @@ TEST_P(WriterRunTest, WithoutADatasetNothingIsWritten) {
     EXPECT_TRUE(filesInDir().isEmpty());
 }
 
-TEST_P(WriterRunTest, FlushesAfterEvery1025thEndedRowTitleIncluded) {
+TEST_P(WriterRunTest, FlushesAfterEvery1025thEndedRowTitleIncluded)
+{
     MemoryDataset table = namedRows(3000);
     ASSERT_EQ(run(table, path()), RunStatus::Done);
     EXPECT_EQ(writer->flushedRows(), QVector<int>({1025, 2050}));
@@ -139,7 +149,8 @@ TEST_P(WriterRunTest, FlushesAfterEvery1025thEndedRowTitleIncluded) {
     EXPECT_EQ(writer->flushedRows(), QVector<int>({1025}));
 }
 
-TEST_P(WriterRunTest, EachRunTakesTheTablesCurrentFields) {
+TEST_P(WriterRunTest, EachRunTakesTheTablesCurrentFields)
+{
     writer = GetParam()->make();
     MemoryDataset first = namedRows(1);
     configureAsProgram(*writer, first, path(QStringLiteral("first")));
@@ -152,7 +163,8 @@ TEST_P(WriterRunTest, EachRunTakesTheTablesCurrentFields) {
     EXPECT_EQ(readTextColumn(path(QStringLiteral("second")), 0), QStringList({"code", "LAB-FR"}));
 }
 
-TEST_P(WriterRunTest, TextIsWrittenInTheTablesCodePage) {
+TEST_P(WriterRunTest, TextIsWrittenInTheTablesCodePage)
+{
     const QString text = QStringLiteral("Łódź ąę");
     MemoryDataset table({{"t", db::FieldType::Alpha, 20}}, {{text}}, 1250);
     ASSERT_EQ(run(table, path()), RunStatus::Done);

@@ -16,7 +16,8 @@ class CsvWriterTest : public ::testing::Test {
 protected:
     QString path() const { return dir.filePath(QStringLiteral("export.csv")); }
 
-    RunStatus run(db::Dataset &dataSet) {
+    RunStatus run(db::Dataset &dataSet)
+    {
         configureAsProgram(writer, dataSet, path());
         writer.setSeparator(QLatin1Char(','));
         return writer.Execute();
@@ -27,20 +28,23 @@ protected:
     TFelvanToText writer;
 };
 
-TEST_F(CsvWriterTest, ExampleRecordGivesTheExactFile) {
+TEST_F(CsvWriterTest, ExampleRecordGivesTheExactFile)
+{
     MemoryDataset table(exportFields(), {exampleRecord()});
     ASSERT_EQ(run(table), RunStatus::Done);
     EXPECT_EQ(fileBytes(path()), titleLine + "J-1001,Hill Street Offices,01 Framing,Wall framing,LAB-FR,12.5,A,"
                                              "431.25,Framing labour,7\r\n");
 }
 
-TEST_F(CsvWriterTest, EmptyTableGivesTheTitleLineOnly) {
+TEST_F(CsvWriterTest, EmptyTableGivesTheTitleLineOnly)
+{
     MemoryDataset table(exportFields());
     ASSERT_EQ(run(table), RunStatus::Done);
     EXPECT_EQ(fileBytes(path()), titleLine);
 }
 
-TEST_F(CsvWriterTest, ValuesAreWrittenAsTheyAreUnlessTheyWouldSplitTheirField) {
+TEST_F(CsvWriterTest, ValuesAreWrittenAsTheyAreUnlessTheyWouldSplitTheirField)
+{
     struct Case {
         QVariant phaseDesc, qty, cost, codeName;
         QByteArray line; // PHASE_DESC to codeName
@@ -73,7 +77,8 @@ TEST_F(CsvWriterTest, ValuesAreWrittenAsTheyAreUnlessTheyWouldSplitTheirField) {
     }
 }
 
-TEST_F(CsvWriterTest, AnExistingFileIsReplaced) {
+TEST_F(CsvWriterTest, AnExistingFileIsReplaced)
+{
     {
         QFile old(path());
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));

@@ -13,29 +13,29 @@
 
 namespace {
 
-QByteArray hex(const char *text) {
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
+QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
-QByteArray u16(int value) {
+QByteArray u16(int value)
+{
     QByteArray bytes(2, 0);
     qToLittleEndian<quint16>(quint16(value), bytes.data());
     return bytes;
 }
 
-QByteArray record(int number, const QByteArray &data) {
-    return u16(number) + u16(data.size()) + data;
-}
+QByteArray record(int number, const QByteArray &data) { return u16(number) + u16(data.size()) + data; }
 
-QByteArray cellHead(int row, int column, int attributes, int alignment) {
+QByteArray cellHead(int row, int column, int attributes, int alignment)
+{
     return u16(row) + u16(column) + char(0) + char(attributes) + char(alignment);
 }
 
-QByteArray label(int row, int column, int attributes, int alignment, const QByteArray &text) {
+QByteArray label(int row, int column, int attributes, int alignment, const QByteArray &text)
+{
     return record(4, cellHead(row, column, attributes, alignment) + char(text.size()) + text);
 }
 
-QByteArray number(int row, int column, int attributes, int alignment, double value) {
+QByteArray number(int row, int column, int attributes, int alignment, double value)
+{
     QByteArray bytes(8, 0);
     quint64 bits;
     std::memcpy(&bits, &value, 8);
@@ -43,13 +43,15 @@ QByteArray number(int row, int column, int attributes, int alignment, double val
     return record(3, cellHead(row, column, attributes, alignment) + bytes);
 }
 
-QByteArray format(const QString &pattern) {
+QByteArray format(const QString &pattern)
+{
     const QByteArray bytes = pattern.toLatin1();
     return record(0x1E, char(bytes.size()) + bytes);
 }
 
 // BOF and the five formats, as a file of this machine's user begins.
-QByteArray prolog() {
+QByteArray prolog()
+{
     const QLocale user = QLocale::system();
     return hex("09 04 06 00 00 00 10 00 00 00") + format(QStringLiteral("General")) +
            format(localeShortDatePattern(user)) + format(localeShortTimePattern(user)) +
@@ -60,7 +62,8 @@ const QByteArray boldFont = hex("31 00 14 00 A0 00 01 00 FF 7F 0D") + "MS Sans S
 const QByteArray plainFont = hex("31 00 14 00 A0 00 00 00 FF 7F 0D") + "MS Sans Serif";
 const QByteArray eof = hex("0A 00 00 00");
 
-QByteArray exportTableHead(int rowBound) {
+QByteArray exportTableHead(int rowBound)
+{
     QByteArray head = prolog() + record(0, u16(0) + u16(rowBound) + u16(0) + u16(11) + u16(0));
     const int widths[] = {40, 40, 20, 40, 20, 12, 1, 12, 40, 12};
     for (int c = 0; c < 10; ++c)
@@ -75,7 +78,8 @@ class XlsWriterTest : public ::testing::Test {
 protected:
     QString path(const QString &name = QStringLiteral("export.xls")) const { return dir.filePath(name); }
 
-    RunStatus run(db::Dataset &dataSet, const QString &fileName) {
+    RunStatus run(db::Dataset &dataSet, const QString &fileName)
+    {
         configureAsProgram(writer, dataSet, fileName);
         writer.setProgress(&progress);
         return writer.Execute();
@@ -87,7 +91,8 @@ protected:
     TFelvanToXLS writer;
 };
 
-TEST_F(XlsWriterTest, ExampleRecordGivesTheExactFile) {
+TEST_F(XlsWriterTest, ExampleRecordGivesTheExactFile)
+{
     MemoryDataset table(exportFields(), {exampleRecord()});
     ASSERT_EQ(run(table, path()), RunStatus::Done);
 
@@ -113,7 +118,8 @@ TEST_F(XlsWriterTest, ExampleRecordGivesTheExactFile) {
     EXPECT_EQ(readXls(path()), expectedRows);
 }
 
-TEST_F(XlsWriterTest, EmptyTableHasTitlesAndOnlyTheTitleFont) {
+TEST_F(XlsWriterTest, EmptyTableHasTitlesAndOnlyTheTitleFont)
+{
     MemoryDataset table(exportFields());
     ASSERT_EQ(run(table, path()), RunStatus::Done);
     EXPECT_EQ(fileBytes(path()).toHex(' '), (exportTableHead(1) + boldFont + eof).toHex(' '));
@@ -124,7 +130,8 @@ TEST_F(XlsWriterTest, EmptyTableHasTitlesAndOnlyTheTitleFont) {
     EXPECT_EQ(rows[0].toArray()[9].toArray()[1].toString(), QStringLiteral("phaseID"));
 }
 
-TEST_F(XlsWriterTest, IntegersNumbersAndBlanksAsTheirRecords) {
+TEST_F(XlsWriterTest, IntegersNumbersAndBlanksAsTheirRecords)
+{
     using db::FieldType;
     MemoryDataset table({{"n", FieldType::Long, 4},
                          {"q", FieldType::Number, 8},
@@ -157,7 +164,8 @@ TEST_F(XlsWriterTest, IntegersNumbersAndBlanksAsTheirRecords) {
     EXPECT_EQ(readXls(path()), expected) << QJsonDocument(readXls(path())).toJson(QJsonDocument::Compact).toStdString();
 }
 
-TEST_F(XlsWriterTest, TextIsCutTo255BytesInTheTablesCodePage) {
+TEST_F(XlsWriterTest, TextIsCutTo255BytesInTheTablesCodePage)
+{
     const QString longText = QString(299, QLatin1Char('a')) + QStringLiteral("b");
     MemoryDataset table({{"t", db::FieldType::Alpha, 255}}, {{longText}, {QStringLiteral("Łódź ąę")}}, 1250);
     ASSERT_EQ(run(table, path()), RunStatus::Done);
@@ -171,7 +179,8 @@ TEST_F(XlsWriterTest, TextIsCutTo255BytesInTheTablesCodePage) {
     EXPECT_EQ(rows[2].toArray()[0].toArray()[1].toString(), QStringLiteral("Łódź ąę"));
 }
 
-TEST_F(XlsWriterTest, DatesAndTimesAsDayNumbers) {
+TEST_F(XlsWriterTest, DatesAndTimesAsDayNumbers)
+{
     using db::FieldType;
     const QDate day(2026, 12, 11);
     MemoryDataset table({{"d", FieldType::Date, 4}, {"t", FieldType::Time, 4}, {"s", FieldType::Timestamp, 8}},
@@ -189,7 +198,8 @@ TEST_F(XlsWriterTest, DatesAndTimesAsDayNumbers) {
     EXPECT_EQ(cells[2].toArray()[1].toDouble(), dayNumber + 0.25);
 }
 
-TEST_F(XlsWriterTest, MoreRowsThanTheFormatHoldsFailWithoutTouchingTheOldFile) {
+TEST_F(XlsWriterTest, MoreRowsThanTheFormatHoldsFailWithoutTouchingTheOldFile)
+{
     const int rowLimit = 16384; // what readers of these worksheets accept, title row included
     MemoryDataset small({{"n", db::FieldType::Long, 4}}, {{1}});
     ASSERT_EQ(run(small, path()), RunStatus::Done);

@@ -23,13 +23,15 @@ struct Seen {
     int position;
     int maximum;
 
-    bool operator==(const Seen &o) const {
+    bool operator==(const Seen &o) const
+    {
         return visible == o.visible && modal == o.modal && caption == o.caption && status == o.status &&
                position == o.position && maximum == o.maximum;
     }
 };
 
-void PrintTo(const Seen &s, std::ostream *os) {
+void PrintTo(const Seen &s, std::ostream *os)
+{
     *os << s.visible << ' ' << s.modal << " \"" << s.caption.toStdString() << "\" \"" << s.status.toStdString() << "\" "
         << s.position << '/' << s.maximum;
 }
@@ -37,7 +39,8 @@ void PrintTo(const Seen &s, std::ostream *os) {
 // A table of ten records read by the text writer into a file of the temporary folder.
 class ProgressWindowTest : public ::testing::Test {
 protected:
-    RunStatus run() {
+    RunStatus run()
+    {
         writer = configuredWriter(csvWriter(), table, path());
         writer->setProgress(&window);
         return writer->Execute();
@@ -45,7 +48,8 @@ protected:
 
     QString path() const { return dir.filePath(QStringLiteral("export.csv")); }
 
-    Seen seen() const {
+    Seen seen() const
+    {
         return {window.isVisible(),          QApplication::activeModalWidget() == &window,
                 window.windowTitle(),        window.lblStatus->text(),
                 window.ProgressBar->value(), window.ProgressBar->maximum()};
@@ -59,7 +63,8 @@ protected:
     std::unique_ptr<TFelvanToCellFile> writer;
 };
 
-TEST_F(ProgressWindowTest, ShowsEachRecordModallyAndHidesAtTheEnd) {
+TEST_F(ProgressWindowTest, ShowsEachRecordModallyAndHidesAtTheEnd)
+{
     EXPECT_EQ(window.size(), QSize(442, 87));
     EXPECT_EQ(window.btnCancel->text(), QStringLiteral("&Cancel"));
 
@@ -79,7 +84,8 @@ TEST_F(ProgressWindowTest, ShowsEachRecordModallyAndHidesAtTheEnd) {
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join('\n').toStdString();
 }
 
-TEST_F(ProgressWindowTest, CancelButtonEscapeAndClosingStopTheRun) {
+TEST_F(ProgressWindowTest, CancelButtonEscapeAndClosingStopTheRun)
+{
     struct Case {
         const char *name;
         std::function<void(TfrmFelvProcess &)> press; // posted: it takes effect when the window handles events

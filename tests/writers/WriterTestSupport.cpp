@@ -10,33 +10,40 @@
 #include <gtest/gtest.h>
 
 MemoryDataset::MemoryDataset(db::FieldList fields, QVector<QVector<QVariant>> rows, int codePage)
-    : m_fields(std::move(fields)), m_rows(std::move(rows)), m_codePage(codePage) {}
+    : m_fields(std::move(fields)), m_rows(std::move(rows)), m_codePage(codePage)
+{
+}
 
-void MemoryDataset::next() {
+void MemoryDataset::next()
+{
     ++m_position;
     if (onNext)
         onNext(m_position);
 }
 
-void RecordingProgress::begin(const QString &text, const QString &status, int max) {
+void RecordingProgress::begin(const QString &text, const QString &status, int max)
+{
     ++begun;
     caption = text;
     maximum = max;
     statuses << status;
 }
 
-void RecordingProgress::step(int position, const QString &status) {
+void RecordingProgress::step(int position, const QString &status)
+{
     statuses << status;
     if (cancelAt >= 0 && position >= cancelAt)
         m_cancelled = true;
 }
 
-void RecordingProgress::end(const QString &closingText) {
+void RecordingProgress::end(const QString &closingText)
+{
     ++ended;
     statuses << closingText;
 }
 
-db::FieldList exportFields() {
+db::FieldList exportFields()
+{
     using db::FieldType;
     return {{"JOB", FieldType::Alpha, 40},      {"JOB_DESC", FieldType::Alpha, 40},
             {"PHASE", FieldType::Alpha, 20},    {"PHASE_DESC", FieldType::Alpha, 40},
@@ -45,19 +52,22 @@ db::FieldList exportFields() {
             {"codeName", FieldType::Alpha, 40}, {"phaseID", FieldType::Long, 4}};
 }
 
-QVector<QVariant> exampleRecord() {
+QVector<QVariant> exampleRecord()
+{
     return {
         "J-1001", "Hill Street Offices", "01 Framing", "Wall framing", "LAB-FR", 12.5, "A", 431.25, "Framing labour",
         7};
 }
 
-void configureAsProgram(TFelvanBaseComponent &writer, db::Dataset &dataSet, const QString &fileName) {
+void configureAsProgram(TFelvanBaseComponent &writer, db::Dataset &dataSet, const QString &fileName)
+{
     useExportSettings(writer);
     writer.setDataSet(&dataSet);
     writer.setFileName(fileName);
 }
 
-QByteArray fileBytes(const QString &path) {
+QByteArray fileBytes(const QString &path)
+{
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     return file.readAll();
@@ -65,7 +75,8 @@ QByteArray fileBytes(const QString &path) {
 
 namespace {
 
-QJsonArray runReader(const QStringList &arguments) {
+QJsonArray runReader(const QStringList &arguments)
+{
     QProcess reader;
     const QString script =
         qEnvironmentVariable("TOCREWMINT_SOURCE_DIR") + QStringLiteral("/tests/writers/read_export.py");
@@ -77,15 +88,18 @@ QJsonArray runReader(const QStringList &arguments) {
 
 } // namespace
 
-QJsonArray readXls(const QString &path, const QString &encoding) {
+QJsonArray readXls(const QString &path, const QString &encoding)
+{
     return runReader({QStringLiteral("xls"), path, encoding});
 }
 
-QJsonArray readCsv(const QString &path, const QString &encoding) {
+QJsonArray readCsv(const QString &path, const QString &encoding)
+{
     return runReader({QStringLiteral("csv"), path, encoding});
 }
 
-QStringList readTextColumn(const QString &path, int column, const QString &encoding) {
+QStringList readTextColumn(const QString &path, int column, const QString &encoding)
+{
     const bool xls = path.endsWith(QStringLiteral(".xls"));
     QStringList texts;
     for (const QJsonValue &row : xls ? readXls(path, encoding) : readCsv(path, encoding)) {
@@ -96,13 +110,15 @@ QStringList readTextColumn(const QString &path, int column, const QString &encod
     return texts;
 }
 
-const WriterKind &xlsWriter() {
+const WriterKind &xlsWriter()
+{
     static const WriterKind kind{"xls", QStringLiteral(".xls"), QByteArray::fromHex("0A000000"),
                                  [] { return std::make_unique<TFelvanToXLS>(); }};
     return kind;
 }
 
-const WriterKind &csvWriter() {
+const WriterKind &csvWriter()
+{
     static const WriterKind kind{"csv", QStringLiteral(".csv"), "\r\n", [] {
                                      auto writer = std::make_unique<TFelvanToText>();
                                      writer->setSeparator(QLatin1Char(','));
@@ -112,7 +128,8 @@ const WriterKind &csvWriter() {
 }
 
 std::unique_ptr<TFelvanToCellFile> configuredWriter(const WriterKind &kind, db::Dataset &dataSet,
-                                                    const QString &fileName) {
+                                                    const QString &fileName)
+{
     std::unique_ptr<TFelvanToCellFile> writer = kind.make();
     configureAsProgram(*writer, dataSet, fileName);
     return writer;

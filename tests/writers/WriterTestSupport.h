@@ -84,6 +84,4 @@ std::unique_ptr<TFelvanToCellFile> configuredWriter(const WriterKind &kind, db::
                                                     const QString &fileName);
 
 // Readable texts in the failure messages of the tests.
-inline void PrintTo(const QString &text, std::ostream *os) {
-    *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
