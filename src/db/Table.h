@@ -5,10 +5,12 @@
 #include "db/ParadoxFile.h"
 #include "db/Session.h"
 #include "db/TableIndex.h"
+#include "db/TableLock.h"
 
 #include <QHash>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace db {
@@ -85,6 +87,8 @@ public:
     bool findKey(const QVariantList &values);
 
     // Edit mode for the current record; setValue keeps the change until post.
+    // The first edit takes the table's write lock (TableWriteLock), held until
+    // close; edit and post refuse with a DbError while quarvex holds the table.
     void edit();
     void setValue(const QString &field, const QVariant &value);
     void post(); // throws DbError; the record and the file stay as they were on failure
@@ -129,6 +133,7 @@ private:
     QVector<int> m_visible; // record numbers that pass the filter, in the chosen order
     int m_current = 0;
     bool m_editing = false;
+    std::unique_ptr<TableWriteLock> m_writeLock;
     QHash<int, QVariant> m_changes;
 };
 
