@@ -1,11 +1,13 @@
 # make run    installs what is missing, builds, writes the demo data and starts the GUI on it
 # make test   installs what is missing, builds and runs the tests
 # make bench  builds and runs the benchmarks
+# make fuzz   builds the fuzz targets (clang, sanitizers) and fuzzes each for FUZZ_SECONDS
 BUILD ?= build
 JOBS ?= $(shell nproc)
 DEMO ?= $(CURDIR)/demo-data
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench fuzz clean
 
 all: build
 
@@ -22,8 +24,13 @@ run: build
 	@if [ -x $(BUILD)/tools/make-demo-data ]; then $(BUILD)/tools/make-demo-data $(DEMO) >/dev/null; fi
 	TOCREWMINT_HOME=$(DEMO) $(BUILD)/src/app/tocrewmint
 
+# After the tests, each fuzz target replays its seeds and runs a fixed, short fuzzing pass.
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) scripts/run-fuzz --check
+
+fuzz: deps
+	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzz
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOCREWMINT_BENCH=ON -DTOCREWMINT_TESTS=OFF
@@ -31,4 +38,4 @@ bench: deps
 	@for b in $(BUILD)-bench/bench/bench_*; do if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || exit 1; fi; done
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench build-fuzz

@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
+#include <vector>
+
 namespace db {
 
 namespace {
@@ -65,18 +68,21 @@ bool holds(CompareOp op, int order)
 
 } // namespace
 
+// AND and OR hold all their terms in one node, so a long chain of terms is
+// flat; only parentheses and NOT nest, and the parser bounds that depth.
 struct ClientFilter::Node {
     enum Kind { Or, And, Not, Compare } kind = Compare;
-    std::shared_ptr<const Node> left, right; // Not uses left only
+    std::vector<std::shared_ptr<const Node>> terms; // Not holds one
     CompareOp op = CompareOp::Equal;
     Operand a, b;
 
     bool eval(const QVector<QVariant> &row) const
     {
+        const auto holdsFor = [&row](const std::shared_ptr<const Node> &term) { return term->eval(row); };
         switch (kind) {
-        case Or: return left->eval(row) || right->eval(row);
-        case And: return left->eval(row) && right->eval(row);
-        case Not: return !left->eval(row);
+        case Or: return std::any_of(terms.begin(), terms.end(), holdsFor);
+        case And: return std::all_of(terms.begin(), terms.end(), holdsFor);
+        case Not: return !terms.front()->eval(row);
         case Compare: break;
         }
         const QVariant x = a.field >= 0 ? row.value(a.field) : a.constant;
@@ -106,7 +112,14 @@ public:
 private:
     [[noreturn]] void fail(const QString &what) const
     {
-        throw DbError(QStringLiteral("Filter \"%1\": %2 at position %3").arg(m_text, what).arg(m_token.position));
+        throw DbError(QStringLiteral("Filter \"%1\": %2 at position %3").arg(shown(), what).arg(m_token.position));
+    }
+
+    // The expression as error messages quote it: a long one is cut short.
+    QString shown() const
+    {
+        constexpr int MaxShown = 100;
+        return m_text.size() <= MaxShown ? m_text : m_text.left(MaxShown) + QStringLiteral("...");
     }
 
     bool isKeyword(const char *word) const
@@ -122,18 +135,13 @@ private:
     Operand parseOperand();
     void convertConstant(Operand &constant, const Operand &field) const;
 
-    static NodePtr join(ClientFilter::Node::Kind kind, NodePtr left, NodePtr right)
-    {
-        auto node = std::make_shared<ClientFilter::Node>();
-        node->kind = kind;
-        node->left = std::move(left);
-        node->right = std::move(right);
-        return node;
-    }
+    NodePtr parseChain(ClientFilter::Node::Kind kind, const char *keyword, NodePtr (Parser::*parseTerm)());
+    void enter();
 
     QString m_text;
     const FieldList &m_fields;
     int m_pos = 0;
+    int m_depth = 0;
     Token m_token;
 };
 
@@ -181,42 +189,57 @@ void Parser::advance()
     }
 }
 
-NodePtr Parser::parseOr()
+// One more level of parentheses or NOT; refused past MaxNesting, so neither
+// parsing nor evaluating can exhaust the stack.
+void Parser::enter()
 {
-    NodePtr node = parseAnd();
-    while (isKeyword("OR")) {
+    if (++m_depth > ClientFilter::MaxNesting)
+        fail(QStringLiteral("nested deeper than %1 levels").arg(ClientFilter::MaxNesting));
+}
+
+// term { keyword term }: one node holding every term, or the single term.
+NodePtr Parser::parseChain(ClientFilter::Node::Kind kind, const char *keyword, NodePtr (Parser::*parseTerm)())
+{
+    NodePtr first = (this->*parseTerm)();
+    if (!isKeyword(keyword))
+        return first;
+    auto node = std::make_shared<ClientFilter::Node>();
+    node->kind = kind;
+    node->terms.push_back(std::move(first));
+    while (isKeyword(keyword)) {
         advance();
-        node = join(ClientFilter::Node::Or, node, parseAnd());
+        node->terms.push_back((this->*parseTerm)());
     }
     return node;
 }
 
-NodePtr Parser::parseAnd()
-{
-    NodePtr node = parseNot();
-    while (isKeyword("AND")) {
-        advance();
-        node = join(ClientFilter::Node::And, node, parseNot());
-    }
-    return node;
-}
+NodePtr Parser::parseOr() { return parseChain(ClientFilter::Node::Or, "OR", &Parser::parseAnd); }
+
+NodePtr Parser::parseAnd() { return parseChain(ClientFilter::Node::And, "AND", &Parser::parseNot); }
 
 NodePtr Parser::parseNot()
 {
     if (!isKeyword("NOT"))
         return parsePrimary();
+    enter();
     advance();
-    return join(ClientFilter::Node::Not, parseNot(), nullptr);
+    auto node = std::make_shared<ClientFilter::Node>();
+    node->kind = ClientFilter::Node::Not;
+    node->terms.push_back(parseNot());
+    --m_depth;
+    return node;
 }
 
 NodePtr Parser::parsePrimary()
 {
     if (m_token.kind == Token::Open) {
+        enter();
         advance();
         NodePtr inner = parseOr();
         if (m_token.kind != Token::Close)
             fail(QStringLiteral("\")\" expected"));
         advance();
+        --m_depth;
         return inner;
     }
     auto node = std::make_shared<ClientFilter::Node>();
@@ -287,7 +310,7 @@ void Parser::convertConstant(Operand &constant, const Operand &field) const
     }
     if (!ok)
         throw DbError(QStringLiteral("Filter \"%1\": value \"%2\" does not fit field \"%3\" of type %4")
-                          .arg(m_text, text, def.name, fieldTypeName(def.type)));
+                          .arg(shown(), text, def.name, fieldTypeName(def.type)));
     constant.constant = value;
 }
 

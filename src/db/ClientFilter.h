@@ -14,9 +14,12 @@ namespace db {
 // "(PhaseID=12) OR (PhaseID=15)" or "Link_Phs=7": comparisons (= <> < > <= >=)
 // of fields and constants (numbers, 'text', "text"), AND, OR, NOT and
 // parentheses. Field names compare without case. A blank value satisfies no
-// comparison. An empty text accepts every row.
+// comparison. An empty text accepts every row. Parentheses and NOT nest at
+// most MaxNesting levels.
 class ClientFilter {
 public:
+    static constexpr int MaxNesting = 200;
+
     // Throws DbError naming the expression and the position or field at fault.
     static ClientFilter parse(const QString &text, const FieldList &fields);
 

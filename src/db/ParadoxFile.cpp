@@ -200,10 +200,15 @@ void Reader::requireBytes(int block, qint64 end) const
 
 QVector<qint64> Reader::readBlockChain(int recordSize)
 {
+    const int perBlock = (m_blockSize - blockHeaderSize) / recordSize;
+    // Checked before anything is sized by it: a damaged count must not ask for gigabytes.
+    if (m_numRecords > qint64(m_fileBlocks) * perBlock)
+        fail(QStringLiteral("the header's record count %1 is more than its %2 blocks can hold")
+                 .arg(m_numRecords)
+                 .arg(m_fileBlocks));
     QVector<qint64> offsets;
     offsets.reserve(m_numRecords);
     QSet<int> seen;
-    const int perBlock = (m_blockSize - blockHeaderSize) / recordSize;
     for (int block = m_firstBlock; block != 0;) {
         if (block > m_fileBlocks)
             fail(QStringLiteral("the block chain leaves the file (block %1 of %2)").arg(block).arg(m_fileBlocks));

@@ -58,19 +58,28 @@ FieldDef typeFromValues(const QVector<QVector<QVariant>> &rows, int column)
 }
 
 // Names as SQLite gives them; a repeated name gets "_1", "_2", ... so every column can be found by name.
-QString uniqueName(const QString &name, const FieldList &before)
-{
-    auto taken = [&before](const QString &candidate) {
-        for (const FieldDef &f : before)
-            if (f.name.compare(candidate, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    };
-    QString result = name;
-    for (int n = 1; taken(result); ++n)
-        result = name + QStringLiteral("_%1").arg(n);
-    return result;
-}
+// Result column names made unique without case: a repeated name gets "_1",
+// "_2", ... Each base name remembers the next number to try, so many columns of
+// one name take linear time.
+class UniqueNames {
+public:
+    QString take(const QString &name)
+    {
+        QString result = name;
+        if (m_taken.contains(name.toCaseFolded())) {
+            int &next = m_nextSuffix[name.toCaseFolded()];
+            do
+                result = name + QStringLiteral("_%1").arg(++next);
+            while (m_taken.contains(result.toCaseFolded()));
+        }
+        m_taken.insert(result.toCaseFolded());
+        return result;
+    }
+
+private:
+    QSet<QString> m_taken;
+    QHash<QString, int> m_nextSuffix;
+};
 
 QString describe(const FieldDef &f)
 {
@@ -184,13 +193,14 @@ void Query::run()
         raw.append(row);
     }
     m_fields.clear();
+    UniqueNames names;
     for (int c = 0; c < columns; ++c) {
         FieldDef def;
         if (!TableCache::fieldFromDeclaredType(stmt.columnDeclType(c), def)) {
             const bool inferred = translated.columns.size() == columns && translated.columns[c].known;
             def = inferred ? translated.columns[c].def : typeFromValues(raw, c);
         }
-        def.name = uniqueName(stmt.columnName(c), m_fields);
+        def.name = names.take(stmt.columnName(c));
         m_fields.append(def);
     }
     m_rows.resize(raw.size());

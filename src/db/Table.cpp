@@ -103,6 +103,9 @@ void Table::create(const FieldList &fields, int keyFieldCount, bool replaceExist
     close();
     if (exists() && !replaceExisting)
         fail(QStringLiteral("the table already exists"));
+    std::optional<TableWriteLock> lock;
+    if (exists())
+        lock.emplace(filePath());
     // The new file replaces the old one whole, or not at all; then the old one's
     // indexes and other companions go.
     writeParadoxTable(tableFilePath(m_folder, m_name), TableData{fields, keyFieldCount, 1252, {}});
@@ -113,6 +116,9 @@ void Table::create(const FieldList &fields, int keyFieldCount, bool replaceExist
 void Table::deleteTable()
 {
     close();
+    std::optional<TableWriteLock> lock;
+    if (exists())
+        lock.emplace(filePath());
     deleteTableFiles(m_folder, m_name);
 }
 
@@ -140,6 +146,7 @@ void Table::close()
         return;
     RowsChange change(*this);
     m_file.reset();
+    m_writeLock.reset();
     m_visible.clear();
     m_current = 0;
     cancel();
@@ -350,6 +357,8 @@ void Table::edit()
 {
     if (eof())
         fail(QStringLiteral("there is no current record to edit"));
+    if (!m_writeLock)
+        m_writeLock = std::make_unique<TableWriteLock>(m_file->path());
     m_editing = true;
     m_changes.clear();
 }
@@ -365,6 +374,7 @@ void Table::post()
 {
     if (!m_editing)
         fail(QStringLiteral("post without edit"));
+    m_writeLock->recheck();
     m_file->updateRecord(m_visible.at(m_current), m_changes);
     // A rewrite within the file system's clock tick may leave the file's times as they were.
     m_session.tableCache().forget(m_file->path());
@@ -375,6 +385,11 @@ void Table::postRows(const QVector<RowChange> &changes)
 {
     cancel();
     file();
+    if (changes.isEmpty())
+        return;
+    if (!m_writeLock)
+        m_writeLock = std::make_unique<TableWriteLock>(m_file->path());
+    m_writeLock->recheck();
     QVector<ParadoxFile::RecordUpdate> updates;
     QString problem;
     for (const RowChange &change : changes) {

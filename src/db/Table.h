@@ -5,10 +5,12 @@
 #include "db/ParadoxFile.h"
 #include "db/Session.h"
 #include "db/TableIndex.h"
+#include "db/TableLock.h"
 
 #include <QHash>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace db {
@@ -85,6 +87,8 @@ public:
     bool findKey(const QVariantList &values);
 
     // Edit mode for the current record; setValue keeps the change until post.
+    // The first edit takes the table's write lock (TableWriteLock), held until
+    // close; edit and post refuse with a DbError while quarvex holds the table.
     void edit();
     void setValue(const QString &field, const QVariant &value);
     void post(); // throws DbError; the record and the file stay as they were on failure
@@ -98,9 +102,10 @@ public:
         QVariant value;
     };
     // Writes many changes at once, in order, as posts of each would (see
-    // ParadoxFile::updateRecords), with one open of the file. Cancels an edit. Throws DbError
-    // for an unknown field or row, or a change that cannot be written, after writing the
-    // changes before it.
+    // ParadoxFile::updateRecords), with one open of the file; the write lock is taken and
+    // checked as edit and post take it, once for all. Cancels an edit. Throws DbError for an
+    // unknown field or row, or a change that cannot be written, after writing the changes
+    // before it.
     void postRows(const QVector<RowChange> &changes);
 
 private:
@@ -141,6 +146,7 @@ private:
     QVector<int> m_visible; // record numbers that pass the filter, in the chosen order
     int m_current = 0;
     bool m_editing = false;
+    std::unique_ptr<TableWriteLock> m_writeLock;
     QHash<int, QVariant> m_changes;
 };
 

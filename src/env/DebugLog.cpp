@@ -94,16 +94,13 @@ DebugLogBatch::~DebugLogBatch()
         writeEntries(std::exchange(g_batched, {}));
 }
 
-void DebugLogFile(const QString &fileName)
+void DebugLogFile(const QString &fileName, const QString &what)
 {
-    QFile file(programFolder() + QLatin1Char('/') + fileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    const QFileInfo file(programFolder() + QLatin1Char('/') + fileName);
+    if (!file.isFile())
         return;
-    QString text;
-    for (const QString &line : readLines(file.fileName()))
-        text += line + QStringLiteral("\r\n");
     DebugLog(fileName);
-    DebugLog(text);
+    DebugLog(QStringLiteral("%1: %2 bytes, %3").arg(file.filePath()).arg(file.size()).arg(what));
 }
 
 void FlushFolder(const QString &mask)

@@ -27,9 +27,10 @@ public:
     DebugLogBatch(const DebugLogBatch &) = delete;
     DebugLogBatch &operator=(const DebugLogBatch &) = delete;
 };
-// Logs fileName (relative to the program folder) and then its whole text as
-// one entry, when the file exists; read failures are ignored.
-void DebugLogFile(const QString &fileName);
+// Logs fileName (relative to the program folder) and then one line about it,
+// "<path>: <size> bytes, <what>", when the file exists. Only a summary, so a
+// large file cannot push the run's own entries out of the log.
+void DebugLogFile(const QString &fileName, const QString &what);
 // Deletes the plain files matched by mask (folder + "/" + pattern, "*.*" for
 // all); folders, hidden and special files stay; failures are skipped.
 void FlushFolder(const QString &mask);

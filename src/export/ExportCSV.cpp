@@ -23,9 +23,30 @@ namespace {
 
 const int JobFieldLength = 40;
 
+// Bidirectional controls and zero-width characters: they make a file name
+// display as something other than what it is.
+bool isInvisibleInFileName(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F ||
+           (u >= 0x200B && u <= 0x200D) || u == 0x2060 || u == 0xFEFF;
+}
+
 bool isForbiddenInFileName(QChar c)
 {
-    return c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c);
+    return c.category() == QChar::Other_Control || isInvisibleInFileName(c) ||
+           QStringLiteral("/\\:*?\"<>|").contains(c);
+}
+
+// A short name also names its section of the settings file, which "]" would end.
+bool isForbiddenInShortName(QChar c) { return isForbiddenInFileName(c) || c == QLatin1Char(']'); }
+
+QString characterText(QChar c)
+{
+    return c.isPrint() ? QStringLiteral("\"%1\"").arg(c)
+                       : QStringLiteral("code %1 (U+%2)")
+                             .arg(c.unicode())
+                             .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
 } // namespace
@@ -43,21 +64,35 @@ QString spreadsheetRowProblem(int dataRows)
         .arg(TFelvanToXLS::MaxRows);
 }
 
-QString exportNameProblem(const QString &jobNumber, const QString &projectShort)
+QString inboxFolder(const ExportRequest &request)
+{
+    return request.inbox == QLatin1String("~") ? request.programFolder + QStringLiteral("/CrewmintInbox")
+                                               : request.inbox;
+}
+
+QString exportNameProblem(const QString &jobNumber, const QString &projectShort, const QString &inbox)
 {
     if (jobNumber.trimmed().isEmpty())
         return QStringLiteral("Job number is empty; enter the job number the export files are named after.");
     for (const QChar c : jobNumber)
         if (isForbiddenInFileName(c))
             return QStringLiteral("Job number \"%1\" cannot name a file: it holds the character %2.")
-                .arg(jobNumber,
-                     c.isPrint() ? QStringLiteral("\"%1\"").arg(c) : QStringLiteral("code %1").arg(c.unicode()));
+                .arg(jobNumber, characterText(c));
     const bool plainFolderName = !projectShort.trimmed().isEmpty() && projectShort != QLatin1String(".") &&
                                  projectShort != QLatin1String("..") &&
-                                 std::none_of(projectShort.begin(), projectShort.end(), isForbiddenInFileName);
+                                 std::none_of(projectShort.begin(), projectShort.end(), isForbiddenInShortName);
     if (!plainFolderName)
         return QStringLiteral("Project short name \"%1\" is not a plain folder name; it cannot name the export files.")
             .arg(projectShort);
+    const QString longest = projectShort + QLatin1Char('_') + jobNumber + QStringLiteral(".xls");
+    const int limit = fileNameLimit(inbox);
+    if (QFile::encodeName(longest).size() > limit)
+        return QStringLiteral("Job number \"%1\" is too long: the file name \"%2\" takes %3 bytes, and the file "
+                              "system of %4 allows at most %5.")
+            .arg(jobNumber, longest)
+            .arg(QFile::encodeName(longest).size())
+            .arg(inbox)
+            .arg(limit);
     return QString();
 }
 
@@ -187,8 +222,7 @@ void TExportRun::fillRows(const QString &jobNumber)
 
 void TExportRun::prepareInbox()
 {
-    Inbox = m_request.inbox == QLatin1String("~") ? m_request.programFolder + QStringLiteral("/CrewmintInbox")
-                                                  : m_request.inbox;
+    Inbox = inboxFolder(m_request);
     if (!FolderExists(Inbox) && !MakeFolder(Inbox))
         throw db::DbError(QStringLiteral("Cannot create the inbox folder %1").arg(Inbox));
 }
@@ -294,7 +328,7 @@ void TExportRun::Run()
     if (m_runProgress)
         m_runProgress->begin(Caption, QString(), 0);
     const QString jobNumber = m_request.jobNumber;
-    QString startProblem = exportNameProblem(jobNumber, m_request.projectShort);
+    QString startProblem = exportNameProblem(jobNumber, m_request.projectShort, inboxFolder(m_request));
     if (startProblem.isEmpty()) {
         try {
             makeScratchFolder();

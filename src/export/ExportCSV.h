@@ -89,5 +89,9 @@ private:
 // out; empty when it can.
 QString spreadsheetRowProblem(int dataRows);
 
-// Why a job number or a project short name cannot name the export files; empty when they can.
-QString exportNameProblem(const QString &jobNumber, const QString &projectShort);
+// The inbox the request's export writes into: its inbox, "~" standing for the
+// CrewmintInbox folder in the program folder.
+QString inboxFolder(const ExportRequest &request);
+// Why a job number or a project short name cannot name the export files in
+// inbox; empty when they can.
+QString exportNameProblem(const QString &jobNumber, const QString &projectShort, const QString &inbox);

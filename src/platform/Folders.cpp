@@ -1,10 +1,14 @@
 #include "platform/Folders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace {
 QFileInfo programFile() { return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()); }
@@ -55,4 +59,13 @@ bool MakeFolder(const QString &path, QString *reason)
         *reason = path.isEmpty() ? why : path + QStringLiteral(": ") + why;
     }
     return false;
+}
+
+int fileNameLimit(const QString &path)
+{
+    QFileInfo folder(QFileInfo(path).absoluteFilePath());
+    while (!folder.exists() && !folder.isRoot())
+        folder = QFileInfo(folder.absolutePath());
+    const long limit = ::pathconf(QFile::encodeName(folder.absoluteFilePath()).constData(), _PC_NAME_MAX);
+    return limit > 0 ? int(limit) : NAME_MAX;
 }

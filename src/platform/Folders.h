@@ -20,3 +20,7 @@ bool MakeFolder(const QString &path, QString *reason = nullptr);
 
 // Removes one trailing separator ("/" or "\"), if present.
 QString withoutTrailingSeparator(const QString &path);
+
+// The longest file name, in bytes, that the file system holding path (or its
+// nearest existing parent) accepts; 255 when it does not say.
+int fileNameLimit(const QString &path);

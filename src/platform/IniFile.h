@@ -1,13 +1,22 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
+#include <vector>
 
 // A sectioned settings file with the private-profile rules: section and key
 // names are found without regard to case, a value read is cut to 2047
 // characters, and a write keeps the file's order, replacing a key in place,
 // appending a new key at the end of its section and a new section at the end
 // of the file. Open, read and write keys in memory, then save() once.
+// The file is read as UTF-8, or as Windows-1252 when it is not valid UTF-8;
+// it is written back in the encoding it was read in, so the bytes of lines
+// that were not changed stay as they were. Lookups go through hash indexes,
+// so files of many sections read and write in linear time.
 class IniFile {
 public:
     static constexpr int MaxValueLength = 2047;
@@ -23,6 +32,7 @@ public:
     // Any non-zero integer is true.
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
     bool hasKey(const QString &section, const QString &key) const;
+    int sectionCount() const { return int(m_sections.size()) - 1; }
 
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
@@ -37,15 +47,25 @@ public:
     const QString &errorString() const { return m_error; }
 
 private:
-    struct Range {
-        int header = -1; // line of "[section]", -1 when missing
-        int end = 0;     // one past the section's last key line
+    // A "[name]" line and the lines after it up to the next one. The first
+    // section holds the lines before any header and has no header.
+    struct Section {
+        QString header;
+        QStringList lines;
+        // Case-folded key -> its first line; built on the first lookup, so
+        // the many sections nobody reads cost no index.
+        mutable std::optional<QHash<QString, int>> keys;
     };
-    Range findSection(const QString &section) const;
-    int findKey(const Range &range, const QString &key) const;
+    void parse(const QByteArray &bytes);
+    void addSection(const QString &header);
+    int findSection(const QString &name) const;
+    int findKey(const Section &section, const QString &key) const;
+    QByteArray contents() const;
 
     QString m_fileName;
-    QStringList m_lines;
+    std::vector<Section> m_sections;
+    QHash<QString, int> m_sectionIndex; // case-folded name -> its first section
     QString m_lineEnd = QStringLiteral("\n");
+    bool m_windows1252 = false;
     QString m_error;
 };

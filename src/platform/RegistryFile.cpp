@@ -130,8 +130,11 @@ bool RegistryFile::parse(const QString &text)
     QString key; // current key, upper-cased with its root; empty after a deleted or foreign key
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i).trimmed();
-        while (line.endsWith(QLatin1Char('\\')) && !line.startsWith(QLatin1Char('[')) && i + 1 < lines.size())
-            line = line.chopped(1) + lines.at(++i).trimmed();
+        // Appended in place, so a value continued over many lines is joined in linear time.
+        while (line.endsWith(QLatin1Char('\\')) && !line.startsWith(QLatin1Char('[')) && i + 1 < lines.size()) {
+            line.chop(1);
+            line += QStringView(lines.at(++i)).trimmed();
+        }
         if (m_wine && line.startsWith(QLatin1String(";; All keys relative to ")))
             root = line.endsWith(QLatin1String("\\\\Machine")) ? MachineRoot : QStringLiteral("HKEY_USERS");
         if (line.startsWith(QLatin1Char('['))) {

@@ -65,9 +65,10 @@ bool SafeFile::openTemporary()
     struct stat old = {};
     const bool replacing = ::stat(nativePath(m_target).constData(), &old) == 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
+        // A short form of the name, so that a target at the file system's name limit still gets one.
         m_temporary = target.absolutePath() +
                       QStringLiteral("/.%1.%2.tmp")
-                          .arg(target.fileName(), QString::number(QRandomGenerator::global()->generate(), 36));
+                          .arg(target.fileName().left(32), QString::number(QRandomGenerator::global()->generate(), 36));
         m_fd = ::open(nativePath(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
             if (replacing) // the new file keeps the old one's permissions, and its owner where we may set it

@@ -115,6 +115,19 @@ QStringList commaTextItems(const QString &text)
     }
     return items;
 }
+
+// A grouping level (0 library, 1 category, 2 single item); another value in
+// the file would make every export fail, so it gives the default, logged.
+int readGrouping(const IniFile &ini, const QString &key)
+{
+    constexpr int Default = 2;
+    const int value = ini.readInteger(Options, key, Default);
+    if (value >= 0 && value <= 2)
+        return value;
+    DebugLog(
+        QStringLiteral("%1=%2 in %3 is not 0, 1 or 2; using %4").arg(key).arg(value).arg(ini.fileName()).arg(Default));
+    return Default;
+}
 } // namespace
 
 QString defaultInbox(const TAppRec &settings) { return settings.ProgramFolder + QStringLiteral("/CrewmintInbox"); }
@@ -150,8 +163,8 @@ void SetStartupValues()
 
 void ReadSettings()
 {
-    DebugLogFile(QStringLiteral("ToCrewmint.INI"));
     const IniFile ini(settingsFilePath());
+    DebugLogFile(QStringLiteral("ToCrewmint.INI"), QStringLiteral("%1 sections").arg(ini.sectionCount()));
     try {
         LoadQuarvexSettings();
     } catch (const RegistryError &error) {
@@ -160,8 +173,8 @@ void ReadSettings()
     AppRec.Inbox = ini.readString(Crewmint, QStringLiteral("Inbox"), defaultInbox(AppRec));
     if (AppRec.Inbox.isEmpty())
         AppRec.Inbox = defaultInbox(AppRec);
-    AppRec.COLLAPSETASKS = ini.readInteger(Options, QStringLiteral("COLLAPSETASKS"), 2);
-    AppRec.COLLAPSEMATERIALS = ini.readInteger(Options, QStringLiteral("COLLAPSEMATERIALS"), 2);
+    AppRec.COLLAPSETASKS = readGrouping(ini, QStringLiteral("COLLAPSETASKS"));
+    AppRec.COLLAPSEMATERIALS = readGrouping(ini, QStringLiteral("COLLAPSEMATERIALS"));
     AppRec.showHeader = ini.readBool(Csv, QStringLiteral("showHeader"), true);
     AppRec.showActivity = ini.readBool(Csv, QStringLiteral("showActivity"), true);
     AppRec.showMaterial = ini.readBool(Csv, QStringLiteral("showMaterial"), false);

@@ -225,6 +225,36 @@ TEST_F(StartUpTest, AMissingCatalogueIsReportedAndTheDialogStaysUsable)
     EXPECT_EQ(forms->ToCrewmintMainFrm->currentNotebookPage(), "Splash");
 }
 
+TEST_F(StartUpTest, ADamagedUsersTableIsReportedAndTheStartUpGoesOn)
+{
+    const QString users = m_fixture.systemPath() + "/" + QuarvexFixture::usersFile;
+    QFile file(users);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not a table");
+    file.close();
+    auto forms = start({"Hill Street Offices"});
+    ASSERT_EQ(m_ui.shown.size(), 1);
+    EXPECT_TRUE(m_ui.shown.at(0).contains(QuarvexFixture::usersFile, Qt::CaseInsensitive))
+        << m_ui.shown.at(0).toStdString();
+    const QStringList messages = log();
+    EXPECT_TRUE(
+        std::any_of(messages.begin(), messages.end(), [](const QString &m) { return m.startsWith("FillmyUser "); }));
+    EXPECT_TRUE(QuarvexRec.ProjectOpen);
+    EXPECT_TRUE(QuarvexRec.FullName.isEmpty());
+}
+
+TEST_F(StartUpTest, AProjectWithoutItsLineItemsStaysClosedWithTheWarning)
+{
+    QDir project(m_fixture.projectPath("HILL"));
+    ASSERT_TRUE(project.remove(QuarvexFixture::lineItemFile));
+    auto forms = start({"Hill Street Offices"});
+    ASSERT_FALSE(m_ui.shown.isEmpty());
+    EXPECT_EQ(m_ui.shown.at(0),
+              "warn: Table open error @ " + m_fixture.projectPath("HILL") + "\r\n\r\n Check path in Edit|Preferences");
+    EXPECT_EQ(forms->ToCrewmintMainFrm->windowTitle(), "ToCrewmint Builder - <no project active>");
+    EXPECT_FALSE(forms->ToCrewmintMainFrm->tbSelectAll->isEnabled());
+}
+
 TEST(AboutMemo, LinesFollowTheSettingsAndTheOpenProject)
 {
     AppRec = TAppRec();

@@ -167,6 +167,19 @@ TEST_F(WorkflowTest, AFailedExportLeavesTheTicksAndTheRecordedPhases)
     EXPECT_EQ(QFileInfo(inbox()).isFile(), true);
 }
 
+TEST_F(WorkflowTest, AJobNumberThatCannotNameAFileIsRefused)
+{
+    phase(0)->setCheckState(Qt::Checked);
+    main().EditJobNo->setText("J/1");
+    runExportDialogWhenShown();
+    main().tbExportCrew->trigger();
+    ASSERT_FALSE(m_ui.shown.isEmpty());
+    EXPECT_EQ(m_ui.shown.at(0), "inform: Job number \"J/1\" cannot name a file: it holds the character \"/\".");
+    EXPECT_EQ(status(), "2 Line items Direct=2.00; InDirect=0.00"); // the refresh after "Project export Aborted"
+    EXPECT_EQ(phase(0)->checkState(), Qt::Checked);
+    EXPECT_TRUE(QDir(inbox()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(WorkflowTest, NothingTickedOrNothingToExportIsSaid)
 {
     phase(1)->setCheckState(Qt::PartiallyChecked); // marked done by hand

@@ -86,3 +86,41 @@ TEST(ClientFilter, BadExpressionsNameTheFault)
         }
     }
 }
+
+TEST(ClientFilter, NestingIsLimitedWithAnError)
+{
+    const QString at = QString("(").repeated(ClientFilter::MaxNesting) + "PhaseID=12" +
+                       QString(")").repeated(ClientFilter::MaxNesting);
+    EXPECT_TRUE(ClientFilter::parse(at, fields).accepts(row12));
+    const QString notAt = QString("NOT ").repeated(ClientFilter::MaxNesting) + "PhaseID=15";
+    EXPECT_TRUE(ClientFilter::parse(notAt, fields).accepts(row15)); // an even count of NOTs
+
+    // Far past the stack's reach when every level recursed.
+    const QString deep = QString("(").repeated(20000) + "PhaseID=12" + QString(")").repeated(20000);
+    const QString deepNot = QString("NOT ").repeated(20000) + "PhaseID=12";
+    for (const QString &expression : {deep, deepNot, "(" + at + ")", "NOT " + notAt}) {
+        try {
+            ClientFilter::parse(expression, fields);
+            ADD_FAILURE() << "no error";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().startsWith("Filter \"" + expression.left(20))) << e.what();
+            EXPECT_TRUE(e.message().contains("nested deeper than 200 levels")) << e.what();
+            EXPECT_LT(e.message().size(), 300) << "the message quotes a long expression cut short";
+        }
+    }
+}
+
+TEST(ClientFilter, LongChainsOfTermsStayFlat)
+{
+    // 200,000 terms: evaluating and freeing a chain built as nested pairs would overflow the stack.
+    QStringList terms;
+    for (int i = 0; i < 200000; ++i)
+        terms << QStringLiteral("PhaseID=%1").arg(100 + i);
+    const ClientFilter anyOf = ClientFilter::parse(terms.join(" OR ") + " OR PhaseID=15", fields);
+    EXPECT_FALSE(anyOf.accepts(row12));
+    EXPECT_TRUE(anyOf.accepts(row15));
+    const ClientFilter allOf =
+        ClientFilter::parse(QStringList(200000, "PhaseID>0").join(" AND ") + " AND Qty>1", fields);
+    EXPECT_TRUE(allOf.accepts(row12));
+    EXPECT_FALSE(allOf.accepts(row15));
+}

@@ -361,6 +361,8 @@ TEST_F(ParadoxFileTest, MalformedFilesGiveErrorsNamingFileAndReason)
         {"block count", setWord(good, header + 4, 2040), "impossible record count"},
         {"odd offset", setWord(good, header + 4, 150), "impossible record count"},
         {"record count", setWord(good, 6, 49), "header"},
+        {"huge record count", setWord(setWord(good, 6, 0xFFFF), 8, 0x7FFF),
+         "record count 2147483647 is more than its 3 blocks"},
         {"key count", setWord(good, 0x23, 3), "key field count"},
         {"encrypted", setWord(good, 0x5c, 0x1234), "password"},
     };

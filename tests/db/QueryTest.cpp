@@ -300,3 +300,22 @@ TEST_F(QueryTest, ColumnsLeftOutByOneStatementAreReadForTheNext)
         EXPECT_EQ(q->valueAt(0, 0), c.first) << c.sql;
     }
 }
+
+TEST_F(QueryTest, RepeatedColumnNamesBecomeUnique)
+{
+    auto small = query("SELECT Name, name, Link_Grp AS NAME_1, Name FROM groups WHERE Link_Grp = 1");
+    small->open();
+    QStringList names;
+    for (const FieldDef &f : small->fields())
+        names << f.name;
+    EXPECT_EQ(names, QStringList({"Name", "Name_1", "NAME_1_1", "Name_2"}));
+
+    // SQLite's most columns, all of one name: naming them searched every earlier name for every try.
+    constexpr int Columns = 2000;
+    auto wide = query("SELECT " + QStringList(Columns, "G.Name").join(", ") + " FROM groups AS G");
+    wide->open();
+    ASSERT_EQ(wide->fields().size(), Columns);
+    EXPECT_EQ(wide->fields()[1].name, "Name_1");
+    EXPECT_EQ(wide->fields()[Columns - 1].name, QString("Name_%1").arg(Columns - 1));
+    EXPECT_EQ(wide->fieldIndex(QString("name_%1").arg(Columns - 1)), Columns - 1);
+}

@@ -102,21 +102,19 @@ TEST_F(DebugLogTest, AFailedWriteSwitchesTheLogOffSilently)
     EXPECT_FALSE(QFile::exists(debugLogPath()));
 }
 
-TEST_F(DebugLogTest, DebugLogFileWritesTheNameAndTheWholeText)
+TEST_F(DebugLogTest, DebugLogFileWritesTheNameAndASummary)
 {
-    DebugLogFile("Missing.INI");
+    DebugLogFile("Missing.INI", "1 sections");
     EXPECT_FALSE(QFile::exists(debugLogPath()));
     QFile ini(m_home.filePath("Some.INI"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[Crewmint]\nInbox=/x\n");
     ini.close();
-    DebugLogFile("Some.INI");
+    DebugLogFile("Some.INI", "1 sections");
     const QStringList lines = logLines();
-    ASSERT_EQ(lines.size(), 4);
+    ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines.at(0).endsWith("]  Some.INI"));
-    EXPECT_TRUE(lines.at(1).endsWith("]  [Crewmint]"));
-    EXPECT_EQ(lines.at(2), "Inbox=/x");
-    EXPECT_EQ(lines.at(3), "");
+    EXPECT_TRUE(lines.at(1).endsWith("]  " + m_home.filePath("Some.INI") + ": 20 bytes, 1 sections"));
 }
 
 TEST_F(DebugLogTest, FlushFolderDeletesPlainFilesOnly)

@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <unistd.h>
+
 namespace {
 
 // Cancels the first writer run at its first step.
@@ -385,6 +389,20 @@ TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)
         {"J1", "..", "Project short name \"..\""},
         {"J1", "A/B", "Project short name \"A/B\""},
         {"J1", " ", "Project short name \" \""},
+        {"J1", "A]B", "Project short name \"A]B\""},                // "]" would end its settings section
+        {QStringLiteral("J\u202E1"), "HILL", "code 8238 (U+202E)"}, // right-to-left override
+        {QStringLiteral("J\u2067"), "HILL", "code 8295 (U+2067)"},
+        {QStringLiteral("J\u200E1"), "HILL", "code 8206 (U+200E)"},
+        {QStringLiteral("J\u200B1"), "HILL", "code 8203 (U+200B)"}, // zero-width space
+        {QStringLiteral("J\u20601"), "HILL", "code 8288 (U+2060)"},
+        {QStringLiteral("J\uFEFF1"), "HILL", "code 65279 (U+FEFF)"},
+        {QStringLiteral("\u202AJ1"), QStringLiteral("HI\u202CLL"), "code 8234 (U+202A)"},
+        {"J1", QStringLiteral("HI\u200DLL"), QStringLiteral("Project short name \"HI\u200DLL\"")},
+        {QString(247, 'J'), "HILL",
+         QString("takes 256 bytes, and the file system of %1 allows at most %2.")
+             .arg(inbox())
+             .arg(::pathconf(qPrintable(m_home.path()), _PC_NAME_MAX))},
+        {QString(124, QChar(0xE9)), "HILL", "takes 257 bytes"}, // two bytes each in UTF-8
     };
     for (const Case &c : cases) {
         AppRec.JOBNUMBER = c.job;
@@ -397,7 +415,17 @@ TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)
         EXPECT_TRUE(m_ui.shown.at(0).contains(c.message)) << m_ui.shown.at(0).toStdString();
         EXPECT_TRUE(tempTables().isEmpty());
     }
-    EXPECT_TRUE(exportNameProblem(" J-1001 ", "HILL").isEmpty()); // blanks around are used as typed
+    EXPECT_TRUE(exportNameProblem(" J-1001 ", "HILL", inbox()).isEmpty()); // blanks around are used as typed
+}
+
+TEST_F(ExportRunTest, AFileNameAtTheFileSystemsLimitIsWritten)
+{
+    const int limit = int(::pathconf(qPrintable(m_home.path()), _PC_NAME_MAX));
+    AppRec.JOBNUMBER = QString(limit - int(strlen("HILL_.xls")), 'J');
+    TExportRun run(exportRequestFromSettings());
+    run.Run();
+    ASSERT_TRUE(run.ExportOk) << run.Memo.join('\n').toStdString();
+    EXPECT_EQ(inboxFiles(), QStringList({"HILL_" + AppRec.JOBNUMBER + ".csv", "HILL_" + AppRec.JOBNUMBER + ".xls"}));
 }
 
 } // namespace

@@ -87,3 +87,49 @@ TEST_F(IniFileTest, FailedSaveNamesTheFile)
     EXPECT_FALSE(ini.save());
     EXPECT_EQ(ini.errorString(), "Unable to write to " + missing + ": No such file or directory");
 }
+
+TEST_F(IniFileTest, ManySectionsReadAndWriteInFileOrder)
+{
+    // 200,000 project sections, a thousand of them read: a scan of the file per lookup took minutes.
+    constexpr int Sections = 200000;
+    QByteArray bytes = "[Crewmint]\nInbox=/in\n";
+    for (int i = 0; i < Sections; ++i)
+        bytes += "[P" + QByteArray::number(i) + "]\nJOBNUMBER=J" + QByteArray::number(i) + "\n\n";
+    writeFile(bytes);
+    IniFile ini(path());
+    EXPECT_EQ(ini.sectionCount(), Sections + 1);
+    for (int i = 0; i < Sections; i += Sections / 1000)
+        ASSERT_EQ(ini.readString(QString("p%1").arg(i), "jobnumber", ""), QString("J%1").arg(i));
+    ini.writeString("P7", "MRU_PHASE", "1,2");
+    ini.writeString("p8", "JobNumber", "changed");
+    ini.writeString("New", "JOBNUMBER", "N");
+    EXPECT_EQ(ini.readString("P7", "mru_phase", ""), "1,2");
+    ASSERT_TRUE(ini.save());
+    bytes.replace("[P7]\nJOBNUMBER=J7\n\n", "[P7]\nJOBNUMBER=J7\nMRU_PHASE=1,2\n\n");
+    bytes.replace("[P8]\nJOBNUMBER=J8\n", "[P8]\nJOBNUMBER=changed\n");
+    EXPECT_EQ(fileBytes(), bytes + "[New]\nJOBNUMBER=N\n");
+}
+
+TEST_F(IniFileTest, AFileThatIsNotUtf8IsReadAndWrittenAsWindows1252)
+{
+    // "é", "€", the unassigned byte 0x81 and "ß" as Windows-1252 stores them.
+    const QByteArray other = "[Other]\nName=Caf\xE9 \x80\x81\nNote=Stra\xDF"
+                             "e\n";
+    writeFile("[Crewmint]\nInbox=/in\n" + other);
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString("Other", "Name", ""), QString::fromUtf8("Café €\u0081"));
+    ini.writeString("Crewmint", "Inbox", QString::fromUtf8("/données/日本"));
+    ASSERT_TRUE(ini.save());
+    // The other section keeps its bytes; what the code page cannot hold becomes "?".
+    EXPECT_EQ(fileBytes(), "[Crewmint]\nInbox=/donn\xE9"
+                           "es/??\n" +
+                               other);
+
+    const QByteArray utf8 = "[S]\nK=Caf\xC3\xA9\n";
+    writeFile(utf8);
+    IniFile unicode(path());
+    EXPECT_EQ(unicode.readString("S", "K", ""), QString::fromUtf8("Café"));
+    unicode.writeString("S", "J", QString::fromUtf8("日本"));
+    ASSERT_TRUE(unicode.save());
+    EXPECT_EQ(fileBytes(), utf8 + "J=\xE6\x97\xA5\xE6\x9C\xAC\n");
+}

@@ -160,3 +160,25 @@ TEST(RegistryFile, MapsWindowsPathsThroughDosdevicesWithoutCase)
     for (const auto &c : cases)
         EXPECT_EQ(nativePathOf(c.value, c.prefix), c.expected) << c.value.toStdString();
 }
+
+TEST(RegistryFile, JoinsAValueContinuedOverManyLines)
+{
+    // 100,000 continuation lines: joining them by repeated concatenation took minutes.
+    constexpr int Lines = 100000;
+    QByteArray bytes = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Long]\r\n\"Expand\"=hex(2):41,\\\r\n";
+    for (int i = 1; i < Lines; ++i)
+        bytes += "  42,\\\r\n";
+    bytes += "  00\r\n\"After\"=\"next\"\r\n";
+    QTemporaryDir dir;
+    QFile file(dir.filePath("long.reg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    RegistryFile reg;
+    ASSERT_TRUE(reg.load(file.fileName())) << reg.errorString().toStdString();
+    const auto value = reg.value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Long", "Expand");
+    ASSERT_TRUE(value && value->isText);
+    EXPECT_EQ(value->text, "A" + QString(Lines - 1, 'B'));
+    EXPECT_EQ(reg.value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Long", "After")->text, "next");
+}

@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include "env/DebugLog.h"
+
 #include "env/QuarvexRec.h"
 #include "env/ScopedEnv.h"
 #include "platform/Folders.h"
@@ -29,6 +31,11 @@ protected:
         QFile file(iniPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
+    }
+    QString readDebugLog() const
+    {
+        QFile file(m_home.filePath("DEBUG.LOG"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
     QByteArray iniBytes() const
     {
@@ -242,4 +249,30 @@ TEST_F(SettingsTest, AWriteKeepsWhatAnotherCopyWroteMeanwhile)
         EXPECT_EQ(AppRec.MRU_PHASE.join(','), c.expected);
     }
     QuarvexRec.ProjectOpen = false;
+}
+
+TEST_F(SettingsTest, OutOfRangeGroupingsFallBackToTheDefaultWithALogLine)
+{
+    writeIni("[OPTIONS]\nCOLLAPSETASKS=-1\nCOLLAPSEMATERIALS=7\n");
+    SetStartupValues();
+    EXPECT_EQ(AppRec.COLLAPSETASKS, 2);
+    EXPECT_EQ(AppRec.COLLAPSEMATERIALS, 2);
+    const QString log = readDebugLog();
+    EXPECT_TRUE(log.contains("COLLAPSETASKS=-1 in " + iniPath() + " is not 0, 1 or 2; using 2")) << log.toStdString();
+    EXPECT_TRUE(log.contains("COLLAPSEMATERIALS=7 in " + iniPath() + " is not 0, 1 or 2; using 2"));
+}
+
+TEST_F(SettingsTest, StartUpLogsASummaryOfTheSettingsFileNotItsLines)
+{
+    QByteArray ini = "[Crewmint]\nInbox=/in\n";
+    for (int i = 0; i < 1000; ++i)
+        ini += "[P" + QByteArray::number(i) + "]\nJOBNUMBER=J" + QByteArray::number(i) + "\n";
+    writeIni(ini);
+    DebugLog("an earlier entry");
+    SetStartupValues();
+    const QString log = readDebugLog();
+    EXPECT_TRUE(log.contains("an earlier entry")); // not pushed out by the settings file
+    EXPECT_TRUE(log.contains("]  ToCrewmint.INI\r\n"));
+    EXPECT_TRUE(log.contains(QString("]  %1: %2 bytes, 1001 sections\r\n").arg(iniPath()).arg(ini.size())));
+    EXPECT_FALSE(log.contains("JOBNUMBER"));
 }

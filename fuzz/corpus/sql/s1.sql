@@ -1,0 +1,1 @@
+Select * from Phase where not(Phase.Link_Phs =1) ORDER BY NAME DESC, LINK_PHS ASC

@@ -1,0 +1,1 @@
+SELECT Link_QuarvexPrd, MIN(Cost), MAX(Qty), AVG(Qty) FROM qvex_prd WHERE Link_Phs IN (3, 7) AND Qty <> :amount GROUP BY Link_QuarvexPrd
