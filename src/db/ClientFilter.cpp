@@ -7,6 +7,8 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
 #include <vector>
 
 namespace db {
@@ -316,14 +318,50 @@ void Parser::convertConstant(Operand &constant, const Operand &field) const
 
 } // namespace
 
+struct ClientFilter::NumberSet {
+    int field = -1;
+    std::unordered_set<double> values; // no NaN, no negative zero
+};
+
+std::shared_ptr<const ClientFilter::NumberSet> ClientFilter::numberSetOf(const Node &root)
+{
+    if (root.kind != Node::Or)
+        return nullptr;
+    auto set = std::make_shared<NumberSet>();
+    for (const NodePtr &term : root.terms) {
+        if (term->kind != Node::Compare || term->op != CompareOp::Equal || (term->a.field >= 0) == (term->b.field >= 0))
+            return nullptr;
+        const Operand &field = term->a.field >= 0 ? term->a : term->b;
+        const Operand &constant = term->a.field >= 0 ? term->b : term->a;
+        if (set->field >= 0 && set->field != field.field)
+            return nullptr;
+        set->field = field.field;
+        if (!isNumberValue(constant.constant) || std::isnan(constant.constant.toDouble()))
+            return nullptr;
+        set->values.insert(constant.constant.toDouble() + 0.0);
+    }
+    return set;
+}
+
 ClientFilter ClientFilter::parse(const QString &text, const FieldList &fields)
 {
     ClientFilter filter;
-    if (!text.trimmed().isEmpty())
+    if (!text.trimmed().isEmpty()) {
         filter.m_root = Parser(text, fields).parseAll();
+        filter.m_numbers = numberSetOf(*filter.m_root);
+    }
     return filter;
 }
 
-bool ClientFilter::accepts(const QVector<QVariant> &row) const { return !m_root || m_root->eval(row); }
+bool ClientFilter::accepts(const QVector<QVariant> &row) const
+{
+    if (m_numbers) {
+        // Numbers compare as doubles, as the chain would compare them; anything else takes the chain.
+        const QVariant value = row.value(m_numbers->field);
+        if (isNumberValue(value) && !std::isnan(value.toDouble()))
+            return m_numbers->values.count(value.toDouble() + 0.0) > 0;
+    }
+    return !m_root || m_root->eval(row);
+}
 
 } // namespace db

@@ -29,7 +29,13 @@ public:
     struct Node;
 
 private:
+    // "(F=1) OR (F=7) OR ...": one field against numbers, answered by a set look-up where
+    // the row's value is a number.
+    struct NumberSet;
+    static std::shared_ptr<const NumberSet> numberSetOf(const Node &root);
+
     std::shared_ptr<const Node> m_root;
+    std::shared_ptr<const NumberSet> m_numbers;
 };
 
 } // namespace db

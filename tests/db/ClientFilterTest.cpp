@@ -3,6 +3,8 @@
 
 #include <QDate>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace db;
@@ -123,4 +125,31 @@ TEST(ClientFilter, LongChainsOfTermsStayFlat)
         ClientFilter::parse(QStringList(200000, "PhaseID>0").join(" AND ") + " AND Qty>1", fields);
     EXPECT_TRUE(allOf.accepts(row12));
     EXPECT_FALSE(allOf.accepts(row15));
+}
+
+// A chain of equalities of one field with numbers is answered from a set; it must accept
+// exactly the rows the same chain accepts when evaluated term by term (here behind a
+// double NOT, which the set does not take).
+TEST(ClientFilter, AnEqualityChainAsASetAcceptsWhatTheChainAccepts)
+{
+    const char *chains[] = {
+        "(PhaseID=12) OR (PhaseID=15)",     "PhaseID=0 OR PhaseID=-1 OR PhaseID=1 OR PhaseID=99999999999999999999",
+        "(Qty=2.5) OR (Qty=0) OR (Qty=-0)", "(12=PhaseID) OR (PhaseID=7)",
+        "(Name=12) OR (Name=15)",           "(PhaseID=12) OR (Qty=0)",
+    };
+    const double nan = std::nan("");
+    QVector<QVector<QVariant>> rows = {row12, row15, blankRow};
+    for (const QVariant &value :
+         {QVariant(12), QVariant(12.0), QVariant(-0.0), QVariant(0), QVariant(true), QVariant(false),
+          QVariant(qlonglong(15)), QVariant(1e300), QVariant(nan), QVariant(QStringLiteral("12")),
+          QVariant(QStringLiteral("12.0")), QVariant(QStringLiteral("abc")), QVariant(QDate(2024, 5, 1)), QVariant()})
+        rows.append({value, value, value, value});
+    for (const char *chain : chains) {
+        SCOPED_TRACE(chain);
+        const QString text = QString::fromUtf8(chain);
+        const ClientFilter set = ClientFilter::parse(text, fields);
+        const ClientFilter termByTerm = ClientFilter::parse("NOT (NOT (" + text + "))", fields);
+        for (int r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(set.accepts(rows[r]), termByTerm.accepts(rows[r])) << "row " << r;
+    }
 }
