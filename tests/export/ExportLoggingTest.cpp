@@ -1,6 +1,7 @@
 #include "export/ExportLogging.h"
 #include "db/ParadoxFile.h"
 #include "env/QuarvexRec.h"
+#include "export/ExportJob.h"
 #include "fixtures/QuarvexFixture.h"
 #include "platform/Progress.h"
 #include "settings/Settings.h"
@@ -135,6 +136,28 @@ TEST_F(ExportLoggingTest, AFailingRowEndsThePhaseWithTheMessageAndLeavesTheTable
     ASSERT_EQ(m_ui.shown.size(), 1);
     EXPECT_TRUE(m_ui.shown.at(0).contains("M1")) << m_ui.shown.at(0).toStdString();
     EXPECT_EQ(fileBytes(), bytes);
+}
+
+// stampExport reads the table once for all phases; the file must come out as stamping the
+// phases one by one leaves it, also with a phase repeated and one without line items.
+TEST_F(ExportLoggingTest, StampingAllPhasesAtOnceLeavesTheBytesOfOneByOne)
+{
+    QuarvexFixture twin;
+    twin.standardProject().lineItem(5, 7, 1, 1000, 1);
+    twin.write();
+    const QString twinItems = twin.projectPath("HILL") + "/" + QuarvexFixture::lineItemFile;
+    ExportRequest request;
+    request.projectPath = twin.projectPath("HILL");
+    request.phaseIds = QStringList{"7", "9", "3", "7"};
+    request.stamp = {true, 4, false};
+    NullProgress quiet;
+    EXPECT_TRUE(stampExport(request, quiet).ok());
+    for (const QString &phase : request.phaseIds)
+        EXPECT_TRUE(DoLogging(phase.toUInt(), request.stamp, QuarvexRec.ProjectPath, quiet));
+    QFile together(twinItems);
+    ASSERT_TRUE(together.open(QIODevice::ReadOnly));
+    EXPECT_EQ(together.readAll(), fileBytes());
+    EXPECT_NE(lineItems().records, m_before.records);
 }
 
 TEST(ExportLoggingNames, MilestoneColumnAndStamp)
