@@ -67,6 +67,8 @@ void TToCrewmintMainFrm::tbExportCrewClick()
         RefreshItems();
         return;
     }
+    if (!m_dialogs.exportCSV)
+        return;
     QCoreApplication::processEvents();
     const ExportRequest request = exportRequestFromSettings();
     m_dialogs.exportCSV->setRequest(request);
