@@ -22,9 +22,8 @@ public:
     void setRequest(const ExportRequest &request) { m_request = request; }
     // Runs the export (once per showing, started when the dialog appears).
     void FormActivate();
-    // What the last run did; ExportOk is true only when both files are in the inbox.
+    // What the last run did; the export counts as done only when its status is Done.
     const ExportResult &exportResult() const { return m_result; }
-    bool ExportOk() const { return m_result.status == ExportStatus::Done; }
 
     QWidget *pnlHeader = nullptr;
     QLabel *imgQX = nullptr;
