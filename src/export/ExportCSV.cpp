@@ -7,6 +7,7 @@
 #include "db/Table.h"
 #include "db/TableFiles.h"
 #include "env/DebugLog.h"
+#include "export/ExportGrouping.h"
 #include "export/Restructure.h"
 #include "platform/Folders.h"
 #include "platform/Ui.h"
@@ -135,15 +136,26 @@ void TExportRun::removeExportTable()
         db::deleteTableFiles(scratchFolder(), tableName());
 }
 
-// Opens the grouping query of a list the run uses on the ticked phases; an error is kept
+void TExportRun::GroupedList::close()
+{
+    compiled.reset();
+    query.close();
+}
+
+// Takes the grouped rows of a list the run uses on the ticked phases; an error is kept
 // for the build to report.
 void TExportRun::openList(GroupedList &list, bool used, GroupKind kind, int level)
 {
-    list.query.close();
+    list.close();
     list.error.clear();
     const QStringList sql = used ? groupingQuery(kind, level) : QStringList();
     list.named = !sql.isEmpty();
     if (!list.named)
+        return;
+    if (!m_grouping)
+        m_grouping = std::make_unique<ExportGrouping>(m_request.projectPath);
+    list.compiled = m_grouping->rows(kind, level, m_request.phaseIds);
+    if (list.compiled)
         return;
     try {
         list.query.setDatabaseName(m_request.projectPath);
@@ -165,12 +177,12 @@ void TExportRun::buildList(GroupedList &list, bool append)
         if (!list.error.isEmpty())
             throw db::DbError(list.error);
         if (list.named)
-            move.setSource(&list.query);
+            move.setSource(&list.rows());
         move.execute();
     } catch (const db::DbError &e) {
         abort(e.message());
     }
-    list.query.close();
+    list.close();
 }
 
 void TExportRun::BuildTaskList() { buildList(m_tasks, false); }
@@ -324,6 +336,7 @@ void TExportRun::Run()
     Inbox.clear();
     m_cancelled = false;
     m_failure.clear();
+    m_grouping.reset();
     Caption = QStringLiteral("Exporting - ") + m_request.projectName;
     if (m_runProgress)
         m_runProgress->begin(Caption, QString(), 0);
@@ -343,11 +356,11 @@ void TExportRun::Run()
         openList(m_tasks, m_request.tasks, GroupKind::Tasks, m_request.tasksBy);
         openList(m_materials, m_request.materials, GroupKind::Materials, m_request.materialsBy);
         if ((!m_request.tasks || m_tasks.buildable()) && (!m_request.materials || m_materials.buildable()))
-            startProblem = spreadsheetRowProblem(m_tasks.query.recordCount() + m_materials.query.recordCount());
+            startProblem = spreadsheetRowProblem(m_tasks.rows().recordCount() + m_materials.rows().recordCount());
     }
     if (!startProblem.isEmpty()) {
-        m_tasks.query.close();
-        m_materials.query.close();
+        m_tasks.close();
+        m_materials.close();
         abort(startProblem);
         Memo << QStringLiteral("** Export Aborted");
         return;
@@ -356,6 +369,7 @@ void TExportRun::Run()
         BuildTaskList();
     if (m_request.materials)
         BuildMaterialList();
+    m_grouping.reset(); // the decoded tables are not needed past the lists
     if (!exportTableExists()) {
         Memo << QStringLiteral("No export file found.");
         return;

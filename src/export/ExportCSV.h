@@ -7,6 +7,7 @@
 // folder, so parallel runs never share it. The export dialog shows it; the
 // command line runs it without a window. Messages go through the Ui seam.
 
+#include "db/MemoryDataset.h"
 #include "db/Query.h"
 #include "export/ExportJob.h"
 #include "export/ExportQueries.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <memory>
 
+class ExportGrouping;
 class Progress;
 class QTemporaryDir;
 
@@ -52,13 +54,17 @@ public:
     QString scratchFolder() const;
 
 private:
-    // The grouping query of one list, opened before the table is built so that its rows
-    // can be counted first.
+    // The grouped rows of one list, taken before the table is built so that they can be
+    // counted first: from the compiled grouping where it knows the tables, else from the
+    // grouping query.
     struct GroupedList {
+        std::unique_ptr<db::MemoryDataset> compiled;
         db::Query query;
         bool named = false; // the grouping level names a query
         QString error;      // why the query could not be opened
         bool buildable() const { return named && error.isEmpty(); }
+        db::Dataset &rows() { return compiled ? static_cast<db::Dataset &>(*compiled) : query; }
+        void close();
     };
     void openList(GroupedList &list, bool used, GroupKind kind, int level);
     void buildList(GroupedList &list, bool append);
@@ -80,6 +86,7 @@ private:
     QString m_failure;
     int m_codePage = 1252;
     QStringList m_written;
+    std::unique_ptr<ExportGrouping> m_grouping;
     GroupedList m_tasks;
     GroupedList m_materials;
     std::unique_ptr<QTemporaryDir> m_scratch;

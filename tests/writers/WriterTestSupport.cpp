@@ -9,16 +9,11 @@
 
 #include <gtest/gtest.h>
 
-MemoryDataset::MemoryDataset(db::FieldList fields, QVector<QVector<QVariant>> rows, int codePage)
-    : m_fields(std::move(fields)), m_rows(std::move(rows)), m_codePage(codePage)
-{
-}
-
 void MemoryDataset::next()
 {
-    ++m_position;
+    db::MemoryDataset::next();
     if (onNext)
-        onNext(m_position);
+        onNext(position());
 }
 
 void RecordingProgress::begin(const QString &text, const QString &status, int max)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/Dataset.h"
+#include "db/MemoryDataset.h"
 #include "platform/Progress.h"
 #include "writers/Felv2Cell.h"
 
@@ -11,30 +11,14 @@
 #include <memory>
 #include <ostream>
 
-// A dataset held in memory: the rows a writer reads, as a table would give them.
-class MemoryDataset : public db::Dataset {
+// Rows in memory that can fail or be watched as a table being read.
+class MemoryDataset : public db::MemoryDataset {
 public:
-    MemoryDataset(db::FieldList fields, QVector<QVector<QVariant>> rows = {}, int codePage = 1252);
-
-    const db::FieldList &fields() const override { return m_fields; }
-    int recordCount() const override { return m_rows.size(); }
-    void first() override { m_position = 0; }
+    using db::MemoryDataset::MemoryDataset;
     void next() override;
-    bool eof() const override { return m_position >= m_rows.size(); }
-    QVariant value(int field) const override { return m_rows.at(m_position).at(field); }
-    int codePage() const override { return m_codePage; }
-
-    void setFields(const db::FieldList &fields) { m_fields = fields; }
-    void appendRow(const QVector<QVariant> &row) { m_rows.append(row); }
 
     // Called with the new position after each move to the next record; may throw as a failing table does.
     std::function<void(int position)> onNext;
-
-private:
-    db::FieldList m_fields;
-    QVector<QVector<QVariant>> m_rows;
-    int m_codePage;
-    int m_position = 0;
 };
 
 // Records what a run reports; cancels at the step that announces cancelAt written records.

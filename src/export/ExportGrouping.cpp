@@ -1,0 +1,441 @@
+#include "export/ExportGrouping.h"
+
+#include "db/CodePage.h"
+#include "db/DbError.h"
+#include "db/ParadoxFile.h"
+#include "db/ParadoxValue.h"
+#include "db/TableFiles.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+using db::FieldDef;
+using db::FieldType;
+
+namespace {
+
+// A blank key; quarvex's keys are 16- or 32-bit numbers, so no stored key has this value.
+constexpr qint64 NullKey = std::numeric_limits<qint64>::min();
+
+// How a column is decoded: a join key (a blank one joins nothing), a number or money value
+// (a blank one, like a NaN, is null as SQLite holds it), a text (a null string for blank), or a one-letter
+// tag (the letter, 0 for any other value).
+enum class Kind { Key, Number, Text, Letter };
+
+struct Want {
+    const char *name;
+    Kind kind;
+};
+
+bool accepts(Kind kind, FieldType type)
+{
+    switch (kind) {
+    case Kind::Key: return type == FieldType::Short || type == FieldType::Long || type == FieldType::AutoInc;
+    case Kind::Number: return type == FieldType::Number || type == FieldType::Money;
+    case Kind::Text:
+    case Kind::Letter: return type == FieldType::Alpha;
+    }
+    return false;
+}
+
+// The columns each statement reads, by table.
+const QHash<QString, QVector<Want>> &tableColumns()
+{
+    static const QHash<QString, QVector<Want>> columns = {
+        {QStringLiteral("qvex_cst.db"),
+         {{"Link_Cost", Kind::Key},
+          {"Link_QuarvexPrd", Kind::Key},
+          {"GrpType", Kind::Letter},
+          {"Qty", Kind::Number},
+          {"Cost", Kind::Number}}},
+        {QStringLiteral("qvex_prd.db"), {{"Link_QuarvexPrd", Kind::Key}, {"Link_Phs", Kind::Key}}},
+        {QStringLiteral("phase.db"), {{"Link_Phs", Kind::Key}, {"Name", Kind::Text}, {"Desct", Kind::Text}}},
+        {QStringLiteral("product.db"),
+         {{"Link_Prod", Kind::Key}, {"Link_cat", Kind::Key}, {"Export", Kind::Text}, {"Desct", Kind::Text}}},
+        {QStringLiteral("material.db"),
+         {{"Link_Mat", Kind::Key}, {"Link_cat", Kind::Key}, {"SKU", Kind::Text}, {"Desct", Kind::Text}}},
+        {QStringLiteral("prod_cat.db"),
+         {{"Link_cat", Kind::Key}, {"Link_lib", Kind::Key}, {"Export", Kind::Text}, {"Name", Kind::Text}}},
+        {QStringLiteral("prod_lib.db"), {{"Link_lib", Kind::Key}, {"Export", Kind::Text}, {"Name", Kind::Text}}},
+    };
+    return columns;
+}
+
+} // namespace
+
+struct ExportGrouping::Table {
+    // One decoded column; only the vector of its kind is filled.
+    struct Column {
+        FieldDef def;
+        QVector<qint64> keys;
+        QVector<double> numbers;
+        QVector<QString> texts;
+        QVector<char> letters;
+    };
+    int codePage = 0;
+    QVector<Column> columns; // in the order of tableColumns()
+};
+
+namespace {
+
+using Table = ExportGrouping::Table;
+using Column = Table::Column;
+
+// The field of the name, compared without case as SQL names are; -1 when the table has
+// none or more than one.
+int fieldNamed(const db::FieldList &fields, const char *name)
+{
+    int found = -1;
+    for (int f = 0; f < fields.size(); ++f)
+        if (fields[f].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            if (found >= 0)
+                return -1;
+            found = f;
+        }
+    return found;
+}
+
+void decodeColumn(Column &column, const db::RawTable &raw, int field, Kind kind, db::CodePageText &text)
+{
+    const int rows = int(raw.recordOffsets.size());
+    for (int row = 0; row < rows; ++row) {
+        const db::RawValue value = db::rawValue(column.def, raw.field(row, field));
+        const bool null = value.kind == db::RawValue::Kind::Null;
+        switch (kind) {
+        case Kind::Key: column.keys.append(null ? NullKey : value.integer); break;
+        case Kind::Number: column.numbers.append(null ? std::nan("") : value.real); break;
+        case Kind::Text: column.texts.append(null ? QString() : text.decode(value.text, value.length)); break;
+        case Kind::Letter: column.letters.append(!null && value.length == 1 ? value.text[0] : 0); break;
+        }
+    }
+}
+
+std::shared_ptr<const Table> decodeTable(const QString &path, const QVector<Want> &wants)
+{
+    const db::RawTable raw = db::readRawParadoxTable(path);
+    auto table = std::make_shared<Table>();
+    table->codePage = raw.layout.codePage;
+    db::CodePageText text(raw.layout.codePage);
+    for (const Want &want : wants) {
+        const int field = fieldNamed(raw.layout.fields, want.name);
+        if (field < 0 || !accepts(want.kind, raw.layout.fields[field].type))
+            return nullptr;
+        Column column;
+        column.def = raw.layout.fields[field];
+        decodeColumn(column, raw, field, want.kind, text);
+        table->columns.append(std::move(column));
+    }
+    return table;
+}
+
+// The rows of a key column by value, each value's rows in table order.
+class KeyIndex {
+public:
+    explicit KeyIndex(const QVector<qint64> &keys) : m_next(keys.size(), -1)
+    {
+        for (int row = int(keys.size()) - 1; row >= 0; --row) {
+            if (keys[row] == NullKey)
+                continue;
+            auto [it, inserted] = m_first.try_emplace(keys[row], row);
+            if (!inserted) {
+                m_next[row] = it->second;
+                it->second = row;
+            }
+        }
+    }
+
+    template <class Visit> void forEach(qint64 key, Visit visit) const
+    {
+        const auto it = key == NullKey ? m_first.end() : m_first.find(key);
+        for (int row = it == m_first.end() ? -1 : it->second; row >= 0; row = m_next[row])
+            visit(row);
+    }
+
+private:
+    std::unordered_map<qint64, int> m_first;
+    QVector<int> m_next;
+};
+
+// A text as SQLite compares it with its binary collation: null first, then by UTF-8 bytes.
+struct SortText {
+    QString text;
+    QByteArray utf8;
+    explicit SortText(const QString &t = QString()) : text(t), utf8(t.toUtf8()) {}
+    int compare(const SortText &o) const
+    {
+        if (text.isNull() || o.text.isNull())
+            return int(o.text.isNull()) - int(text.isNull());
+        return utf8 < o.utf8 ? -1 : (o.utf8 < utf8 ? 1 : 0);
+    }
+    bool operator==(const SortText &o) const { return compare(o) == 0; }
+};
+
+// Distinct values of a few columns of a small table, each with a number.
+template <class Value> class ValueSet {
+public:
+    int add(const Value &value)
+    {
+        const QByteArray key = value.key();
+        const auto found = m_numbers.constFind(key);
+        if (found != m_numbers.constEnd())
+            return *found;
+        m_values.append(value);
+        m_numbers.insert(key, int(m_values.size()) - 1);
+        return int(m_values.size()) - 1;
+    }
+    const Value &at(int number) const { return m_values[number]; }
+
+private:
+    QVector<Value> m_values;
+    QHash<QByteArray, int> m_numbers;
+};
+
+void appendKeyPart(QByteArray &key, const SortText &text)
+{
+    key += text.text.isNull() ? '\0' : '\1';
+    const int size = int(text.utf8.size());
+    key.append(reinterpret_cast<const char *>(&size), sizeof size);
+    key += text.utf8;
+}
+
+// A phase's group columns: name, description and id.
+struct PhaseValue {
+    SortText name, desct;
+    qint64 id = 0;
+    QByteArray key() const
+    {
+        QByteArray k;
+        appendKeyPart(k, name);
+        appendKeyPart(k, desct);
+        k.append(reinterpret_cast<const char *>(&id), sizeof id);
+        return k;
+    }
+};
+
+// A code's group columns: the code and its name.
+struct CodeValue {
+    SortText code, name;
+    QByteArray key() const
+    {
+        QByteArray k;
+        appendKeyPart(k, code);
+        appendKeyPart(k, name);
+        return k;
+    }
+};
+
+// SUM as SQLite takes it: nulls skipped, the rest added in the order the rows come, null
+// when there were none.
+struct Sum {
+    double total = 0;
+    bool any = false;
+    void add(double value)
+    {
+        if (std::isnan(value))
+            return;
+        total += value;
+        any = true;
+    }
+    QVariant value() const { return any ? QVariant(total) : QVariant(); }
+};
+
+struct Group {
+    int phase = 0;
+    int code = 0;
+    Sum qty, cost;
+};
+
+// The phase ids as numbers; false when one is not a plain whole number.
+bool phaseNumbers(const QStringList &ids, QSet<qint64> &numbers)
+{
+    static const QRegularExpression plain(QStringLiteral("^-?[0-9]{1,18}$"));
+    for (const QString &id : ids) {
+        if (!plain.match(id).hasMatch())
+            return false;
+        numbers.insert(id.toLongLong());
+    }
+    return true;
+}
+
+FieldDef renamed(FieldDef def, const char *name)
+{
+    def.name = QLatin1String(name);
+    return def;
+}
+
+// A sum's field: money stays money, any other number is a number.
+FieldDef sumField(const FieldDef &summed, const char *name)
+{
+    return {QLatin1String(name), summed.type == FieldType::Money ? FieldType::Money : FieldType::Number, 8};
+}
+
+struct CodeTables {
+    const Table *items;      // product or material
+    const Table *categories; // for levels 0 and 1
+    const Table *libraries;  // for level 0
+    int level;
+};
+
+// The code values each row of the product or material table groups under, for the level.
+QVector<QVector<int>> codesOfItems(const CodeTables &t, ValueSet<CodeValue> &codes)
+{
+    const Column &itemCategory = t.items->columns[1];
+    QVector<QVector<int>> result(itemCategory.keys.size());
+    if (t.level == 2) {
+        for (int row = 0; row < result.size(); ++row)
+            result[row] << codes.add(
+                {SortText(t.items->columns[2].texts[row]), SortText(t.items->columns[3].texts[row])});
+        return result;
+    }
+    const KeyIndex categoryIndex(t.categories->columns[0].keys);
+    const QVector<qint64> &categoryLibrary = t.categories->columns[1].keys;
+    QVector<int> categoryCodes; // level 1: the code of each category row
+    for (int row = 0; t.level == 1 && row < categoryLibrary.size(); ++row)
+        categoryCodes << codes.add(
+            {SortText(t.categories->columns[2].texts[row]), SortText(t.categories->columns[3].texts[row])});
+    std::unique_ptr<KeyIndex> libraryIndex;
+    if (t.level == 0)
+        libraryIndex = std::make_unique<KeyIndex>(t.libraries->columns[0].keys);
+    for (int row = 0; row < result.size(); ++row)
+        categoryIndex.forEach(itemCategory.keys[row], [&](int category) {
+            if (t.level == 1) {
+                result[row] << categoryCodes[category];
+                return;
+            }
+            libraryIndex->forEach(categoryLibrary[category], [&](int library) {
+                result[row] << codes.add({SortText(t.libraries->columns[1].texts[library]),
+                                          SortText(t.libraries->columns[2].texts[library])});
+            });
+        });
+    return result;
+}
+
+// ORDER BY phase name, code, code name; rows equal on those keep the grouping's order,
+// which goes on with the phase description and id.
+bool comesBefore(const Group &a, const Group &b, const ValueSet<PhaseValue> &phases, const ValueSet<CodeValue> &codes)
+{
+    const PhaseValue &pa = phases.at(a.phase), &pb = phases.at(b.phase);
+    const CodeValue &ca = codes.at(a.code), &cb = codes.at(b.code);
+    for (int c :
+         {pa.name.compare(pb.name), ca.code.compare(cb.code), ca.name.compare(cb.name), pa.desct.compare(pb.desct)})
+        if (c != 0)
+            return c < 0;
+    return pa.id < pb.id;
+}
+
+} // namespace
+
+ExportGrouping::ExportGrouping(QString projectPath) : m_projectPath(std::move(projectPath)) {}
+
+ExportGrouping::~ExportGrouping() = default;
+
+const ExportGrouping::Table *ExportGrouping::table(const QString &name)
+{
+    const auto found = m_tables.constFind(name);
+    if (found != m_tables.constEnd())
+        return found->get();
+    std::shared_ptr<const Table> decoded;
+    const QString path = db::findTableFile(m_projectPath, name);
+    try {
+        if (!path.isEmpty())
+            decoded = decodeTable(path, tableColumns().value(name));
+    } catch (const db::DbError &) {
+        decoded.reset();
+    }
+    m_tables.insert(name, decoded);
+    return decoded.get();
+}
+
+std::unique_ptr<db::MemoryDataset> ExportGrouping::rows(GroupKind kind, int level, const QStringList &phaseIds)
+{
+    QSet<qint64> wantedPhases;
+    if (level < 0 || level > 2 || !phaseNumbers(phaseIds, wantedPhases))
+        return nullptr;
+    const bool tasks = kind == GroupKind::Tasks;
+    const Table *costs = table(QStringLiteral("qvex_cst.db"));
+    const Table *items = table(QStringLiteral("qvex_prd.db"));
+    const Table *phaseTable = table(QStringLiteral("phase.db"));
+    const CodeTables codeTables{table(tasks ? QStringLiteral("product.db") : QStringLiteral("material.db")),
+                                level < 2 ? table(QStringLiteral("prod_cat.db")) : nullptr,
+                                level == 0 ? table(QStringLiteral("prod_lib.db")) : nullptr, level};
+    if (!costs || !items || !phaseTable || !codeTables.items || (level < 2 && !codeTables.categories) ||
+        (level == 0 && !codeTables.libraries))
+        return nullptr;
+
+    ValueSet<PhaseValue> phases;
+    QVector<int> phaseOfRow; // the phase value of each phase row, -1 for one the filter drops
+    for (int row = 0; row < phaseTable->columns[0].keys.size(); ++row) {
+        const qint64 id = phaseTable->columns[0].keys[row];
+        const bool kept = id != NullKey && (wantedPhases.isEmpty() || wantedPhases.contains(id));
+        phaseOfRow << (kept ? phases.add({SortText(phaseTable->columns[1].texts[row]),
+                                          SortText(phaseTable->columns[2].texts[row]), id})
+                            : -1);
+    }
+    ValueSet<CodeValue> codes;
+    const QVector<QVector<int>> codesOfItem = codesOfItems(codeTables, codes);
+
+    // Rows go into their groups in the cost table's order, the order in which SQLite sums them.
+    const KeyIndex itemIndex(items->columns[0].keys), phaseIndex(phaseTable->columns[0].keys),
+        codeItemIndex(codeTables.items->columns[0].keys);
+    const Column &costItem = costs->columns[1], &costLink = costs->columns[0];
+    const char wantedType = tasks ? 'L' : 'C';
+    std::unordered_map<qint64, int> groupOf;
+    QVector<Group> groups;
+    for (int row = 0; row < costs->columns[2].letters.size(); ++row) {
+        if (costs->columns[2].letters[row] != wantedType)
+            continue;
+        const double qty = costs->columns[3].numbers[row], cost = costs->columns[4].numbers[row];
+        itemIndex.forEach(costItem.keys[row], [&](int item) {
+            phaseIndex.forEach(items->columns[1].keys[item], [&](int phaseRow) {
+                const int phase = phaseOfRow[phaseRow];
+                if (phase < 0)
+                    return;
+                codeItemIndex.forEach(costLink.keys[row], [&](int codeItem) {
+                    for (int code : codesOfItem[codeItem]) {
+                        const auto [it, added] = groupOf.try_emplace(qint64(phase) << 32 | code, int(groups.size()));
+                        if (added)
+                            groups.append({phase, code, {}, {}});
+                        groups[it->second].qty.add(qty);
+                        groups[it->second].cost.add(cost);
+                    }
+                });
+            });
+        });
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&](const Group &a, const Group &b) { return comesBefore(a, b, phases, codes); });
+
+    const Column &code = codeTables.level == 2 ? codeTables.items->columns[2]
+                                               : (codeTables.level == 1 ? codeTables.categories->columns[2]
+                                                                        : codeTables.libraries->columns[1]);
+    const Column &codeName = codeTables.level == 2 ? codeTables.items->columns[3]
+                                                   : (codeTables.level == 1 ? codeTables.categories->columns[3]
+                                                                            : codeTables.libraries->columns[2]);
+    const db::FieldList fields = {{QStringLiteral("JOB"), FieldType::Alpha, 1},
+                                  {QStringLiteral("JOB_DESC"), FieldType::Alpha, 1},
+                                  renamed(phaseTable->columns[1].def, "PHASE"),
+                                  renamed(phaseTable->columns[2].def, "PHASE_DESC"),
+                                  renamed(code.def, "CODE"),
+                                  sumField(costs->columns[3].def, "QTY"),
+                                  {QStringLiteral("TYPE"), FieldType::Alpha, 1},
+                                  sumField(costs->columns[4].def, "cost"),
+                                  renamed(codeName.def, "codeName"),
+                                  renamed(phaseTable->columns[0].def, "phaseID")};
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(groups.size());
+    const QVariant type = QString(QLatin1Char(tasks ? 'A' : 'M'));
+    for (const Group &g : qAsConst(groups)) {
+        const PhaseValue &phase = phases.at(g.phase);
+        const CodeValue &c = codes.at(g.code);
+        rows.append({QVariant(), QVariant(), phase.name.text.isNull() ? QVariant() : phase.name.text,
+                     phase.desct.text.isNull() ? QVariant() : phase.desct.text,
+                     c.code.text.isNull() ? QVariant() : c.code.text, g.qty.value(), type, g.cost.value(),
+                     c.name.text.isNull() ? QVariant() : c.name.text, int(phase.id)});
+    }
+    return std::make_unique<db::MemoryDataset>(fields, std::move(rows), costs->codePage);
+}

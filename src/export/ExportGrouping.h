@@ -1,0 +1,37 @@
+#pragma once
+
+// The export's grouping statements answered straight from the project's table files: the
+// rows, their order and their sums exactly as the SQL path gives them, without loading the
+// tables into SQLite. Tables in a layout this path does not know are left to the SQL path.
+
+#include "db/MemoryDataset.h"
+#include "export/ExportQueries.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class ExportGrouping {
+public:
+    explicit ExportGrouping(QString projectPath);
+    ~ExportGrouping();
+    ExportGrouping(const ExportGrouping &) = delete;
+    ExportGrouping &operator=(const ExportGrouping &) = delete;
+
+    // The rows of the statement of kind and level, kept to the phases as the phase filter
+    // keeps them (every row for no phase). Null when a table is missing, cannot be read or
+    // is not in the layout known here, or a phase id is not a plain number: the SQL path
+    // then answers, or reports why it cannot.
+    std::unique_ptr<db::MemoryDataset> rows(GroupKind kind, int level, const QStringList &phaseIds);
+
+    struct Table;
+
+private:
+    const Table *table(const QString &name);
+
+    QString m_projectPath;
+    // Decoded once for the run, by file name; a null entry is a table this path cannot use.
+    QHash<QString, std::shared_ptr<const Table>> m_tables;
+};

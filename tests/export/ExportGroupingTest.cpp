@@ -1,0 +1,246 @@
+// The compiled grouping against the grouping queries run through SQLite: the same fields,
+// rows, order and sums to the last bit, on the standard project and on generated projects
+// with duplicate and blank keys, blank values, non-ASCII names and sums whose result
+// depends on the order of their terms.
+
+#include "export/ExportGrouping.h"
+#include "db/ParadoxFile.h"
+#include "db/Query.h"
+#include "db/TableFiles.h"
+#include "fixtures/QuarvexFixture.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct Rows {
+    db::FieldList fields;
+    QVector<QVector<QVariant>> rows;
+    int codePage = 0;
+};
+
+Rows readAll(db::Dataset &set)
+{
+    Rows r{set.fields(), {}, set.codePage()};
+    for (set.first(); !set.eof(); set.next()) {
+        QVector<QVariant> row;
+        for (int f = 0; f < r.fields.size(); ++f)
+            row << set.value(f);
+        r.rows << row;
+    }
+    return r;
+}
+
+Rows sqlRows(const QString &folder, GroupKind kind, int level, const QStringList &phases)
+{
+    db::Query query;
+    query.setDatabaseName(folder);
+    query.setSql(groupingQuery(kind, level));
+    query.setFiltered(true);
+    query.setFilter(BuildPhaseFilter(phases));
+    query.open();
+    return readAll(query);
+}
+
+// Doubles compared bit for bit, everything else by value and type.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.typeId() != b.typeId() || a.isNull() != b.isNull())
+        return false;
+    if (a.typeId() == QMetaType::Double) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    return a == b;
+}
+
+QString shown(const QVector<QVariant> &row)
+{
+    QStringList parts;
+    for (const QVariant &v : row)
+        parts << (v.isNull()                        ? QStringLiteral("null")
+                  : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
+                                                    : v.toString());
+    return parts.join(QLatin1Char('|'));
+}
+
+void expectSameAsSql(const QString &folder, GroupKind kind, int level, const QStringList &phases)
+{
+    SCOPED_TRACE(QStringLiteral("%1 level %2 phases [%3]")
+                     .arg(kind == GroupKind::Tasks ? "tasks" : "materials")
+                     .arg(level)
+                     .arg(phases.join(QLatin1Char(',')))
+                     .toStdString());
+    const Rows sql = sqlRows(folder, kind, level, phases);
+    ExportGrouping grouping(folder);
+    const std::unique_ptr<db::MemoryDataset> compiled = grouping.rows(kind, level, phases);
+    ASSERT_TRUE(compiled);
+    const Rows fast = readAll(*compiled);
+    EXPECT_EQ(fast.fields, sql.fields);
+    EXPECT_EQ(fast.codePage, sql.codePage);
+    ASSERT_EQ(fast.rows.size(), sql.rows.size());
+    for (int r = 0; r < sql.rows.size(); ++r)
+        for (int f = 0; f < sql.fields.size(); ++f)
+            ASSERT_TRUE(sameValue(fast.rows[r][f], sql.rows[r][f]))
+                << "row " << r << " field " << sql.fields[f].name.toStdString() << "\n compiled "
+                << shown(fast.rows[r]).toStdString() << "\n sql      " << shown(sql.rows[r]).toStdString();
+}
+
+void expectSameForEveryStatement(const QString &folder, const QVector<QStringList> &phaseChoices)
+{
+    for (GroupKind kind : {GroupKind::Tasks, GroupKind::Materials})
+        for (int level = 0; level <= 2; ++level)
+            for (const QStringList &phases : phaseChoices)
+                expectSameAsSql(folder, kind, level, phases);
+}
+
+// Rewrites some records of a project table: edit gets each record and may change it.
+void editTable(const QString &folder, const QString &name, const std::function<void(int, QVector<QVariant> &)> &edit)
+{
+    const QString path = db::findTableFile(folder, name);
+    db::TableData data = db::readParadoxTable(path);
+    for (int r = 0; r < data.records.size(); ++r)
+        edit(r, data.records[r]);
+    db::writeParadoxTable(path, data);
+}
+
+// A project of many phases, products and cost lines with the rough edges a real estimate
+// can have. Values span many magnitudes, so that a sum taken in another order than SQLite's
+// comes out different.
+QString generatedProject(QuarvexFixture &f, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    f.project(QStringLiteral("Generated"), QStringLiteral("GEN"));
+    const QStringList names = {QStringLiteral("Démolition"), QStringLiteral("Frame"), QStringLiteral("frame"),
+                               QStringLiteral("Zoë"),        QStringLiteral("Roof"),  QStringLiteral("")};
+    for (int id = 1; id <= 12; ++id)
+        f.phase(id, names[id % names.size()], id % 4 ? QStringLiteral("Stage %1").arg(id % 3) : QString());
+    f.phase(5, QStringLiteral("Frame"), QStringLiteral("Stage 2")); // the same id twice
+    for (int id = 1; id <= 4; ++id)
+        f.library(id, QStringLiteral("Library %1").arg(id % 3), id == 2 ? QString() : QStringLiteral("L%1").arg(id % 2),
+                  1);
+    f.library(3, QStringLiteral("Library again"), QStringLiteral("LX"), 1);
+    for (int id = 1; id <= 10; ++id)
+        f.category(id, id % 5, QStringLiteral("Cat %1").arg(id % 4), id % 3 ? QStringLiteral("C%1").arg(id % 6) : "");
+    f.category(7, 1, QStringLiteral("Ötztal"), QStringLiteral("CÖ"));
+    for (int id = 1; id <= 40; ++id) {
+        f.product(id, id % 12, 1, QStringLiteral("Task %1").arg(id % 15),
+                  id % 5 ? QStringLiteral("T%1").arg(id % 7) : "", QStringLiteral("L0"));
+        f.material(1000 + id, id % 12, id % 6 ? QStringLiteral("SKU-%1").arg(id % 9) : "",
+                   QStringLiteral("Stock %1").arg(id % 11));
+    }
+    f.product(3, 2, 1, QStringLiteral("Task twin"), QStringLiteral("TT"), QStringLiteral("L0"));
+    f.material(1004, 3, QStringLiteral("SKU-TWIN"), QStringLiteral("Stock twin"));
+    for (int item = 1; item <= 300; ++item) {
+        f.lineItem(item, int(random.bounded(14)), 1, 1, 1);
+        for (int line = 0; line < 8; ++line) {
+            const bool labour = random.bounded(2) == 0;
+            const int link = labour ? int(random.bounded(42)) : 1000 + int(random.bounded(42));
+            const double scale = std::pow(10.0, random.bounded(-3, 13));
+            const QVariant qty = random.bounded(9) == 0 ? QVariant() : QVariant(random.generateDouble() * scale);
+            const QVariant cost = random.bounded(11) == 0 ? QVariant() : QVariant(-random.generateDouble() * scale);
+            const char *types[] = {"L", "C", "L", "C", "X", ""};
+            f.costLine(item * 10 + line, item, link, QLatin1String(types[random.bounded(6)]), qty, cost);
+        }
+    }
+    f.lineItem(7, 3, 1, 1, 1); // a line item id twice
+    f.write();
+    const QString folder = f.projectPath(QStringLiteral("GEN"));
+    // Blank keys, which join nothing.
+    editTable(folder, QStringLiteral("qvex_cst.db"), [](int r, QVector<QVariant> &record) {
+        if (r % 97 == 0)
+            record[1] = QVariant();
+        if (r % 89 == 0)
+            record[2] = QVariant();
+    });
+    editTable(folder, QStringLiteral("qvex_prd.db"), [](int r, QVector<QVariant> &record) {
+        if (r % 53 == 0)
+            record[1] = QVariant();
+    });
+    return folder;
+}
+
+TEST(ExportGroupingTest, StandardProjectGivesWhatTheQueriesGive)
+{
+    QuarvexFixture f;
+    f.standardProject();
+    f.write();
+    expectSameForEveryStatement(f.projectPath(QStringLiteral("HILL")),
+                                {{"3", "7", "9"}, {"7"}, {}, {"42"}, {"7", "7"}, {"-1", "3"}});
+}
+
+TEST(ExportGroupingTest, GeneratedProjectsGiveWhatTheQueriesGiveToTheLastBit)
+{
+    for (quint32 seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        QuarvexFixture f;
+        const QString folder = generatedProject(f, seed);
+        expectSameForEveryStatement(folder, {{}, {"1", "5", "3", "9", "0"}, {"5"}});
+    }
+}
+
+// The sums of the generated project depend on the order of their terms: adding them in
+// reverse changes some, so agreeing with SQLite to the bit is a real check of the order.
+TEST(ExportGroupingTest, GeneratedSumsDependOnTheirOrder)
+{
+    QuarvexFixture f;
+    const db::TableData costs = db::readParadoxTable(db::findTableFile(generatedProject(f, 1), "qvex_cst.db"));
+    double forward = 0, backward = 0;
+    for (int r = 0; r < costs.records.size(); ++r) {
+        forward += costs.records[r][5].toDouble();
+        backward += costs.records[costs.records.size() - 1 - r][5].toDouble();
+    }
+    EXPECT_NE(forward, backward);
+}
+
+// A NaN in a number field is null to SQLite; the compiled grouping skips it too.
+TEST(ExportGroupingTest, NaNInANumberFieldIsBlank)
+{
+    QuarvexFixture f;
+    f.standardProject();
+    f.write();
+    const QString folder = f.projectPath(QStringLiteral("HILL"));
+    const QString path = db::findTableFile(folder, QStringLiteral("qvex_cst.db"));
+    const db::RawTable raw = db::readRawParadoxTable(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const char nanBytes[8] = {char(0xFF), char(0xF8), 0, 0, 0, 0, 0, 0}; // a quiet NaN, sign bit set as stored
+    for (int row : {0, 2}) {
+        file.seek(raw.recordOffsets[row] + raw.fieldOffsets[4]);
+        file.write(nanBytes, sizeof nanBytes);
+    }
+    file.close();
+    expectSameForEveryStatement(folder, {{}});
+}
+
+TEST(ExportGroupingTest, TablesItDoesNotKnowAreLeftToTheQueries)
+{
+    const auto compiled = [](const QString &folder, const QStringList &phases = {}) {
+        return bool(ExportGrouping(folder).rows(GroupKind::Tasks, 0, phases));
+    };
+    QuarvexFixture f;
+    f.standardProject();
+    f.write();
+    const QString folder = f.projectPath(QStringLiteral("HILL"));
+    EXPECT_TRUE(compiled(folder));
+    EXPECT_FALSE(compiled(folder, {QStringLiteral("3 OR 1=1")}));
+    EXPECT_FALSE(ExportGrouping(folder).rows(GroupKind::Tasks, 3, {}));
+
+    // A key field of another type.
+    const QString costs = db::findTableFile(folder, QStringLiteral("qvex_cst.db"));
+    db::TableData data = db::readParadoxTable(costs);
+    data.fields[2] = {QStringLiteral("Link_Cost"), db::FieldType::Number, 8};
+    db::writeParadoxTable(costs, data);
+    EXPECT_FALSE(compiled(folder));
+
+    // A missing table.
+    QFile::remove(db::findTableFile(folder, QStringLiteral("prod_lib.db")));
+    EXPECT_FALSE(compiled(folder));
+}
+
+} // namespace
