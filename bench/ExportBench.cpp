@@ -150,7 +150,7 @@ int main(int argc, char **argv)
     request.projectName = QStringLiteral("Harbour Tower");
     request.projectPath = folder;
     request.projectShort = QStringLiteral("TOWER");
-    for (int phase = 1; phase <= 10; ++phase)
+    for (int phase = 1; phase <= scaledPhaseCount; ++phase)
         request.phaseIds << QString::number(phase);
     request.jobNumber = QStringLiteral("J-100");
     request.inbox = home.path() + QStringLiteral("/inbox");

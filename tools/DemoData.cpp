@@ -12,8 +12,8 @@ namespace {
 
 struct Phase {
     int id;
-    const char *name;
-    const char *desct;
+    QString name;
+    QString desct;
 };
 
 struct Product {
@@ -184,21 +184,24 @@ DemoProject addReservedLibrary(QuarvexFixture &f)
 
 DemoProject addScaledProject(QuarvexFixture &f, int scale)
 {
-    return addEstimate(f, {"Harbour Tower",
-                           "TOWER",
-                           stamp(2024, 6, 3, 7, 30),
-                           {{1, "Establishment", "Site sheds, hoarding and cranes"},
-                            {2, "Piling", "Bored piles and caps"},
-                            {3, "Basement", "Walls, slab and waterproofing"},
-                            {4, "Structure", "Columns, slabs and cores"},
-                            {5, "Facade", "Curtain wall, glazing and sealants"},
-                            {6, "Roof", "Plant deck and membrane"},
-                            {7, "Services", "Electrical, plumbing and fire, rough-in"},
-                            {8, "Linings", "Partitions and ceilings"},
-                            {9, "Fit-out", "Joinery, doors and finishes"},
-                            {10, "Handover", "Cleaning, defects and commissioning"}},
-                           numbered("Level %1", std::max(1, scale / 20)),
-                           scale});
+    const Phase stages[] = {{0, "Establishment", "Site sheds, hoarding and cranes"},
+                            {0, "Piling", "Bored piles and caps"},
+                            {0, "Basement", "Walls, slab and waterproofing"},
+                            {0, "Structure", "Columns, slabs and cores"},
+                            {0, "Facade", "Curtain wall, glazing and sealants"},
+                            {0, "Roof", "Plant deck and membrane"},
+                            {0, "Services", "Electrical, plumbing and fire, rough-in"},
+                            {0, "Linings", "Partitions and ceilings"},
+                            {0, "Fit-out", "Joinery, doors and finishes"},
+                            {0, "Handover", "Cleaning, defects and commissioning"}};
+    // Twenty blocks of the ten stages, one a level: "Establishment 1" ... "Handover 20".
+    QVector<Phase> phases;
+    for (int id = 1; id <= scaledPhaseCount; ++id) {
+        const Phase &stage = stages[(id - 1) % 10];
+        phases.append({id, QStringLiteral("%1 %2").arg(stage.name).arg((id - 1) / 10 + 1), stage.desct});
+    }
+    return addEstimate(f, {"Harbour Tower", "TOWER", stamp(2024, 6, 3, 7, 30), phases,
+                           numbered("Level %1", std::max(1, scale / 20)), scale});
 }
 
 QVector<DemoProject> addDemoData(QuarvexFixture &f, int scale)

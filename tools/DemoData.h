@@ -24,5 +24,6 @@ struct DemoProject {
 QVector<DemoProject> addDemoData(QuarvexFixture &fixture, int scale = 0);
 
 // The scaled project alone: scale line items with four cost lines each, spread over
-// ten phases and a location per twenty line items.
+// scaledPhaseCount phases and a location per twenty line items.
+constexpr int scaledPhaseCount = 200;
 DemoProject addScaledProject(QuarvexFixture &fixture, int scale);

@@ -325,10 +325,17 @@ struct ClientFilter::NumberSet {
 
 std::shared_ptr<const ClientFilter::NumberSet> ClientFilter::numberSetOf(const Node &root)
 {
-    if (root.kind != Node::Or)
+    if (root.kind != Node::Or && root.kind != Node::Compare)
         return nullptr;
     auto set = std::make_shared<NumberSet>();
-    for (const NodePtr &term : root.terms) {
+    const Node *single[] = {&root};
+    QVector<const Node *> terms;
+    if (root.kind == Node::Compare)
+        terms << single[0];
+    else
+        for (const NodePtr &term : root.terms)
+            terms << term.get();
+    for (const Node *term : qAsConst(terms)) {
         if (term->kind != Node::Compare || term->op != CompareOp::Equal || (term->a.field >= 0) == (term->b.field >= 0))
             return nullptr;
         const Operand &field = term->a.field >= 0 ? term->a : term->b;
@@ -357,11 +364,47 @@ bool ClientFilter::accepts(const QVector<QVariant> &row) const
 {
     if (m_numbers) {
         // Numbers compare as doubles, as the chain would compare them; anything else takes the chain.
-        const QVariant value = row.value(m_numbers->field);
+        static const QVariant none;
+        const QVariant &value = m_numbers->field < row.size() ? row.at(m_numbers->field) : none;
         if (isNumberValue(value) && !std::isnan(value.toDouble()))
             return m_numbers->values.count(value.toDouble() + 0.0) > 0;
     }
     return !m_root || m_root->eval(row);
+}
+
+int ClientFilter::numberSetField() const { return m_numbers ? m_numbers->field : -1; }
+
+QVector<int> ClientFilter::acceptedRows(const QVector<QVector<QVariant>> &records, const NumberIndex *index) const
+{
+    QVector<int> rows;
+    if (!index || !m_numbers || index->field() != m_numbers->field) {
+        for (int row = 0; row < records.size(); ++row)
+            if (accepts(records.at(row)))
+                rows.append(row);
+        return rows;
+    }
+    for (double value : m_numbers->values) {
+        const auto found = index->m_rows.find(value);
+        if (found != index->m_rows.end())
+            rows += found->second;
+    }
+    for (int row : index->m_others)
+        if (accepts(records.at(row)))
+            rows.append(row);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+ClientFilter::NumberIndex::NumberIndex(const QVector<QVector<QVariant>> &records, int field) : m_field(field)
+{
+    for (int row = 0; row < records.size(); ++row) {
+        static const QVariant none;
+        const QVariant &value = field < records.at(row).size() ? records.at(row).at(field) : none;
+        if (isNumberValue(value) && !std::isnan(value.toDouble()))
+            m_rows[value.toDouble() + 0.0].append(row);
+        else
+            m_others.append(row);
+    }
 }
 
 } // namespace db

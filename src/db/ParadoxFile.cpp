@@ -536,6 +536,12 @@ void ParadoxFile::Updater::flush()
 
 void ParadoxFile::updateRecords(const QVector<RecordUpdate> &updates)
 {
+    QSet<int> fields;
+    for (const RecordUpdate &update : updates)
+        for (auto change = update.changes.cbegin(); change != update.changes.cend(); ++change)
+            fields.insert(change.key());
+    for (int field : qAsConst(fields))
+        ++m_fieldChangeCounts[field];
     const auto missing = std::find_if(updates.cbegin(), updates.cend(), [this](const RecordUpdate &update) {
         return update.row < 0 || update.row >= m_raw.recordOffsets.size();
     });

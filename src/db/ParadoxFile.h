@@ -53,6 +53,8 @@ public:
     // written.
     void updateRecords(const QVector<RecordUpdate> &updates); // throws DbError
     void updateRecord(int row, const QHash<int, QVariant> &changes) { updateRecords({{row, changes}}); }
+    // Goes up with every call that may have changed values of the field.
+    quint64 fieldChangeCount(int field) const { return m_fieldChangeCounts.value(field); }
 
 private:
     class Updater;
@@ -60,6 +62,7 @@ private:
     QString m_path;
     TableData m_data;
     RawTable m_raw; // the file as read, kept in step with our updates
+    QHash<int, quint64> m_fieldChangeCounts;
 };
 
 } // namespace db

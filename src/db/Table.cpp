@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 #include <utility>
 
 namespace db {
@@ -130,6 +131,7 @@ void Table::open(Access access)
     if (access == Access::ReadWrite && !QFileInfo(path).isWritable())
         fail(QStringLiteral("the file is read-only, it cannot be opened for update"));
     m_file = ParadoxFile::load(path);
+    m_numberIndex.reset();
     try {
         refreshIndexDefs();
         applyFilter();
@@ -146,6 +148,7 @@ void Table::close()
         return;
     RowsChange change(*this);
     m_file.reset();
+    m_numberIndex.reset();
     m_writeLock.reset();
     m_visible.clear();
     m_current = 0;
@@ -183,12 +186,28 @@ void Table::applyFilter()
     const ClientFilter filter = useFilter ? ClientFilter::parse(m_filterText, data.fields) : ClientFilter();
     const Order recordOrder = order();
     QVector<int> rows;
-    for (int row = 0; row < data.records.size(); ++row)
-        if (!useFilter || filter.accepts(data.records.at(row)))
-            rows.append(row);
+    if (useFilter) {
+        rows = filter.acceptedRows(data.records, numberIndex(filter.numberSetField()));
+    } else {
+        rows.resize(data.records.size());
+        std::iota(rows.begin(), rows.end(), 0);
+    }
     sortRows(rows, data.records, recordOrder.fields, recordOrder.options);
     m_visible = rows;
     m_current = 0;
+}
+
+// Made for a field on the first filter it answers, and again once values of the field have changed.
+const ClientFilter::NumberIndex *Table::numberIndex(int field)
+{
+    if (field < 0)
+        return nullptr;
+    const quint64 changes = file().fieldChangeCount(field);
+    if (!m_numberIndex || m_numberIndex->field() != field || m_numberIndexChanges != changes) {
+        m_numberIndex = std::make_unique<ClientFilter::NumberIndex>(file().data().records, field);
+        m_numberIndexChanges = changes;
+    }
+    return m_numberIndex.get();
 }
 
 void Table::refreshIndexDefs() { loadIndexDefs(currentFile()); }

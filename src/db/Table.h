@@ -125,6 +125,8 @@ private:
     };
     Order order() const;
     void applyFilter(); // filter and order; the rows stay as they were when it throws
+    // The open file's records by the values of a field, for filters on a set of numbers; null for -1.
+    const ClientFilter::NumberIndex *numberIndex(int field);
     void setOrder(const QString &indexName, const QString &fieldNames);
 
     const IndexDef *findIndex(const QString &name) const; // a secondary index by name, or null
@@ -143,6 +145,8 @@ private:
     QString m_indexFieldNames;
     IndexDefs m_indexDefs;
     std::optional<ParadoxFile> m_file;
+    std::unique_ptr<ClientFilter::NumberIndex> m_numberIndex; // of m_file's records
+    quint64 m_numberIndexChanges = 0;                         // the field's change count it was made at
     QVector<int> m_visible; // record numbers that pass the filter, in the chosen order
     int m_current = 0;
     bool m_editing = false;

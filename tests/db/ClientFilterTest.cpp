@@ -127,15 +127,22 @@ TEST(ClientFilter, LongChainsOfTermsStayFlat)
     EXPECT_FALSE(allOf.accepts(row15));
 }
 
-// A chain of equalities of one field with numbers is answered from a set; it must accept
+// A chain of equalities of one field with numbers (or one such equality) is answered from
+// a set, and over many records from an index of the field's values; both must accept
 // exactly the rows the same chain accepts when evaluated term by term (here behind a
-// double NOT, which the set does not take).
+// double NOT, which neither takes).
 TEST(ClientFilter, AnEqualityChainAsASetAcceptsWhatTheChainAccepts)
 {
     const char *chains[] = {
-        "(PhaseID=12) OR (PhaseID=15)",     "PhaseID=0 OR PhaseID=-1 OR PhaseID=1 OR PhaseID=99999999999999999999",
-        "(Qty=2.5) OR (Qty=0) OR (Qty=-0)", "(12=PhaseID) OR (PhaseID=7)",
-        "(Name=12) OR (Name=15)",           "(PhaseID=12) OR (Qty=0)",
+        "(PhaseID=12) OR (PhaseID=15)",
+        "PhaseID=0 OR PhaseID=-1 OR PhaseID=1 OR PhaseID=99999999999999999999",
+        "(Qty=2.5) OR (Qty=0) OR (Qty=-0)",
+        "(12=PhaseID) OR (PhaseID=7)",
+        "(Name=12) OR (Name=15)",
+        "(PhaseID=12) OR (Qty=0)",
+        "PhaseID=12",
+        "0=Qty",
+        "Name=12",
     };
     const double nan = std::nan("");
     QVector<QVector<QVariant>> rows = {row12, row15, blankRow};
@@ -149,7 +156,17 @@ TEST(ClientFilter, AnEqualityChainAsASetAcceptsWhatTheChainAccepts)
         const QString text = QString::fromUtf8(chain);
         const ClientFilter set = ClientFilter::parse(text, fields);
         const ClientFilter termByTerm = ClientFilter::parse("NOT (NOT (" + text + "))", fields);
-        for (int r = 0; r < rows.size(); ++r)
+        QVector<int> accepted;
+        for (int r = 0; r < rows.size(); ++r) {
             EXPECT_EQ(set.accepts(rows[r]), termByTerm.accepts(rows[r])) << "row " << r;
+            if (termByTerm.accepts(rows[r]))
+                accepted << r;
+        }
+        EXPECT_EQ(set.acceptedRows(rows), accepted);
+        if (set.numberSetField() >= 0) {
+            const ClientFilter::NumberIndex index(rows, set.numberSetField());
+            EXPECT_EQ(set.acceptedRows(rows, &index), accepted);
+        }
     }
+    EXPECT_EQ(ClientFilter::parse("NOT (NOT (PhaseID=12))", fields).numberSetField(), -1);
 }

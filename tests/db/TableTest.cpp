@@ -88,6 +88,26 @@ TEST_F(TableTest, FilterLocateAndReadByName)
     EXPECT_EQ(table.value("Link_QuarvexPrd"), 4);
 }
 
+// A filter on one field is answered from an index of its values kept across filters: a
+// change of other fields keeps it, a change of the field itself is seen by the next filter.
+TEST_F(TableTest, RepeatedFiltersFollowChangesOfTheFilteredField)
+{
+    table.setFiltered(true);
+    table.setFilter("Link_Phs=7");
+    table.open();
+    EXPECT_EQ(column(table, "Link_QuarvexPrd"), (QVariantList{2, 3}));
+    table.postRows({{0, "M1", 1}, {1, "M1", 1}});
+    table.setFilter("Link_Phs=3");
+    EXPECT_EQ(column(table, "Link_QuarvexPrd"), (QVariantList{1}));
+    table.postRows({{0, "Link_Phs", 7}});
+    EXPECT_EQ(column(table, "Link_QuarvexPrd"), (QVariantList{1})); // the rows stay until filtered again
+    table.setFilter("Link_Phs=7");
+    EXPECT_EQ(column(table, "Link_QuarvexPrd"), (QVariantList{1, 2, 3}));
+    EXPECT_EQ(column(table, "M1"), (QVariantList{QVariant(), 1, 1}));
+    table.setFilter("Link_Phs=3");
+    EXPECT_EQ(table.recordCount(), 0);
+}
+
 TEST_F(TableTest, PostRewritesTheRecordAndCancelForgetsTheEdit)
 {
     const QByteArray before = bytes();
