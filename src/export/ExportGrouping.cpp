@@ -16,37 +16,20 @@
 
 using db::FieldDef;
 using db::FieldType;
+using db::KeyIndex;
+using db::SortText;
+using Kind = db::TableColumns::Kind;
+using Table = db::TableColumns;
+using Column = db::TableColumns::Column;
 
 namespace {
 
-// A blank key; quarvex's keys are 16- or 32-bit numbers, so no stored key has this value.
-constexpr qint64 NullKey = std::numeric_limits<qint64>::min();
-
-// How a column is decoded: a join key (a blank one joins nothing), a number or money value
-// (a blank one, like a NaN, is null as SQLite holds it), a text (a null string for blank), or a one-letter
-// tag (the letter, 0 for any other value).
-enum class Kind { Key, Number, Text, Letter };
-
-struct Want {
-    const char *name;
-    Kind kind;
-};
-
-bool accepts(Kind kind, FieldType type)
-{
-    switch (kind) {
-    case Kind::Key: return type == FieldType::Short || type == FieldType::Long || type == FieldType::AutoInc;
-    case Kind::Number: return type == FieldType::Number || type == FieldType::Money;
-    case Kind::Text:
-    case Kind::Letter: return type == FieldType::Alpha;
-    }
-    return false;
-}
+constexpr qint64 NullKey = db::TableColumns::NullKey;
 
 // The columns each statement reads, by table.
-const QHash<QString, QVector<Want>> &tableColumns()
+const QHash<QString, QVector<Table::Want>> &tableColumns()
 {
-    static const QHash<QString, QVector<Want>> columns = {
+    static const QHash<QString, QVector<Table::Want>> columns = {
         {QStringLiteral("qvex_cst.db"),
          {{"Link_Cost", Kind::Key},
           {"Link_QuarvexPrd", Kind::Key},
@@ -65,115 +48,6 @@ const QHash<QString, QVector<Want>> &tableColumns()
     };
     return columns;
 }
-
-} // namespace
-
-struct ExportGrouping::Table {
-    // One decoded column; only the vector of its kind is filled.
-    struct Column {
-        FieldDef def;
-        QVector<qint64> keys;
-        QVector<double> numbers;
-        QVector<QString> texts;
-        QVector<char> letters;
-    };
-    int codePage = 0;
-    QVector<Column> columns; // in the order of tableColumns()
-};
-
-namespace {
-
-using Table = ExportGrouping::Table;
-using Column = Table::Column;
-
-// The field of the name, compared without case as SQL names are; -1 when the table has
-// none or more than one.
-int fieldNamed(const db::FieldList &fields, const char *name)
-{
-    int found = -1;
-    for (int f = 0; f < fields.size(); ++f)
-        if (fields[f].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
-            if (found >= 0)
-                return -1;
-            found = f;
-        }
-    return found;
-}
-
-void decodeColumn(Column &column, const db::RawTable &raw, int field, Kind kind, db::CodePageText &text)
-{
-    const int rows = int(raw.recordOffsets.size());
-    for (int row = 0; row < rows; ++row) {
-        const db::RawValue value = db::rawValue(column.def, raw.field(row, field));
-        const bool null = value.kind == db::RawValue::Kind::Null;
-        switch (kind) {
-        case Kind::Key: column.keys.append(null ? NullKey : value.integer); break;
-        case Kind::Number: column.numbers.append(null ? std::nan("") : value.real); break;
-        case Kind::Text: column.texts.append(null ? QString() : text.decode(value.text, value.length)); break;
-        case Kind::Letter: column.letters.append(!null && value.length == 1 ? value.text[0] : 0); break;
-        }
-    }
-}
-
-std::shared_ptr<const Table> decodeTable(const QString &path, const QVector<Want> &wants)
-{
-    const db::RawTable raw = db::readRawParadoxTable(path);
-    auto table = std::make_shared<Table>();
-    table->codePage = raw.layout.codePage;
-    db::CodePageText text(raw.layout.codePage);
-    for (const Want &want : wants) {
-        const int field = fieldNamed(raw.layout.fields, want.name);
-        if (field < 0 || !accepts(want.kind, raw.layout.fields[field].type))
-            return nullptr;
-        Column column;
-        column.def = raw.layout.fields[field];
-        decodeColumn(column, raw, field, want.kind, text);
-        table->columns.append(std::move(column));
-    }
-    return table;
-}
-
-// The rows of a key column by value, each value's rows in table order.
-class KeyIndex {
-public:
-    explicit KeyIndex(const QVector<qint64> &keys) : m_next(keys.size(), -1)
-    {
-        for (int row = int(keys.size()) - 1; row >= 0; --row) {
-            if (keys[row] == NullKey)
-                continue;
-            auto [it, inserted] = m_first.try_emplace(keys[row], row);
-            if (!inserted) {
-                m_next[row] = it->second;
-                it->second = row;
-            }
-        }
-    }
-
-    template <class Visit> void forEach(qint64 key, Visit visit) const
-    {
-        const auto it = key == NullKey ? m_first.end() : m_first.find(key);
-        for (int row = it == m_first.end() ? -1 : it->second; row >= 0; row = m_next[row])
-            visit(row);
-    }
-
-private:
-    std::unordered_map<qint64, int> m_first;
-    QVector<int> m_next;
-};
-
-// A text as SQLite compares it with its binary collation: null first, then by UTF-8 bytes.
-struct SortText {
-    QString text;
-    QByteArray utf8;
-    explicit SortText(const QString &t = QString()) : text(t), utf8(t.toUtf8()) {}
-    int compare(const SortText &o) const
-    {
-        if (text.isNull() || o.text.isNull())
-            return int(o.text.isNull()) - int(text.isNull());
-        return utf8 < o.utf8 ? -1 : (o.utf8 < utf8 ? 1 : 0);
-    }
-    bool operator==(const SortText &o) const { return compare(o) == 0; }
-};
 
 // Distinct values of a few columns of a small table, each with a number.
 template <class Value> class ValueSet {
@@ -334,7 +208,7 @@ ExportGrouping::ExportGrouping(QString projectPath) : m_projectPath(std::move(pr
 
 ExportGrouping::~ExportGrouping() = default;
 
-const ExportGrouping::Table *ExportGrouping::table(const QString &name)
+const db::TableColumns *ExportGrouping::table(const QString &name)
 {
     const auto found = m_tables.constFind(name);
     if (found != m_tables.constEnd())
@@ -343,7 +217,7 @@ const ExportGrouping::Table *ExportGrouping::table(const QString &name)
     const QString path = db::findTableFile(m_projectPath, name);
     try {
         if (!path.isEmpty())
-            decoded = decodeTable(path, tableColumns().value(name));
+            decoded = Table::read(path, tableColumns().value(name));
     } catch (const db::DbError &) {
         decoded.reset();
     }

@@ -5,6 +5,7 @@
 // tables into SQLite. Tables in a layout this path does not know are left to the SQL path.
 
 #include "db/MemoryDataset.h"
+#include "db/TableColumns.h"
 #include "export/ExportQueries.h"
 
 #include <QHash>
@@ -26,12 +27,10 @@ public:
     // then answers, or reports why it cannot.
     std::unique_ptr<db::MemoryDataset> rows(GroupKind kind, int level, const QStringList &phaseIds);
 
-    struct Table;
-
 private:
-    const Table *table(const QString &name);
+    const db::TableColumns *table(const QString &name);
 
     QString m_projectPath;
     // Decoded once for the run, by file name; a null entry is a table this path cannot use.
-    QHash<QString, std::shared_ptr<const Table>> m_tables;
+    QHash<QString, std::shared_ptr<const db::TableColumns>> m_tables;
 };

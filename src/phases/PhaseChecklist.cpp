@@ -1,6 +1,16 @@
 #include "phases/PhaseChecklist.h"
 
+#include "db/DbError.h"
 #include "db/Query.h"
+#include "db/TableColumns.h"
+#include "db/TableFiles.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
 
 PhaseState nextPhaseState(PhaseState state)
 {
@@ -19,7 +29,75 @@ QStringList checklistSql()
             QStringLiteral("GROUP BY PH.Name, PH.Desct, PH.Link_Phs"), QStringLiteral("ORDER BY PH.Name")};
 }
 
-void FillPhaseEntries(const QString &projectPath, const QString &idField, QVector<PhaseEntry> &entries)
+namespace {
+
+PhaseEntry phaseEntry(const QString &name, const QString *description, int lineCount, int id)
+{
+    PhaseEntry entry;
+    entry.name = name;
+    entry.text = name;
+    if (description) {
+        entry.description = *description;
+        entry.text += QStringLiteral(" - ") + entry.description;
+    }
+    entry.lineCount = lineCount;
+    entry.text += QStringLiteral(" (") + QString::number(lineCount) + QStringLiteral(") lines");
+    entry.id = id;
+    return entry;
+}
+
+std::shared_ptr<const db::TableColumns> readColumns(const QString &folder, const QString &name,
+                                                    const QVector<db::TableColumns::Want> &wants)
+{
+    const QString path = db::findTableFile(folder, name);
+    try {
+        return path.isEmpty() ? nullptr : db::TableColumns::read(path, wants);
+    } catch (const db::DbError &) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool FillPhaseEntriesFromTables(const QString &projectPath, QVector<PhaseEntry> &entries)
+{
+    using Kind = db::TableColumns::Kind;
+    const auto phases = readColumns(projectPath, QStringLiteral("phase.db"),
+                                    {{"Link_Phs", Kind::Key}, {"Name", Kind::Text}, {"Desct", Kind::Text}});
+    const auto items =
+        readColumns(projectPath, QStringLiteral("Qvex_prd.db"), {{"Link_Phs", Kind::Key}, {"Qty", Kind::Number}});
+    if (!phases || !items)
+        return false;
+    // The line items of each phase id that have a quantity (COUNT(T.Qty)); an id with line
+    // items but no quantity is there with 0.
+    QHash<qint64, int> quantitiesOfPhase;
+    for (int row = 0; row < items->rowCount; ++row)
+        if (items->columns[0].keys[row] != db::TableColumns::NullKey)
+            quantitiesOfPhase[items->columns[0].keys[row]] += std::isnan(items->columns[1].numbers[row]) ? 0 : 1;
+    // One group per name, description and id that has line items; a phase row that repeats
+    // another counts its line items again. Ordered by name, then description and id.
+    using Group = std::tuple<db::SortText, db::SortText, qint64>;
+    const auto before = [](const Group &a, const Group &b) {
+        for (int c : {std::get<0>(a).compare(std::get<0>(b)), std::get<1>(a).compare(std::get<1>(b))})
+            if (c != 0)
+                return c < 0;
+        return std::get<2>(a) < std::get<2>(b);
+    };
+    std::map<Group, int, decltype(before)> lineCounts(before);
+    for (int row = 0; row < phases->rowCount; ++row) {
+        const auto found = quantitiesOfPhase.constFind(phases->columns[0].keys[row]);
+        if (found == quantitiesOfPhase.constEnd())
+            continue;
+        lineCounts[{db::SortText(phases->columns[1].texts[row]), db::SortText(phases->columns[2].texts[row]),
+                    phases->columns[0].keys[row]}] += *found;
+    }
+    for (const auto &[group, lineCount] : lineCounts)
+        entries.append(
+            phaseEntry(std::get<0>(group).text, &std::get<1>(group).text, lineCount, int(std::get<2>(group))));
+    return true;
+}
+
+void FillPhaseEntriesByQuery(const QString &projectPath, const QString &idField, QVector<PhaseEntry> &entries)
 {
     db::Query query;
     query.setDatabaseName(projectPath);
@@ -30,19 +108,18 @@ void FillPhaseEntries(const QString &projectPath, const QString &idField, QVecto
     const int countField = query.fieldIndex(QStringLiteral("LineCount"));
     const int id = query.fieldIndex(idField);
     for (query.first(); !query.eof(); query.next()) {
-        PhaseEntry entry;
-        entry.name = query.value(nameField).toString();
-        entry.text = entry.name;
-        if (descField >= 0) {
-            entry.description = query.value(descField).toString();
-            entry.text += QStringLiteral(" - ") + entry.description;
-        }
-        entry.lineCount = query.value(countField).toInt();
-        entry.text += QStringLiteral(" (") + QString::number(entry.lineCount) + QStringLiteral(") lines");
-        entry.id = query.value(id).toInt();
-        entries.append(entry);
+        const QString description = descField >= 0 ? query.value(descField).toString() : QString();
+        entries.append(phaseEntry(query.value(nameField).toString(), descField >= 0 ? &description : nullptr,
+                                  query.value(countField).toInt(), query.value(id).toInt()));
     }
     query.close();
+}
+
+void FillPhaseEntries(const QString &projectPath, const QString &idField, QVector<PhaseEntry> &entries)
+{
+    const bool byId = idField.compare(QLatin1String("Link_Phs"), Qt::CaseInsensitive) == 0;
+    if (!byId || !FillPhaseEntriesFromTables(projectPath, entries))
+        FillPhaseEntriesByQuery(projectPath, idField, entries);
 }
 
 void MarkDonePhases(QVector<PhaseEntry> &entries, const QStringList &mruPhase)

@@ -28,6 +28,12 @@ QStringList checklistSql();
 // with the id taken from idField. Throws db::DbError; entries appended before
 // the failure stay.
 void FillPhaseEntries(const QString &projectPath, const QString &idField, QVector<PhaseEntry> &entries);
+// The two ways it takes: the entries of the statement answered straight from the table
+// files (false, with nothing appended, when a table is missing, unreadable or not in the
+// layout known here: Link_Phs, Name and Desct alpha; Link_Phs and a number Qty), and the
+// statement itself.
+bool FillPhaseEntriesFromTables(const QString &projectPath, QVector<PhaseEntry> &entries);
+void FillPhaseEntriesByQuery(const QString &projectPath, const QString &idField, QVector<PhaseEntry> &entries);
 
 // Greys every entry whose id (as decimal text) is in mruPhase.
 void MarkDonePhases(QVector<PhaseEntry> &entries, const QStringList &mruPhase);

@@ -8,9 +8,9 @@
 #include "db/Query.h"
 #include "db/TableFiles.h"
 #include "fixtures/QuarvexFixture.h"
+#include "fixtures/RoughProject.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -99,72 +99,6 @@ void expectSameForEveryStatement(const QString &folder, const QVector<QStringLis
                 expectSameAsSql(folder, kind, level, phases);
 }
 
-// Rewrites some records of a project table: edit gets each record and may change it.
-void editTable(const QString &folder, const QString &name, const std::function<void(int, QVector<QVariant> &)> &edit)
-{
-    const QString path = db::findTableFile(folder, name);
-    db::TableData data = db::readParadoxTable(path);
-    for (int r = 0; r < data.records.size(); ++r)
-        edit(r, data.records[r]);
-    db::writeParadoxTable(path, data);
-}
-
-// A project of many phases, products and cost lines with the rough edges a real estimate
-// can have. Values span many magnitudes, so that a sum taken in another order than SQLite's
-// comes out different.
-QString generatedProject(QuarvexFixture &f, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    f.project(QStringLiteral("Generated"), QStringLiteral("GEN"));
-    const QStringList names = {QStringLiteral("Démolition"), QStringLiteral("Frame"), QStringLiteral("frame"),
-                               QStringLiteral("Zoë"),        QStringLiteral("Roof"),  QStringLiteral("")};
-    for (int id = 1; id <= 12; ++id)
-        f.phase(id, names[id % names.size()], id % 4 ? QStringLiteral("Stage %1").arg(id % 3) : QString());
-    f.phase(5, QStringLiteral("Frame"), QStringLiteral("Stage 2")); // the same id twice
-    for (int id = 1; id <= 4; ++id)
-        f.library(id, QStringLiteral("Library %1").arg(id % 3), id == 2 ? QString() : QStringLiteral("L%1").arg(id % 2),
-                  1);
-    f.library(3, QStringLiteral("Library again"), QStringLiteral("LX"), 1);
-    for (int id = 1; id <= 10; ++id)
-        f.category(id, id % 5, QStringLiteral("Cat %1").arg(id % 4), id % 3 ? QStringLiteral("C%1").arg(id % 6) : "");
-    f.category(7, 1, QStringLiteral("Ötztal"), QStringLiteral("CÖ"));
-    for (int id = 1; id <= 40; ++id) {
-        f.product(id, id % 12, 1, QStringLiteral("Task %1").arg(id % 15),
-                  id % 5 ? QStringLiteral("T%1").arg(id % 7) : "", QStringLiteral("L0"));
-        f.material(1000 + id, id % 12, id % 6 ? QStringLiteral("SKU-%1").arg(id % 9) : "",
-                   QStringLiteral("Stock %1").arg(id % 11));
-    }
-    f.product(3, 2, 1, QStringLiteral("Task twin"), QStringLiteral("TT"), QStringLiteral("L0"));
-    f.material(1004, 3, QStringLiteral("SKU-TWIN"), QStringLiteral("Stock twin"));
-    for (int item = 1; item <= 300; ++item) {
-        f.lineItem(item, int(random.bounded(14)), 1, 1, 1);
-        for (int line = 0; line < 8; ++line) {
-            const bool labour = random.bounded(2) == 0;
-            const int link = labour ? int(random.bounded(42)) : 1000 + int(random.bounded(42));
-            const double scale = std::pow(10.0, random.bounded(-3, 13));
-            const QVariant qty = random.bounded(9) == 0 ? QVariant() : QVariant(random.generateDouble() * scale);
-            const QVariant cost = random.bounded(11) == 0 ? QVariant() : QVariant(-random.generateDouble() * scale);
-            const char *types[] = {"L", "C", "L", "C", "X", ""};
-            f.costLine(item * 10 + line, item, link, QLatin1String(types[random.bounded(6)]), qty, cost);
-        }
-    }
-    f.lineItem(7, 3, 1, 1, 1); // a line item id twice
-    f.write();
-    const QString folder = f.projectPath(QStringLiteral("GEN"));
-    // Blank keys, which join nothing.
-    editTable(folder, QStringLiteral("qvex_cst.db"), [](int r, QVector<QVariant> &record) {
-        if (r % 97 == 0)
-            record[1] = QVariant();
-        if (r % 89 == 0)
-            record[2] = QVariant();
-    });
-    editTable(folder, QStringLiteral("qvex_prd.db"), [](int r, QVector<QVariant> &record) {
-        if (r % 53 == 0)
-            record[1] = QVariant();
-    });
-    return folder;
-}
-
 TEST(ExportGroupingTest, StandardProjectGivesWhatTheQueriesGive)
 {
     QuarvexFixture f;
@@ -179,7 +113,7 @@ TEST(ExportGroupingTest, GeneratedProjectsGiveWhatTheQueriesGiveToTheLastBit)
     for (quint32 seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         QuarvexFixture f;
-        const QString folder = generatedProject(f, seed);
+        const QString folder = addRoughProject(f, seed);
         expectSameForEveryStatement(folder, {{}, {"1", "5", "3", "9", "0"}, {"5"}});
     }
 }
@@ -189,7 +123,7 @@ TEST(ExportGroupingTest, GeneratedProjectsGiveWhatTheQueriesGiveToTheLastBit)
 TEST(ExportGroupingTest, GeneratedSumsDependOnTheirOrder)
 {
     QuarvexFixture f;
-    const db::TableData costs = db::readParadoxTable(db::findTableFile(generatedProject(f, 1), "qvex_cst.db"));
+    const db::TableData costs = db::readParadoxTable(db::findTableFile(addRoughProject(f, 1), "qvex_cst.db"));
     double forward = 0, backward = 0;
     for (int r = 0; r < costs.records.size(); ++r) {
         forward += costs.records[r][5].toDouble();

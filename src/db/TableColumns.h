@@ -1,0 +1,80 @@
+#pragma once
+
+// A few columns of a table decoded straight from its record bytes, for readers that go
+// through many records but need few fields: join keys, numbers, texts and one-letter tags.
+
+#include "db/FieldType.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <limits>
+#include <memory>
+#include <unordered_map>
+
+namespace db {
+
+class TableColumns {
+public:
+    // How a column is decoded: a join key (short, long or autoincrement; a blank one is
+    // NullKey and joins nothing), a number or money value (a blank one, like a NaN, is NaN:
+    // null, as SQLite holds it), a text (alpha; a null string for blank), or a one-letter tag
+    // (alpha; the letter, 0 for any other value).
+    enum class Kind { Key, Number, Text, Letter };
+    struct Want {
+        const char *name;
+        Kind kind;
+    };
+    static constexpr qint64 NullKey = std::numeric_limits<qint64>::min();
+
+    // One decoded column; only the vector of its kind is filled.
+    struct Column {
+        FieldDef def;
+        QVector<qint64> keys;
+        QVector<double> numbers;
+        QVector<QString> texts;
+        QVector<char> letters;
+    };
+
+    // The wanted columns of the table file at path, in the order asked for; null when a
+    // field is missing, named twice (without case) or of a type its kind does not take.
+    // Throws DbError when the file cannot be read.
+    static std::shared_ptr<const TableColumns> read(const QString &path, const QVector<Want> &wants);
+
+    int codePage = 0;
+    int rowCount = 0;
+    QVector<Column> columns;
+};
+
+// The rows of a key column by value, each value's rows in table order.
+class KeyIndex {
+public:
+    explicit KeyIndex(const QVector<qint64> &keys);
+
+    template <class Visit> void forEach(qint64 key, Visit visit) const
+    {
+        const auto it = key == TableColumns::NullKey ? m_first.end() : m_first.find(key);
+        for (int row = it == m_first.end() ? -1 : it->second; row >= 0; row = m_next[row])
+            visit(row);
+    }
+
+private:
+    std::unordered_map<qint64, int> m_first;
+    QVector<int> m_next;
+};
+
+// A text as SQLite compares it with its binary collation: null first, then by UTF-8 bytes.
+struct SortText {
+    QString text;
+    QByteArray utf8;
+    explicit SortText(const QString &t = QString()) : text(t), utf8(t.toUtf8()) {}
+    int compare(const SortText &o) const
+    {
+        if (text.isNull() || o.text.isNull())
+            return int(o.text.isNull()) - int(text.isNull());
+        return utf8 < o.utf8 ? -1 : (o.utf8 < utf8 ? 1 : 0);
+    }
+};
+
+} // namespace db
