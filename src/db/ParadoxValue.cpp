@@ -18,37 +18,12 @@ constexpr qint64 msPerDay = 86400000;
 constexpr qint64 dayZero = 1721425;
 constexpr int bcdBytes = 17;
 
-bool isBlank(const char *bytes, int size)
-{
-    for (int i = 0; i < size; ++i)
-        if (bytes[i] != 0)
-            return false;
-    return true;
-}
-
-qint32 readInt(const char *bytes, int size)
-{
-    if (size == 2)
-        return static_cast<qint16>(qFromBigEndian<quint16>(bytes) ^ 0x8000u);
-    return static_cast<qint32>(qFromBigEndian<quint32>(bytes) ^ 0x80000000u);
-}
-
 void writeInt(qint32 value, char *out, int size)
 {
     if (size == 2)
         qToBigEndian<quint16>(static_cast<quint16>(value) ^ 0x8000u, out);
     else
         qToBigEndian<quint32>(static_cast<quint32>(value) ^ 0x80000000u, out);
-}
-
-double readDouble(const char *bytes)
-{
-    quint64 raw = qFromBigEndian<quint64>(bytes);
-    const quint64 sign = quint64(1) << 63;
-    raw = (raw & sign) ? raw & ~sign : ~raw;
-    double value;
-    std::memcpy(&value, &raw, sizeof value);
-    return value;
 }
 
 void writeDouble(double value, char *out)

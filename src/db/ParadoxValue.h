@@ -4,6 +4,9 @@
 #include "db/FieldType.h"
 
 #include <QVariant>
+#include <QtEndian>
+
+#include <cstring>
 
 namespace db {
 
@@ -15,6 +18,34 @@ namespace db {
 
 int fieldByteSize(const FieldDef &field); // bytes the field takes in a record
 bool hasReadableValue(FieldType type);    // false for memo, blob and bytes kinds: read as null
+
+// The stored forms, for readers that decode many values of one field.
+inline bool isBlank(const char *bytes, int size)
+{
+    for (int i = 0; i < size; ++i)
+        if (bytes[i] != 0)
+            return false;
+    return true;
+}
+
+// A short (size 2) or long (size 4) integer.
+inline qint32 readInt(const char *bytes, int size)
+{
+    if (size == 2)
+        return static_cast<qint16>(qFromBigEndian<quint16>(bytes) ^ 0x8000u);
+    return static_cast<qint32>(qFromBigEndian<quint32>(bytes) ^ 0x80000000u);
+}
+
+// A number or money value.
+inline double readDouble(const char *bytes)
+{
+    quint64 raw = qFromBigEndian<quint64>(bytes);
+    const quint64 sign = quint64(1) << 63;
+    raw = (raw & sign) ? raw & ~sign : ~raw;
+    double value;
+    std::memcpy(&value, &raw, sizeof value);
+    return value;
+}
 
 // A stored value as it is, without a QVariant, for readers of many records: null (blank or
 // without readable value), an integer (short, long, autoincrement; logical as 0 or 1), a

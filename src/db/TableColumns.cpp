@@ -4,6 +4,7 @@
 #include "db/ParadoxFile.h"
 #include "db/ParadoxValue.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace db {
@@ -37,18 +38,40 @@ int fieldNamed(const FieldList &fields, const char *name)
     return found;
 }
 
+// Keys and numbers straight from their bytes; texts and tags through rawValue.
 void decodeColumn(TableColumns::Column &column, const RawTable &raw, int field, Kind kind, CodePageText &text)
 {
     const int rows = int(raw.recordOffsets.size());
+    const int size = fieldByteSize(column.def);
+    switch (kind) {
+    case Kind::Key: {
+        column.keys.resize(rows);
+        qint64 *keys = column.keys.data();
+        for (int row = 0; row < rows; ++row) {
+            const char *bytes = raw.field(row, field);
+            keys[row] = isBlank(bytes, size) ? TableColumns::NullKey : readInt(bytes, size);
+        }
+        return;
+    }
+    case Kind::Number: {
+        column.numbers.resize(rows);
+        double *numbers = column.numbers.data();
+        for (int row = 0; row < rows; ++row) {
+            const char *bytes = raw.field(row, field);
+            numbers[row] = isBlank(bytes, size) ? std::nan("") : readDouble(bytes);
+        }
+        return;
+    }
+    case Kind::Text:
+    case Kind::Letter: break;
+    }
     for (int row = 0; row < rows; ++row) {
         const RawValue value = rawValue(column.def, raw.field(row, field));
         const bool null = value.kind == RawValue::Kind::Null;
-        switch (kind) {
-        case Kind::Key: column.keys.append(null ? TableColumns::NullKey : value.integer); break;
-        case Kind::Number: column.numbers.append(null ? std::nan("") : value.real); break;
-        case Kind::Text: column.texts.append(null ? QString() : text.decode(value.text, value.length)); break;
-        case Kind::Letter: column.letters.append(!null && value.length == 1 ? value.text[0] : 0); break;
-        }
+        if (kind == Kind::Text)
+            column.texts.append(null ? QString() : text.decode(value.text, value.length));
+        else
+            column.letters.append(!null && value.length == 1 ? value.text[0] : 0);
     }
 }
 
@@ -75,14 +98,24 @@ std::shared_ptr<const TableColumns> TableColumns::read(const QString &path, cons
 
 KeyIndex::KeyIndex(const QVector<qint64> &keys) : m_next(keys.size(), -1)
 {
+    qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
+    for (qint64 key : keys)
+        if (key != TableColumns::NullKey) {
+            low = std::min(low, key);
+            high = std::max(high, key);
+        }
+    // A table of at most four entries a row, else a hash.
+    m_dense = low <= high && high - low < 4 * qint64(keys.size()) + 64;
+    if (m_dense) {
+        m_low = low;
+        m_firstByKey.fill(-1, int(high - low + 1));
+    }
     for (int row = int(keys.size()) - 1; row >= 0; --row) {
         if (keys[row] == TableColumns::NullKey)
             continue;
-        auto [it, inserted] = m_first.try_emplace(keys[row], row);
-        if (!inserted) {
-            m_next[row] = it->second;
-            it->second = row;
-        }
+        int &head = m_dense ? m_firstByKey[keys[row] - m_low] : m_first.try_emplace(keys[row], -1).first->second;
+        m_next[row] = head;
+        head = row;
     }
 }
 

@@ -47,19 +47,32 @@ public:
     QVector<Column> columns;
 };
 
-// The rows of a key column by value, each value's rows in table order.
+// The rows of a key column by value, each value's rows in table order. Keys that lie
+// close together, as numbered ids do, are found in a table; others through a hash.
 class KeyIndex {
 public:
     explicit KeyIndex(const QVector<qint64> &keys);
 
     template <class Visit> void forEach(qint64 key, Visit visit) const
     {
-        const auto it = key == TableColumns::NullKey ? m_first.end() : m_first.find(key);
-        for (int row = it == m_first.end() ? -1 : it->second; row >= 0; row = m_next[row])
+        for (int row = first(key); row >= 0; row = m_next[row])
             visit(row);
     }
 
 private:
+    int first(qint64 key) const
+    {
+        if (key == TableColumns::NullKey)
+            return -1;
+        if (m_dense)
+            return key < m_low || key - m_low >= m_firstByKey.size() ? -1 : m_firstByKey[key - m_low];
+        const auto it = m_first.find(key);
+        return it == m_first.end() ? -1 : it->second;
+    }
+
+    bool m_dense = false;
+    qint64 m_low = 0;
+    QVector<int> m_firstByKey; // dense: the first row of key m_low + i, -1 for none
     std::unordered_map<qint64, int> m_first;
     QVector<int> m_next;
 };
