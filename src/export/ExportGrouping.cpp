@@ -103,8 +103,8 @@ struct CodeValue {
     }
 };
 
-// SUM as SQLite takes it: nulls skipped, the rest added in the order the rows come, null
-// when there were none.
+// SUM as SQLite takes it: nulls skipped, the rest added in the order the rows come; null
+// when there were none, and when infinities cancel to NaN (SQLite holds no NaN).
 struct Sum {
     double total = 0;
     bool any = false;
@@ -115,7 +115,7 @@ struct Sum {
         total += value;
         any = true;
     }
-    QVariant value() const { return any ? QVariant(total) : QVariant(); }
+    QVariant value() const { return any && !std::isnan(total) ? QVariant(total) : QVariant(); }
 };
 
 struct Group {

@@ -132,8 +132,9 @@ TEST(ExportGroupingTest, GeneratedSumsDependOnTheirOrder)
     EXPECT_NE(forward, backward);
 }
 
-// A NaN in a number field is null to SQLite; the compiled grouping skips it too.
-TEST(ExportGroupingTest, NaNInANumberFieldIsBlank)
+// Values a damaged file can hold: a NaN is null to SQLite, and infinities that cancel give
+// a NaN sum, which SQLite gives as null.
+TEST(ExportGroupingTest, NaNAndInfinitiesAreTakenAsSQLiteTakesThem)
 {
     QuarvexFixture f;
     f.standardProject();
@@ -143,10 +144,16 @@ TEST(ExportGroupingTest, NaNInANumberFieldIsBlank)
     const db::RawTable raw = db::readRawParadoxTable(path);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    const char nanBytes[8] = {char(0xFF), char(0xF8), 0, 0, 0, 0, 0, 0}; // a quiet NaN, sign bit set as stored
-    for (int row : {0, 2}) {
-        file.seek(raw.recordOffsets[row] + raw.fieldOffsets[4]);
-        file.write(nanBytes, sizeof nanBytes);
+    // Stored with the sign bit set for a positive value and every bit inverted for a negative one.
+    const QByteArray nan = QByteArray::fromHex("fff8000000000000"), infinity = QByteArray::fromHex("fff0000000000000"),
+                     minusInfinity = QByteArray::fromHex("000fffffffffffff");
+    const struct {
+        int row, field;
+        QByteArray bytes;
+    } damaged[] = {{0, 4, nan}, {2, 4, nan}, {0, 5, infinity}, {1, 5, minusInfinity}, {3, 5, infinity}};
+    for (const auto &d : damaged) {
+        file.seek(raw.recordOffsets[d.row] + raw.fieldOffsets[d.field]);
+        file.write(d.bytes);
     }
     file.close();
     expectSameForEveryStatement(folder, {{}});
