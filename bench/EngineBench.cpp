@@ -6,6 +6,7 @@
 #include "db/ParadoxFile.h"
 #include "db/Query.h"
 #include "db/Session.h"
+#include "export/ExportGrouping.h"
 #include "export/ExportQueries.h"
 #include "export/GroupPreview.h"
 #include "fixtures/QuarvexFixture.h"
@@ -60,6 +61,18 @@ void GroupTasksLoadingTables(benchmark::State &state) { GroupTasks(state, true);
 
 void GroupTasksOnLoadedTables(benchmark::State &state) { GroupTasks(state, false); }
 
+// The same grouping answered straight from the table files, reading them each time.
+void GroupTasksDirect(benchmark::State &state)
+{
+    for (auto _ : state) {
+        ExportGrouping grouping(towerFolder());
+        const auto rows = grouping.rows(GroupKind::Tasks, 2, {QStringLiteral("4")});
+        if (!rows)
+            state.SkipWithError("the direct grouping does not know the tables");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
 // A cold load of the line-item table into the engine, the yardstick for the views.
 void LoadLineItems(benchmark::State &state)
 {
@@ -91,5 +104,6 @@ void PreviewLevelChange(benchmark::State &state)
 BENCHMARK(ReadCostLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(GroupTasksLoadingTables)->Unit(benchmark::kMillisecond);
 BENCHMARK(GroupTasksOnLoadedTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(GroupTasksDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadLineItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(PreviewLevelChange)->Unit(benchmark::kMillisecond);
