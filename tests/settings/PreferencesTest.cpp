@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -62,12 +63,19 @@ protected:
         m_env.set("QUARVEX_REGISTRY", registry.fileName());
         m_env.set("HOME", m_root.filePath("nohome"));
         m_env.set("Temp", m_root.filePath("tmp"));
+        // Qt takes the folder of its own settings from HOME once per process; each test
+        // points it into its own temporary folder.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_root.filePath("nohome/.config"));
         SetStartupValues();
         m_fixture.standardProject().write();
         openProject(true);
         m_dialog = std::make_unique<TPreferencesFrm>();
     }
-    void TearDown() override { openProject(false); }
+    void TearDown() override
+    {
+        openProject(false);
+        m_dialog.reset(); // the folder browser writes its state into Qt's settings, in m_root
+    }
 
     QString home() const { return m_root.filePath("prog"); }
     QString hill() const { return m_fixture.projectPath("HILL"); }
