@@ -123,15 +123,19 @@ void report(const char *what, const QStringList &tables, const QString &folder, 
     std::fflush(stdout);
 }
 
-// Writes the estimate and frees what building it took, so that the peaks are the work's own.
-QString writeEstimate(const QString &dataFolder)
+// Writes the estimates and frees what building them took, so that the peaks are the work's
+// own: the scaled estimate, and one of as many line items with a product each, which grouped
+// by activity gives a row per line item, too many for a spreadsheet.
+QString writeEstimates(const QString &dataFolder, QString &wideFolder)
 {
     QString folder;
     {
         QuarvexFixture fixture(dataFolder);
         addScaledProject(fixture, lineItems);
+        fixture.wideProject(scaledPhaseCount, lineItems / scaledPhaseCount);
         fixture.write();
         folder = fixture.projectPath(QStringLiteral("TOWER"));
+        wideFolder = fixture.projectPath(QStringLiteral("WIDE"));
     }
     malloc_trim(0);
     return folder;
@@ -144,7 +148,8 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("TOCREWMINT_HOME", QFile::encodeName(home.path()));
     QCoreApplication app(argc, argv);
-    const QString folder = writeEstimate(home.path() + QStringLiteral("/data"));
+    QString wideFolder;
+    const QString folder = writeEstimates(home.path() + QStringLiteral("/data"), wideFolder);
 
     ExportRequest request;
     request.projectName = QStringLiteral("Harbour Tower");
@@ -178,6 +183,17 @@ int main(int argc, char **argv)
         LoggingProgress progress;
         if (!stampExport(stamping, progress).ok())
             std::printf("stamping failed\n");
+    });
+
+    ExportRequest wide = request;
+    wide.projectName = QStringLiteral("Wide Works");
+    wide.projectPath = wideFolder;
+    wide.projectShort = QStringLiteral("WIDE");
+    wide.tasksBy = 2;
+    wide.materials = false;
+    report("refusing activity rows (100,000)", exportTables, wideFolder, [&] {
+        if (runExport(wide).status != ExportStatus::Failed)
+            std::printf("the export was not refused\n");
     });
 
     report("sql COUNT(*) of qvex_cst", {QStringLiteral("qvex_cst")}, folder, [&] {

@@ -119,4 +119,18 @@ KeyIndex::KeyIndex(const QVector<qint64> &keys) : m_next(keys.size(), -1)
     }
 }
 
+int SortText::compare(const SortText &o) const
+{
+    if (text.isNull() || o.text.isNull())
+        return int(o.text.isNull()) - int(text.isNull());
+    // At the first unit that differs, a surrogate stands for a code point above every other
+    // unit's; before it both texts hold the same code points.
+    const auto codePointRank = [](char16_t unit) { return QChar::isSurrogate(unit) ? unit + 0x10000 : int(unit); };
+    const int length = int(std::min(text.size(), o.text.size()));
+    for (int i = 0; i < length; ++i)
+        if (text[i] != o.text[i])
+            return codePointRank(text[i].unicode()) < codePointRank(o.text[i].unicode()) ? -1 : 1;
+    return text.size() == o.text.size() ? 0 : (text.size() < o.text.size() ? -1 : 1);
+}
+
 } // namespace db

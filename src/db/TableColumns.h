@@ -5,7 +5,7 @@
 
 #include "db/FieldType.h"
 
-#include <QByteArray>
+#include <QHashFunctions>
 #include <QString>
 #include <QVector>
 
@@ -77,17 +77,15 @@ private:
     QVector<int> m_next;
 };
 
-// A text as SQLite compares it with its binary collation: null first, then by UTF-8 bytes.
+// A text as SQLite compares it with its binary collation: null first, then by UTF-8 bytes,
+// which is the order of the characters' code points.
 struct SortText {
     QString text;
-    QByteArray utf8;
-    explicit SortText(const QString &t = QString()) : text(t), utf8(t.toUtf8()) {}
-    int compare(const SortText &o) const
-    {
-        if (text.isNull() || o.text.isNull())
-            return int(o.text.isNull()) - int(text.isNull());
-        return utf8 < o.utf8 ? -1 : (o.utf8 < utf8 ? 1 : 0);
-    }
+    explicit SortText(const QString &t = QString()) : text(t) {}
+    int compare(const SortText &o) const;
+    // The same text, null or not, as GROUP BY takes it.
+    bool operator==(const SortText &o) const { return text.isNull() == o.text.isNull() && text == o.text; }
 };
+inline size_t qHash(const SortText &t, size_t seed = 0) { return qHash(t.text, seed); }
 
 } // namespace db

@@ -54,54 +54,34 @@ template <class Value> class ValueSet {
 public:
     int add(const Value &value)
     {
-        const QByteArray key = value.key();
-        const auto found = m_numbers.constFind(key);
+        const auto found = m_numbers.constFind(value);
         if (found != m_numbers.constEnd())
             return *found;
+        m_numbers.insert(value, int(m_values.size()));
         m_values.append(value);
-        m_numbers.insert(key, int(m_values.size()) - 1);
         return int(m_values.size()) - 1;
     }
     const Value &at(int number) const { return m_values[number]; }
 
 private:
     QVector<Value> m_values;
-    QHash<QByteArray, int> m_numbers;
+    QHash<Value, int> m_numbers;
 };
-
-void appendKeyPart(QByteArray &key, const SortText &text)
-{
-    key += text.text.isNull() ? '\0' : '\1';
-    const int size = int(text.utf8.size());
-    key.append(reinterpret_cast<const char *>(&size), sizeof size);
-    key += text.utf8;
-}
 
 // A phase's group columns: name, description and id.
 struct PhaseValue {
     SortText name, desct;
     qint64 id = 0;
-    QByteArray key() const
-    {
-        QByteArray k;
-        appendKeyPart(k, name);
-        appendKeyPart(k, desct);
-        k.append(reinterpret_cast<const char *>(&id), sizeof id);
-        return k;
-    }
+    bool operator==(const PhaseValue &o) const { return id == o.id && name == o.name && desct == o.desct; }
 };
+size_t qHash(const PhaseValue &v, size_t seed = 0) { return qHashMulti(seed, v.name, v.desct, v.id); }
 
 // A code's group columns: the code and its name.
 struct CodeValue {
     SortText code, name;
-    QByteArray key() const
-    {
-        QByteArray k;
-        appendKeyPart(k, code);
-        appendKeyPart(k, name);
-        return k;
-    }
+    bool operator==(const CodeValue &o) const { return code == o.code && name == o.name; }
 };
+size_t qHash(const CodeValue &v, size_t seed = 0) { return qHashMulti(seed, v.code, v.name); }
 
 // SUM as SQLite takes it: nulls skipped, the rest added in the order the rows come; null
 // when there were none, and when infinities cancel to NaN (SQLite holds no NaN).
@@ -153,39 +133,51 @@ struct CodeTables {
     const Table *categories; // for levels 0 and 1
     const Table *libraries;  // for level 0
     int level;
+
+    // The table that gives the code at this level, and its code column; the code name is the next.
+    const Table &source() const { return level == 2 ? *items : (level == 1 ? *categories : *libraries); }
+    int codeColumn() const { return level == 0 ? 1 : 2; }
 };
 
-// The code values each row of the product or material table groups under, for the level.
-QVector<QVector<int>> codesOfItems(const CodeTables &t, ValueSet<CodeValue> &codes)
-{
-    const Column &itemCategory = t.items->columns[1];
-    QVector<QVector<int>> result(itemCategory.keys.size());
-    if (t.level == 2) {
-        for (int row = 0; row < result.size(); ++row)
-            result[row] << codes.add(
-                {SortText(t.items->columns[2].texts[row]), SortText(t.items->columns[3].texts[row])});
-        return result;
+// The code values each row of the product or material table groups under, for the level:
+// those of item row r are codes[first[r]] up to codes[first[r + 1]].
+struct ItemCodes {
+    QVector<int> first{0};
+    QVector<int> codes;
+    template <class Visit> void forEach(int row, Visit visit) const
+    {
+        for (int i = first[row]; i < first[row + 1]; ++i)
+            visit(codes[i]);
     }
-    const KeyIndex categoryIndex(t.categories->columns[0].keys);
-    const QVector<qint64> &categoryLibrary = t.categories->columns[1].keys;
-    QVector<int> categoryCodes; // level 1: the code of each category row
-    for (int row = 0; t.level == 1 && row < categoryLibrary.size(); ++row)
-        categoryCodes << codes.add(
-            {SortText(t.categories->columns[2].texts[row]), SortText(t.categories->columns[3].texts[row])});
-    std::unique_ptr<KeyIndex> libraryIndex;
+};
+
+ItemCodes codesOfItems(const CodeTables &t, ValueSet<CodeValue> &codes)
+{
+    const Table &source = t.source();
+    const int codeColumn = t.codeColumn();
+    QVector<int> codeOfRow(source.rowCount);
+    for (int row = 0; row < source.rowCount; ++row)
+        codeOfRow[row] = codes.add(
+            {SortText(source.columns[codeColumn].texts[row]), SortText(source.columns[codeColumn + 1].texts[row])});
+    ItemCodes result;
+    std::unique_ptr<KeyIndex> categoryIndex, libraryIndex;
+    if (t.level < 2)
+        categoryIndex = std::make_unique<KeyIndex>(t.categories->columns[0].keys);
     if (t.level == 0)
         libraryIndex = std::make_unique<KeyIndex>(t.libraries->columns[0].keys);
-    for (int row = 0; row < result.size(); ++row)
-        categoryIndex.forEach(itemCategory.keys[row], [&](int category) {
-            if (t.level == 1) {
-                result[row] << categoryCodes[category];
-                return;
-            }
-            libraryIndex->forEach(categoryLibrary[category], [&](int library) {
-                result[row] << codes.add({SortText(t.libraries->columns[1].texts[library]),
-                                          SortText(t.libraries->columns[2].texts[library])});
+    for (int row = 0; row < t.items->rowCount; ++row) {
+        if (t.level == 2)
+            result.codes << codeOfRow[row];
+        else
+            categoryIndex->forEach(t.items->columns[1].keys[row], [&](int category) {
+                if (t.level == 1)
+                    result.codes << codeOfRow[category];
+                else
+                    libraryIndex->forEach(t.categories->columns[1].keys[category],
+                                          [&](int library) { result.codes << codeOfRow[library]; });
             });
-        });
+        result.first << int(result.codes.size());
+    }
     return result;
 }
 
@@ -251,7 +243,7 @@ std::unique_ptr<db::MemoryDataset> ExportGrouping::rows(GroupKind kind, int leve
                             : -1);
     }
     ValueSet<CodeValue> codes;
-    const QVector<QVector<int>> codesOfItem = codesOfItems(codeTables, codes);
+    const ItemCodes codesOfItem = codesOfItems(codeTables, codes);
 
     // Rows go into their groups in the cost table's order, the order in which SQLite sums them.
     const KeyIndex itemIndex(items->columns[0].keys), phaseIndex(phaseTable->columns[0].keys),
@@ -270,13 +262,13 @@ std::unique_ptr<db::MemoryDataset> ExportGrouping::rows(GroupKind kind, int leve
                 if (phase < 0)
                     return;
                 codeItemIndex.forEach(costLink.keys[row], [&](int codeItem) {
-                    for (int code : codesOfItem[codeItem]) {
+                    codesOfItem.forEach(codeItem, [&](int code) {
                         const auto [it, added] = groupOf.try_emplace(qint64(phase) << 32 | code, int(groups.size()));
                         if (added)
                             groups.append({phase, code, {}, {}});
                         groups[it->second].qty.add(qty);
                         groups[it->second].cost.add(cost);
-                    }
+                    });
                 });
             });
         });
@@ -284,12 +276,8 @@ std::unique_ptr<db::MemoryDataset> ExportGrouping::rows(GroupKind kind, int leve
     std::stable_sort(groups.begin(), groups.end(),
                      [&](const Group &a, const Group &b) { return comesBefore(a, b, phases, codes); });
 
-    const Column &code = codeTables.level == 2 ? codeTables.items->columns[2]
-                                               : (codeTables.level == 1 ? codeTables.categories->columns[2]
-                                                                        : codeTables.libraries->columns[1]);
-    const Column &codeName = codeTables.level == 2 ? codeTables.items->columns[3]
-                                                   : (codeTables.level == 1 ? codeTables.categories->columns[3]
-                                                                            : codeTables.libraries->columns[2]);
+    const Column &code = codeTables.source().columns[codeTables.codeColumn()];
+    const Column &codeName = codeTables.source().columns[codeTables.codeColumn() + 1];
     const db::FieldList fields = {{QStringLiteral("JOB"), FieldType::Alpha, 1},
                                   {QStringLiteral("JOB_DESC"), FieldType::Alpha, 1},
                                   renamed(phaseTable->columns[1].def, "PHASE"),

@@ -80,3 +80,32 @@ TEST(TableColumns, DecodesBlanksAsNullAndRefusesFieldsItCannotTake)
 }
 
 } // namespace
+
+namespace {
+
+// Texts order as their UTF-8 bytes do, null first; characters beyond the BMP (surrogate
+// pairs in a QString) after every other, as in UTF-8.
+TEST(SortText, OrdersAsUtf8Bytes)
+{
+    const QStringList texts = {QString(),
+                               QStringLiteral("a"),
+                               QStringLiteral("ab"),
+                               QStringLiteral("B"),
+                               QStringLiteral("é"),
+                               QStringLiteral("Zoë"),
+                               QString(QChar(0xE000)),
+                               QString(QChar(0xFFFD)),
+                               QStringLiteral("\U0001F600"),
+                               QStringLiteral("\U0001F600x"),
+                               QStringLiteral("x\U00010000"),
+                               QStringLiteral("x\uFFFF")};
+    for (const QString &a : texts)
+        for (const QString &b : texts) {
+            const int bytes = a.isNull() || b.isNull() ? int(b.isNull()) - int(a.isNull())
+                                                       : (a.toUtf8() < b.toUtf8() ? -1 : (b.toUtf8() < a.toUtf8()));
+            const int order = db::SortText(a).compare(db::SortText(b));
+            EXPECT_EQ((order > 0) - (order < 0), bytes) << a.toStdString() << " vs " << b.toStdString();
+        }
+}
+
+} // namespace
