@@ -129,16 +129,24 @@ LoadedTable TableCache::store(const QString &key, const RawTable &raw, const QVe
     db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(table.sqlName, columns.join(QLatin1String(", "))));
     db.exec(QStringLiteral("BEGIN"));
     try {
-        sqlite::Statement insert = db.prepare(
-            used.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table.sqlName)
-                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(table.sqlName, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-        CodePageText text(raw.layout.codePage);
-        for (int row = 0; row < raw.recordOffsets.size(); ++row) {
-            for (int i = 0; i < used.size(); ++i)
-                bindRaw(insert, i + 1, fields[used[i]], raw.field(row, used[i]), text);
-            insert.step();
-            insert.reset();
+        if (used.isEmpty()) {
+            // Only the rows are asked for (as by COUNT(*)): blank rows, made by SQLite in one statement.
+            if (!raw.recordOffsets.isEmpty())
+                db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                       "INSERT INTO %2 (%3) SELECT NULL FROM n")
+                            .arg(raw.recordOffsets.size())
+                            .arg(table.sqlName, quotedName(fields.value(0).name)));
+        } else {
+            sqlite::Statement insert =
+                db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table.sqlName, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+            CodePageText text(raw.layout.codePage);
+            for (int row = 0; row < raw.recordOffsets.size(); ++row) {
+                for (int i = 0; i < used.size(); ++i)
+                    bindRaw(insert, i + 1, fields[used[i]], raw.field(row, used[i]), text);
+                insert.step();
+                insert.reset();
+            }
         }
         for (int f : used)
             if (fields[f].name.startsWith(QLatin1String("Link_"), Qt::CaseInsensitive))

@@ -301,6 +301,25 @@ TEST_F(QueryTest, ColumnsLeftOutByOneStatementAreReadForTheNext)
     }
 }
 
+// A statement that asks only for the rows counts them, an empty table included.
+TEST_F(QueryTest, RowsAloneAreCounted)
+{
+    const auto count = [this](const char *sql) {
+        auto q = query(sql);
+        q->open();
+        return q->valueAt(0, 0);
+    };
+    EXPECT_EQ(count("SELECT COUNT(*) AS N FROM groups"), 3);
+    writeGroups({});
+    EXPECT_EQ(count("SELECT COUNT(*) AS N FROM groups"), 0);
+    QVector<QVector<QVariant>> many;
+    for (int id = 1; id <= 5000; ++id)
+        many.append({id, QVariant(), QVariant()});
+    writeGroups(many);
+    EXPECT_EQ(count("SELECT COUNT(*) AS N FROM groups"), 5000);
+    EXPECT_EQ(count("SELECT SUM(Link_Grp) AS S FROM groups"), 5000 * 5001 / 2);
+}
+
 TEST_F(QueryTest, RepeatedColumnNamesBecomeUnique)
 {
     auto small = query("SELECT Name, name, Link_Grp AS NAME_1, Name FROM groups WHERE Link_Grp = 1");
