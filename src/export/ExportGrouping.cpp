@@ -26,6 +26,14 @@ namespace {
 
 constexpr qint64 NullKey = db::TableColumns::NullKey;
 
+// The positions of the columns read, in the order tableColumns() lists them.
+enum CostColumn { CostLink, CostItem, CostType, CostQty, CostAmount };
+enum ItemColumn { ItemId, ItemPhase };
+enum PhaseColumn { PhaseId, PhaseName, PhaseDesct };
+enum CodeItemColumn { CodeItemId, CodeItemCategory };
+enum CategoryColumn { CategoryId, CategoryLibrary };
+enum LibraryColumn { LibraryId };
+
 // The columns each statement reads, by table.
 const QHash<QString, QVector<Table::Want>> &tableColumns()
 {
@@ -49,7 +57,7 @@ const QHash<QString, QVector<Table::Want>> &tableColumns()
     return columns;
 }
 
-// Distinct values of a few columns of a small table, each with a number.
+// Distinct values of a few columns, each with a number.
 template <class Value> class ValueSet {
 public:
     int add(const Value &value)
@@ -162,18 +170,18 @@ ItemCodes codesOfItems(const CodeTables &t, ValueSet<CodeValue> &codes)
     ItemCodes result;
     std::unique_ptr<KeyIndex> categoryIndex, libraryIndex;
     if (t.level < 2)
-        categoryIndex = std::make_unique<KeyIndex>(t.categories->columns[0].keys);
+        categoryIndex = std::make_unique<KeyIndex>(t.categories->columns[CategoryId].keys);
     if (t.level == 0)
-        libraryIndex = std::make_unique<KeyIndex>(t.libraries->columns[0].keys);
+        libraryIndex = std::make_unique<KeyIndex>(t.libraries->columns[LibraryId].keys);
     for (int row = 0; row < t.items->rowCount; ++row) {
         if (t.level == 2)
             result.codes << codeOfRow[row];
         else
-            categoryIndex->forEach(t.items->columns[1].keys[row], [&](int category) {
+            categoryIndex->forEach(t.items->columns[CodeItemCategory].keys[row], [&](int category) {
                 if (t.level == 1)
                     result.codes << codeOfRow[category];
                 else
-                    libraryIndex->forEach(t.categories->columns[1].keys[category],
+                    libraryIndex->forEach(t.categories->columns[CategoryLibrary].keys[category],
                                           [&](int library) { result.codes << codeOfRow[library]; });
             });
         result.first << int(result.codes.size());
@@ -187,11 +195,103 @@ bool comesBefore(const Group &a, const Group &b, const ValueSet<PhaseValue> &pha
 {
     const PhaseValue &pa = phases.at(a.phase), &pb = phases.at(b.phase);
     const CodeValue &ca = codes.at(a.code), &cb = codes.at(b.code);
-    for (int c :
-         {pa.name.compare(pb.name), ca.code.compare(cb.code), ca.name.compare(cb.name), pa.desct.compare(pb.desct)})
-        if (c != 0)
-            return c < 0;
-    return pa.id < pb.id;
+    int order = pa.name.compare(pb.name);
+    if (order == 0)
+        order = ca.code.compare(cb.code);
+    if (order == 0)
+        order = ca.name.compare(cb.name);
+    if (order == 0)
+        order = pa.desct.compare(pb.desct);
+    return order != 0 ? order < 0 : pa.id < pb.id;
+}
+
+// The tables a statement reads.
+struct Sources {
+    const Table *costs;
+    const Table *items;
+    const Table *phases;
+    CodeTables codes;
+    bool complete() const
+    {
+        return costs && items && phases && codes.items && (codes.level == 2 || codes.categories) &&
+               (codes.level > 0 || codes.libraries);
+    }
+};
+
+struct Values {
+    ValueSet<PhaseValue> phases;
+    ValueSet<CodeValue> codes;
+};
+
+// The phase value of each phase row, -1 for a row the phase filter drops or without id.
+QVector<int> phasesOfRows(const Table &phases, const QSet<qint64> &wanted, ValueSet<PhaseValue> &values)
+{
+    QVector<int> phaseOfRow;
+    for (int row = 0; row < phases.rowCount; ++row) {
+        const qint64 id = phases.columns[PhaseId].keys[row];
+        const bool kept = id != NullKey && (wanted.isEmpty() || wanted.contains(id));
+        phaseOfRow << (kept ? values.add({SortText(phases.columns[PhaseName].texts[row]),
+                                          SortText(phases.columns[PhaseDesct].texts[row]), id})
+                            : -1);
+    }
+    return phaseOfRow;
+}
+
+// The cost lines of the type joined to their phases and codes and summed into groups. Rows go
+// into their groups in the cost table's order, the order in which SQLite sums them.
+QVector<Group> groupCostLines(const Sources &s, char type, const QVector<int> &phaseOfRow, const ItemCodes &codesOfItem)
+{
+    const KeyIndex itemIndex(s.items->columns[ItemId].keys), phaseIndex(s.phases->columns[PhaseId].keys),
+        codeItemIndex(s.codes.items->columns[CodeItemId].keys);
+    const Column &costType = s.costs->columns[CostType];
+    std::unordered_map<qint64, int> groupOf;
+    QVector<Group> groups;
+    const auto add = [&](int phase, int code, double qty, double cost) {
+        const auto [it, added] = groupOf.try_emplace(qint64(phase) << 32 | code, int(groups.size()));
+        if (added)
+            groups.append({phase, code, {}, {}});
+        groups[it->second].qty.add(qty);
+        groups[it->second].cost.add(cost);
+    };
+    for (int row = 0; row < s.costs->rowCount; ++row) {
+        if (costType.letters[row] != type)
+            continue;
+        const double qty = s.costs->columns[CostQty].numbers[row], cost = s.costs->columns[CostAmount].numbers[row];
+        itemIndex.forEach(s.costs->columns[CostItem].keys[row], [&](int item) {
+            phaseIndex.forEach(s.items->columns[ItemPhase].keys[item], [&](int phaseRow) {
+                const int phase = phaseOfRow[phaseRow];
+                if (phase < 0)
+                    return;
+                codeItemIndex.forEach(s.costs->columns[CostLink].keys[row], [&](int codeItem) {
+                    codesOfItem.forEach(codeItem, [&](int code) { add(phase, code, qty, cost); });
+                });
+            });
+        });
+    }
+    return groups;
+}
+
+// The fields the statement's result has, as the SQL path types them.
+db::FieldList resultFields(const Sources &s)
+{
+    const Table &codes = s.codes.source();
+    const int code = s.codes.codeColumn();
+    return {
+        {QStringLiteral("JOB"), FieldType::Alpha, 1},       {QStringLiteral("JOB_DESC"), FieldType::Alpha, 1},
+        renamed(s.phases->columns[PhaseName].def, "PHASE"), renamed(s.phases->columns[PhaseDesct].def, "PHASE_DESC"),
+        renamed(codes.columns[code].def, "CODE"),           sumField(s.costs->columns[CostQty].def, "QTY"),
+        {QStringLiteral("TYPE"), FieldType::Alpha, 1},      sumField(s.costs->columns[CostAmount].def, "cost"),
+        renamed(codes.columns[code + 1].def, "codeName"),   renamed(s.phases->columns[PhaseId].def, "phaseID")};
+}
+
+QVariant textValue(const SortText &t) { return t.text.isNull() ? QVariant() : QVariant(t.text); }
+
+QVector<QVariant> resultRow(const Group &g, const Values &values, const QVariant &type)
+{
+    const PhaseValue &phase = values.phases.at(g.phase);
+    const CodeValue &code = values.codes.at(g.code);
+    return {QVariant(),    QVariant(), textValue(phase.name), textValue(phase.desct), textValue(code.code),
+            g.qty.value(), type,       g.cost.value(),        textValue(code.name),   int(phase.id)};
 }
 
 } // namespace
@@ -223,81 +323,24 @@ std::unique_ptr<db::MemoryDataset> ExportGrouping::rows(GroupKind kind, int leve
     if (level < 0 || level > 2 || !phaseNumbers(phaseIds, wantedPhases))
         return nullptr;
     const bool tasks = kind == GroupKind::Tasks;
-    const Table *costs = table(QStringLiteral("qvex_cst.db"));
-    const Table *items = table(QStringLiteral("qvex_prd.db"));
-    const Table *phaseTable = table(QStringLiteral("phase.db"));
-    const CodeTables codeTables{table(tasks ? QStringLiteral("product.db") : QStringLiteral("material.db")),
-                                level < 2 ? table(QStringLiteral("prod_cat.db")) : nullptr,
-                                level == 0 ? table(QStringLiteral("prod_lib.db")) : nullptr, level};
-    if (!costs || !items || !phaseTable || !codeTables.items || (level < 2 && !codeTables.categories) ||
-        (level == 0 && !codeTables.libraries))
+    const Sources sources{table(QStringLiteral("qvex_cst.db")),
+                          table(QStringLiteral("qvex_prd.db")),
+                          table(QStringLiteral("phase.db")),
+                          {table(tasks ? QStringLiteral("product.db") : QStringLiteral("material.db")),
+                           level < 2 ? table(QStringLiteral("prod_cat.db")) : nullptr,
+                           level == 0 ? table(QStringLiteral("prod_lib.db")) : nullptr, level}};
+    if (!sources.complete())
         return nullptr;
-
-    ValueSet<PhaseValue> phases;
-    QVector<int> phaseOfRow; // the phase value of each phase row, -1 for one the filter drops
-    for (int row = 0; row < phaseTable->columns[0].keys.size(); ++row) {
-        const qint64 id = phaseTable->columns[0].keys[row];
-        const bool kept = id != NullKey && (wantedPhases.isEmpty() || wantedPhases.contains(id));
-        phaseOfRow << (kept ? phases.add({SortText(phaseTable->columns[1].texts[row]),
-                                          SortText(phaseTable->columns[2].texts[row]), id})
-                            : -1);
-    }
-    ValueSet<CodeValue> codes;
-    const ItemCodes codesOfItem = codesOfItems(codeTables, codes);
-
-    // Rows go into their groups in the cost table's order, the order in which SQLite sums them.
-    const KeyIndex itemIndex(items->columns[0].keys), phaseIndex(phaseTable->columns[0].keys),
-        codeItemIndex(codeTables.items->columns[0].keys);
-    const Column &costItem = costs->columns[1], &costLink = costs->columns[0];
-    const char wantedType = tasks ? 'L' : 'C';
-    std::unordered_map<qint64, int> groupOf;
-    QVector<Group> groups;
-    for (int row = 0; row < costs->columns[2].letters.size(); ++row) {
-        if (costs->columns[2].letters[row] != wantedType)
-            continue;
-        const double qty = costs->columns[3].numbers[row], cost = costs->columns[4].numbers[row];
-        itemIndex.forEach(costItem.keys[row], [&](int item) {
-            phaseIndex.forEach(items->columns[1].keys[item], [&](int phaseRow) {
-                const int phase = phaseOfRow[phaseRow];
-                if (phase < 0)
-                    return;
-                codeItemIndex.forEach(costLink.keys[row], [&](int codeItem) {
-                    codesOfItem.forEach(codeItem, [&](int code) {
-                        const auto [it, added] = groupOf.try_emplace(qint64(phase) << 32 | code, int(groups.size()));
-                        if (added)
-                            groups.append({phase, code, {}, {}});
-                        groups[it->second].qty.add(qty);
-                        groups[it->second].cost.add(cost);
-                    });
-                });
-            });
-        });
-    }
+    Values values;
+    const QVector<int> phaseOfRow = phasesOfRows(*sources.phases, wantedPhases, values.phases);
+    const ItemCodes codesOfItem = codesOfItems(sources.codes, values.codes);
+    QVector<Group> groups = groupCostLines(sources, tasks ? 'L' : 'C', phaseOfRow, codesOfItem);
     std::stable_sort(groups.begin(), groups.end(),
-                     [&](const Group &a, const Group &b) { return comesBefore(a, b, phases, codes); });
-
-    const Column &code = codeTables.source().columns[codeTables.codeColumn()];
-    const Column &codeName = codeTables.source().columns[codeTables.codeColumn() + 1];
-    const db::FieldList fields = {{QStringLiteral("JOB"), FieldType::Alpha, 1},
-                                  {QStringLiteral("JOB_DESC"), FieldType::Alpha, 1},
-                                  renamed(phaseTable->columns[1].def, "PHASE"),
-                                  renamed(phaseTable->columns[2].def, "PHASE_DESC"),
-                                  renamed(code.def, "CODE"),
-                                  sumField(costs->columns[3].def, "QTY"),
-                                  {QStringLiteral("TYPE"), FieldType::Alpha, 1},
-                                  sumField(costs->columns[4].def, "cost"),
-                                  renamed(codeName.def, "codeName"),
-                                  renamed(phaseTable->columns[0].def, "phaseID")};
+                     [&](const Group &a, const Group &b) { return comesBefore(a, b, values.phases, values.codes); });
     QVector<QVector<QVariant>> rows;
     rows.reserve(groups.size());
     const QVariant type = QString(QLatin1Char(tasks ? 'A' : 'M'));
-    for (const Group &g : qAsConst(groups)) {
-        const PhaseValue &phase = phases.at(g.phase);
-        const CodeValue &c = codes.at(g.code);
-        rows.append({QVariant(), QVariant(), phase.name.text.isNull() ? QVariant() : phase.name.text,
-                     phase.desct.text.isNull() ? QVariant() : phase.desct.text,
-                     c.code.text.isNull() ? QVariant() : c.code.text, g.qty.value(), type, g.cost.value(),
-                     c.name.text.isNull() ? QVariant() : c.name.text, int(phase.id)});
-    }
-    return std::make_unique<db::MemoryDataset>(fields, std::move(rows), costs->codePage);
+    for (const Group &g : qAsConst(groups))
+        rows.append(resultRow(g, values, type));
+    return std::make_unique<db::MemoryDataset>(resultFields(sources), std::move(rows), sources.costs->codePage);
 }
