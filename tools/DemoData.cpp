@@ -194,11 +194,12 @@ DemoProject addScaledProject(QuarvexFixture &f, int scale)
                             {0, "Linings", "Partitions and ceilings"},
                             {0, "Fit-out", "Joinery, doors and finishes"},
                             {0, "Handover", "Cleaning, defects and commissioning"}};
-    // Twenty blocks of the ten stages, one a level: "Establishment 1" ... "Handover 20".
+    // Twenty blocks of the ten stages, one a level: "Establishment 01" ... "Handover 20".
     QVector<Phase> phases;
     for (int id = 1; id <= scaledPhaseCount; ++id) {
         const Phase &stage = stages[(id - 1) % 10];
-        phases.append({id, QStringLiteral("%1 %2").arg(stage.name).arg((id - 1) / 10 + 1), stage.desct});
+        phases.append(
+            {id, QStringLiteral("%1 %2").arg(stage.name).arg((id - 1) / 10 + 1, 2, 10, QLatin1Char('0')), stage.desct});
     }
     return addEstimate(f, {"Harbour Tower", "TOWER", stamp(2024, 6, 3, 7, 30), phases,
                            numbered("Level %1", std::max(1, scale / 20)), scale});
