@@ -328,13 +328,11 @@ std::shared_ptr<const ClientFilter::NumberSet> ClientFilter::numberSetOf(const N
     if (root.kind != Node::Or && root.kind != Node::Compare)
         return nullptr;
     auto set = std::make_shared<NumberSet>();
-    const Node *single[] = {&root};
     QVector<const Node *> terms;
     if (root.kind == Node::Compare)
-        terms << single[0];
-    else
-        for (const NodePtr &term : root.terms)
-            terms << term.get();
+        terms << &root;
+    for (const NodePtr &term : root.terms)
+        terms << term.get();
     for (const Node *term : qAsConst(terms)) {
         if (term->kind != Node::Compare || term->op != CompareOp::Equal || (term->a.field >= 0) == (term->b.field >= 0))
             return nullptr;

@@ -138,7 +138,7 @@ void TExportRun::removeExportTable()
 
 void TExportRun::GroupedList::close()
 {
-    compiled.reset();
+    direct.reset();
     query.close();
 }
 
@@ -154,8 +154,8 @@ void TExportRun::openList(GroupedList &list, bool used, GroupKind kind, int leve
         return;
     if (!m_grouping)
         m_grouping = std::make_unique<ExportGrouping>(m_request.projectPath);
-    list.compiled = m_grouping->rows(kind, level, m_request.phaseIds);
-    if (list.compiled)
+    list.direct = m_grouping->rows(kind, level, m_request.phaseIds);
+    if (list.direct)
         return;
     try {
         list.query.setDatabaseName(m_request.projectPath);

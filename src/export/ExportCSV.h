@@ -55,15 +55,15 @@ public:
 
 private:
     // The grouped rows of one list, taken before the table is built so that they can be
-    // counted first: from the compiled grouping where it knows the tables, else from the
+    // counted first: from the direct grouping where it knows the tables, else from the
     // grouping query.
     struct GroupedList {
-        std::unique_ptr<db::MemoryDataset> compiled;
+        std::unique_ptr<db::MemoryDataset> direct;
         db::Query query;
         bool named = false; // the grouping level names a query
         QString error;      // why the query could not be opened
         bool buildable() const { return named && error.isEmpty(); }
-        db::Dataset &rows() { return compiled ? static_cast<db::Dataset &>(*compiled) : query; }
+        db::Dataset &rows() { return direct ? static_cast<db::Dataset &>(*direct) : query; }
         void close();
     };
     void openList(GroupedList &list, bool used, GroupKind kind, int level);

@@ -1,4 +1,4 @@
-// The compiled grouping against the grouping queries run through SQLite: the same fields,
+// The direct grouping against the grouping queries run through SQLite: the same fields,
 // rows, order and sums to the last bit, on the standard project and on generated projects
 // with duplicate and blank keys, blank values, non-ASCII names and sums whose result
 // depends on the order of their terms.
@@ -78,16 +78,16 @@ void expectSameAsSql(const QString &folder, GroupKind kind, int level, const QSt
                      .toStdString());
     const Rows sql = sqlRows(folder, kind, level, phases);
     ExportGrouping grouping(folder);
-    const std::unique_ptr<db::MemoryDataset> compiled = grouping.rows(kind, level, phases);
-    ASSERT_TRUE(compiled);
-    const Rows fast = readAll(*compiled);
+    const std::unique_ptr<db::MemoryDataset> direct = grouping.rows(kind, level, phases);
+    ASSERT_TRUE(direct);
+    const Rows fast = readAll(*direct);
     EXPECT_EQ(fast.fields, sql.fields);
     EXPECT_EQ(fast.codePage, sql.codePage);
     ASSERT_EQ(fast.rows.size(), sql.rows.size());
     for (int r = 0; r < sql.rows.size(); ++r)
         for (int f = 0; f < sql.fields.size(); ++f)
             ASSERT_TRUE(sameValue(fast.rows[r][f], sql.rows[r][f]))
-                << "row " << r << " field " << sql.fields[f].name.toStdString() << "\n compiled "
+                << "row " << r << " field " << sql.fields[f].name.toStdString() << "\n direct   "
                 << shown(fast.rows[r]).toStdString() << "\n sql      " << shown(sql.rows[r]).toStdString();
 }
 
@@ -161,15 +161,15 @@ TEST(ExportGroupingTest, NaNAndInfinitiesAreTakenAsSQLiteTakesThem)
 
 TEST(ExportGroupingTest, TablesItDoesNotKnowAreLeftToTheQueries)
 {
-    const auto compiled = [](const QString &folder, const QStringList &phases = {}) {
+    const auto answered = [](const QString &folder, const QStringList &phases = {}) {
         return bool(ExportGrouping(folder).rows(GroupKind::Tasks, 0, phases));
     };
     QuarvexFixture f;
     f.standardProject();
     f.write();
     const QString folder = f.projectPath(QStringLiteral("HILL"));
-    EXPECT_TRUE(compiled(folder));
-    EXPECT_FALSE(compiled(folder, {QStringLiteral("3 OR 1=1")}));
+    EXPECT_TRUE(answered(folder));
+    EXPECT_FALSE(answered(folder, {QStringLiteral("3 OR 1=1")}));
     EXPECT_FALSE(ExportGrouping(folder).rows(GroupKind::Tasks, 3, {}));
 
     // A key field of another type.
@@ -177,11 +177,11 @@ TEST(ExportGroupingTest, TablesItDoesNotKnowAreLeftToTheQueries)
     db::TableData data = db::readParadoxTable(costs);
     data.fields[2] = {QStringLiteral("Link_Cost"), db::FieldType::Number, 8};
     db::writeParadoxTable(costs, data);
-    EXPECT_FALSE(compiled(folder));
+    EXPECT_FALSE(answered(folder));
 
     // A missing table.
     QFile::remove(db::findTableFile(folder, QStringLiteral("prod_lib.db")));
-    EXPECT_FALSE(compiled(folder));
+    EXPECT_FALSE(answered(folder));
 }
 
 } // namespace
