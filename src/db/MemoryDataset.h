@@ -17,8 +17,6 @@ public:
     QVariant value(int field) const override { return m_rows.at(m_position).at(field); }
     int codePage() const override { return m_codePage; }
 
-    const QVector<QVector<QVariant>> &rows() const { return m_rows; }
-    void setFields(const FieldList &fields) { m_fields = fields; }
     void appendRow(const QVector<QVariant> &row) { m_rows.append(row); }
 
 protected:

@@ -1,8 +1,10 @@
 #include "db/TableColumns.h"
 
 #include "db/CodePage.h"
+#include "db/DbError.h"
 #include "db/ParadoxFile.h"
 #include "db/ParadoxValue.h"
+#include "db/TableFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +96,17 @@ std::shared_ptr<const TableColumns> TableColumns::read(const QString &path, cons
         table->columns.append(std::move(column));
     }
     return table;
+}
+
+std::shared_ptr<const TableColumns> TableColumns::readIfUsable(const QString &folder, const QString &name,
+                                                               const QVector<Want> &wants)
+{
+    const QString path = findTableFile(folder, name);
+    try {
+        return path.isEmpty() ? nullptr : read(path, wants);
+    } catch (const DbError &) {
+        return nullptr;
+    }
 }
 
 KeyIndex::KeyIndex(const QVector<qint64> &keys) : m_next(keys.size(), -1)

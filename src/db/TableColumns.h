@@ -41,6 +41,10 @@ public:
     // field is missing, named twice (without case) or of a type its kind does not take.
     // Throws DbError when the file cannot be read.
     static std::shared_ptr<const TableColumns> read(const QString &path, const QVector<Want> &wants);
+    // The same for the table of the name in folder; null also when there is none or it cannot
+    // be read, for readers that leave such tables to a path that reports why.
+    static std::shared_ptr<const TableColumns> readIfUsable(const QString &folder, const QString &name,
+                                                            const QVector<Want> &wants);
 
     int codePage = 0;
     int rowCount = 0;

@@ -1,17 +1,10 @@
 #include "export/ExportGrouping.h"
 
-#include "db/CodePage.h"
-#include "db/DbError.h"
-#include "db/ParadoxFile.h"
-#include "db/ParadoxValue.h"
-#include "db/TableFiles.h"
-
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <unordered_map>
 
 using db::FieldDef;
@@ -305,14 +298,7 @@ const db::TableColumns *ExportGrouping::table(const QString &name)
     const auto found = m_tables.constFind(name);
     if (found != m_tables.constEnd())
         return found->get();
-    std::shared_ptr<const Table> decoded;
-    const QString path = db::findTableFile(m_projectPath, name);
-    try {
-        if (!path.isEmpty())
-            decoded = Table::read(path, tableColumns().value(name));
-    } catch (const db::DbError &) {
-        decoded.reset();
-    }
+    const std::shared_ptr<const Table> decoded = Table::readIfUsable(m_projectPath, name, tableColumns().value(name));
     m_tables.insert(name, decoded);
     return decoded.get();
 }

@@ -1,9 +1,7 @@
 #include "phases/PhaseChecklist.h"
 
-#include "db/DbError.h"
 #include "db/Query.h"
 #include "db/TableColumns.h"
-#include "db/TableFiles.h"
 
 #include <QHash>
 
@@ -46,26 +44,16 @@ PhaseEntry phaseEntry(const QString &name, const QString *description, int lineC
     return entry;
 }
 
-std::shared_ptr<const db::TableColumns> readColumns(const QString &folder, const QString &name,
-                                                    const QVector<db::TableColumns::Want> &wants)
-{
-    const QString path = db::findTableFile(folder, name);
-    try {
-        return path.isEmpty() ? nullptr : db::TableColumns::read(path, wants);
-    } catch (const db::DbError &) {
-        return nullptr;
-    }
-}
-
 } // namespace
 
 bool FillPhaseEntriesFromTables(const QString &projectPath, QVector<PhaseEntry> &entries)
 {
     using Kind = db::TableColumns::Kind;
-    const auto phases = readColumns(projectPath, QStringLiteral("phase.db"),
-                                    {{"Link_Phs", Kind::Key}, {"Name", Kind::Text}, {"Desct", Kind::Text}});
-    const auto items =
-        readColumns(projectPath, QStringLiteral("Qvex_prd.db"), {{"Link_Phs", Kind::Key}, {"Qty", Kind::Number}});
+    const auto phases =
+        db::TableColumns::readIfUsable(projectPath, QStringLiteral("phase.db"),
+                                       {{"Link_Phs", Kind::Key}, {"Name", Kind::Text}, {"Desct", Kind::Text}});
+    const auto items = db::TableColumns::readIfUsable(projectPath, QStringLiteral("Qvex_prd.db"),
+                                                      {{"Link_Phs", Kind::Key}, {"Qty", Kind::Number}});
     if (!phases || !items)
         return false;
     // The line items of each phase id that have a quantity (COUNT(T.Qty)); an id with line

@@ -32,7 +32,6 @@ public:
     void discard();
 
     const QString &fileName() const { return m_fileName; }
-    bool writesInPlace() const { return m_inPlace; }
     const QString &errorString() const { return m_error; }
 
 private:

@@ -358,7 +358,7 @@ TEST_F(ExportRunTest, AWriterThatStopsLeavesBothEarlierFiles)
 {
     QDir().mkpath(inbox());
     const QString base = inbox() + "/HILL_J-1001";
-    for (const QString &extension : {".xls", ".csv"}) {
+    for (const QString extension : {".xls", ".csv"}) {
         QFile older(base + extension);
         ASSERT_TRUE(older.open(QIODevice::WriteOnly));
         older.write("an earlier export " + extension.toUtf8());
