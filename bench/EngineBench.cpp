@@ -3,13 +3,13 @@
 
 #include "DemoData.h"
 
-#include "db/ParadoxFile.h"
-#include "db/Query.h"
-#include "db/Session.h"
 #include "export/ExportGrouping.h"
 #include "export/ExportQueries.h"
 #include "export/GroupPreview.h"
 #include "fixtures/QuarvexFixture.h"
+#include "paradox/ParadoxFile.h"
+#include "sql/Query.h"
+#include "sql/Session.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,14 +5,14 @@
 
 #include "DemoData.h"
 
-#include "db/Query.h"
-#include "db/Session.h"
-#include "db/TableFiles.h"
 #include "env/DebugLog.h"
 #include "export/ExportJob.h"
 #include "fixtures/Pxlib.h"
 #include "fixtures/QuarvexFixture.h"
+#include "paradox/TableFiles.h"
 #include "platform/Progress.h"
+#include "sql/Query.h"
+#include "sql/Session.h"
 
 #include <QCoreApplication>
 #include <QDir>

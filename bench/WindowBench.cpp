@@ -4,13 +4,14 @@
 
 #include "DemoData.h"
 
-#include "app/ToCrewmintMain.h"
-#include "db/Query.h"
-#include "db/Session.h"
 #include "env/QuarvexRec.h"
 #include "fixtures/QuarvexFixture.h"
+#include "gui/OpenProject.h"
+#include "gui/PhaseChecklistPanel.h"
+#include "gui/ToCrewmintMain.h"
 #include "phases/LineItems.h"
-#include "project/OpenProject.h"
+#include "sql/Query.h"
+#include "sql/Session.h"
 
 #include <QApplication>
 #include <QListWidget>

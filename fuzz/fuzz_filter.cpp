@@ -1,8 +1,8 @@
 // The client filter parser and its evaluation.
 #include "FuzzInput.h"
 
-#include "db/ClientFilter.h"
-#include "db/DbError.h"
+#include "paradox/DbError.h"
+#include "sql/ClientFilter.h"
 
 #include <QDate>
 

@@ -1,8 +1,8 @@
 // The Paradox table reader: header, field descriptors, block chain and records.
 #include "FuzzInput.h"
 
-#include "db/DbError.h"
-#include "db/ParadoxFile.h"
+#include "paradox/DbError.h"
+#include "paradox/ParadoxFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,8 +1,8 @@
 // The translation of local SQL into SQLite's dialect.
 #include "FuzzInput.h"
 
-#include "db/DbError.h"
-#include "db/SqlDialect.h"
+#include "paradox/DbError.h"
+#include "sql/SqlDialect.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,8 +3,8 @@
 
 #include "DemoData.h"
 
-#include "db/DbError.h"
 #include "fixtures/QuarvexFixture.h"
+#include "paradox/DbError.h"
 
 #include <QFileInfo>
 #include <QTextStream>

@@ -1,6 +1,5 @@
-#include "app/AppForms.h"
-#include "app/ToCrewmintMain.h"
-#include "app/WidgetUi.h"
+#include "gui/AppForms.h"
+#include "gui/WidgetUi.h"
 
 #include <QApplication>
 
@@ -11,7 +10,7 @@ int main(int argc, char *argv[])
     WidgetUi ui;
     Ui::install(&ui);
     std::unique_ptr<AppForms> forms = startApplication(QApplication::arguments().mid(1));
-    forms->ToCrewmintMainFrm->show();
+    forms->showMainWindow();
     const int result = app.exec();
     forms.reset();
     Ui::install(nullptr);

@@ -1,12 +1,12 @@
 #include "cli/ListCommands.h"
 
 #include "cli/CliProject.h"
-#include "db/DbError.h"
-#include "db/Query.h"
 #include "env/QuarvexRec.h"
+#include "paradox/DbError.h"
 #include "phases/PhaseChecklist.h"
 #include "project/ProjectCatalogue.h"
 #include "settings/Settings.h"
+#include "sql/Query.h"
 
 #include <QDateTime>
 

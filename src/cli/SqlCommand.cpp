@@ -1,8 +1,8 @@
 #include "cli/SqlCommand.h"
 
-#include "db/DbError.h"
-#include "db/Query.h"
+#include "paradox/DbError.h"
 #include "platform/FloatFormat.h"
+#include "sql/Query.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -3,7 +3,6 @@
 #include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/LocaleFormat.h"
-#include "platform/ProcessList.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
@@ -102,16 +101,3 @@ void DebugLogFile(const QString &fileName, const QString &what)
     DebugLog(fileName);
     DebugLog(QStringLiteral("%1: %2 bytes, %3").arg(file.filePath()).arg(file.size()).arg(what));
 }
-
-void FlushFolder(const QString &mask)
-{
-    const QFileInfo info(mask);
-    const QString pattern = info.fileName() == QLatin1String("*.*") ? QStringLiteral("*") : info.fileName();
-    QDir folder = info.dir();
-    for (const QString &name : folder.entryList({pattern}, QDir::Files))
-        folder.remove(name);
-}
-
-QString YesNo(bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); }
-
-int CountInstances() { return countProcessesNamed(programFileName()); }

@@ -31,10 +31,3 @@ public:
 // "<path>: <size> bytes, <what>", when the file exists. Only a summary, so a
 // large file cannot push the run's own entries out of the log.
 void DebugLogFile(const QString &fileName, const QString &what);
-// Deletes the plain files matched by mask (folder + "/" + pattern, "*.*" for
-// all); folders, hidden and special files stay; failures are skipped.
-void FlushFolder(const QString &mask);
-// "Yes" or "No".
-QString YesNo(bool value);
-// How many running processes have this program's file name (itself included).
-int CountInstances();

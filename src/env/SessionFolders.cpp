@@ -1,11 +1,12 @@
 #include "env/SessionFolders.h"
 
-#include "db/DbError.h"
-#include "db/Session.h"
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
+#include "paradox/DbError.h"
 #include "platform/Folders.h"
+#include "platform/ProcessList.h"
 #include "platform/Ui.h"
+#include "sql/Session.h"
 
 namespace {
 void reportFailure(const QString &shown, const QString &logged, const db::DbError &error)

@@ -1,10 +1,10 @@
 #include "env/UserDetails.h"
 
-#include "db/DbError.h"
-#include "db/Table.h"
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
+#include "paradox/DbError.h"
 #include "platform/Ui.h"
+#include "sql/Table.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 // folder, so parallel runs never share it. The export dialog shows it; the
 // command line runs it without a window. Messages go through the Ui seam.
 
-#include "db/MemoryDataset.h"
-#include "db/Query.h"
 #include "export/ExportJob.h"
 #include "export/ExportQueries.h"
+#include "sql/MemoryDataset.h"
+#include "sql/Query.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,9 +4,9 @@
 // rows, their order and their sums exactly as the SQL path gives them, without loading the
 // tables into SQLite. Tables in a layout this path does not know are left to the SQL path.
 
-#include "db/MemoryDataset.h"
-#include "db/TableColumns.h"
 #include "export/ExportQueries.h"
+#include "paradox/TableColumns.h"
+#include "sql/MemoryDataset.h"
 
 #include <QHash>
 #include <QString>

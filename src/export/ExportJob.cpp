@@ -1,11 +1,11 @@
 #include "export/ExportJob.h"
 
-#include "db/Table.h"
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
 #include "export/ExportCSV.h"
 #include "platform/Progress.h"
 #include "settings/Settings.h"
+#include "sql/Table.h"
 
 ExportRequest exportRequestFromSettings()
 {

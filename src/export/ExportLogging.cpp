@@ -1,11 +1,11 @@
 #include "export/ExportLogging.h"
 
-#include "db/DbError.h"
-#include "db/Table.h"
+#include "paradox/DbError.h"
 #include "platform/LocaleFormat.h"
 #include "platform/Progress.h"
 #include "platform/Ui.h"
 #include "settings/Settings.h"
+#include "sql/Table.h"
 
 namespace {
 

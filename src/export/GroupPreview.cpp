@@ -1,7 +1,7 @@
 #include "export/GroupPreview.h"
 
-#include "db/DbError.h"
-#include "db/Query.h"
+#include "paradox/DbError.h"
+#include "sql/Query.h"
 
 namespace {
 // Labour libraries have level 1, material libraries level 6.

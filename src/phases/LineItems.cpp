@@ -1,7 +1,7 @@
 #include "phases/LineItems.h"
 
-#include "db/Query.h"
 #include "platform/LocaleFormat.h"
+#include "sql/Query.h"
 
 #include <algorithm>
 

@@ -1,7 +1,8 @@
 #include "phases/PhaseChecklist.h"
 
-#include "db/Query.h"
-#include "db/TableColumns.h"
+#include "paradox/DbError.h"
+#include "paradox/TableColumns.h"
+#include "sql/Query.h"
 
 #include <QHash>
 
@@ -136,4 +137,16 @@ QStringList MarkExportedPhases(QVector<PhaseEntry> &entries)
         entry.state = PhaseState::Grey;
     }
     return done;
+}
+
+PhaseLoad loadProjectPhases(const QString &projectPath, const QStringList &mruPhase)
+{
+    PhaseLoad load;
+    try {
+        FillPhaseEntries(projectPath, QStringLiteral("Link_Phs"), load.phases);
+    } catch (const db::DbError &e) {
+        load.error = e.message();
+    }
+    MarkDonePhases(load.phases, mruPhase);
+    return load;
 }

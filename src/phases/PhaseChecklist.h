@@ -44,3 +44,13 @@ QStringList RebuildExportList(const QVector<PhaseEntry> &entries);
 // The ids of all ticked and grey entries, in list order (the new done list);
 // ticked entries turn grey.
 QStringList MarkExportedPhases(QVector<PhaseEntry> &entries);
+
+struct PhaseLoad {
+    QVector<PhaseEntry> phases; // those read before a failure stay
+    QString error;              // the engine's reason; empty when all were read
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The phases of projectPath that have line items, in name order, grey where
+// mruPhase lists their id.
+PhaseLoad loadProjectPhases(const QString &projectPath, const QStringList &mruPhase);

@@ -69,3 +69,12 @@ int fileNameLimit(const QString &path)
     const long limit = ::pathconf(QFile::encodeName(folder.absoluteFilePath()).constData(), _PC_NAME_MAX);
     return limit > 0 ? int(limit) : NAME_MAX;
 }
+
+void FlushFolder(const QString &mask)
+{
+    const QFileInfo info(mask);
+    const QString pattern = info.fileName() == QLatin1String("*.*") ? QStringLiteral("*") : info.fileName();
+    QDir folder = info.dir();
+    for (const QString &name : folder.entryList({pattern}, QDir::Files))
+        folder.remove(name);
+}

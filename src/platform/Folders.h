@@ -18,6 +18,10 @@ bool FolderExists(const QString &path);
 // Otherwise reason, when given, receives the folder and why it could not be made.
 bool MakeFolder(const QString &path, QString *reason = nullptr);
 
+// Deletes the plain files matched by mask (folder + "/" + pattern, "*.*" for
+// all); folders, hidden and special files stay; failures are skipped.
+void FlushFolder(const QString &mask);
+
 // Removes one trailing separator ("/" or "\"), if present.
 QString withoutTrailingSeparator(const QString &path);
 

@@ -66,3 +66,5 @@ QString defaultDateTimeText(const QDateTime &dateTime)
     return locale.toString(dateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(dateTime.time(), timeFormat.trimmed());
 }
+
+QString YesNo(bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); }

@@ -15,3 +15,5 @@ QString stampText(const QDateTime &dateTime);
 QString sumText(double value);
 // The default date-time text: the short date, a blank, the long time.
 QString defaultDateTimeText(const QDateTime &dateTime);
+// "Yes" or "No".
+QString YesNo(bool value);

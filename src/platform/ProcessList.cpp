@@ -1,5 +1,7 @@
 #include "platform/ProcessList.h"
 
+#include "platform/Folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,3 +36,5 @@ int countProcessesNamed(const QString &fileName)
     }
     return count;
 }
+
+int CountInstances() { return countProcessesNamed(programFileName()); }

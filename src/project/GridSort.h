@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/FieldType.h"
-#include "db/TableIndex.h"
+#include "paradox/FieldType.h"
+#include "paradox/TableIndex.h"
 
 #include <QPoint>
 #include <QRect>

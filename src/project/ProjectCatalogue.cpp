@@ -1,11 +1,11 @@
 #include "project/ProjectCatalogue.h"
 
-#include "db/DbError.h"
-#include "db/Query.h"
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
+#include "paradox/DbError.h"
 #include "platform/Folders.h"
 #include "platform/Ui.h"
+#include "sql/Query.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/FieldType.h"
+#include "paradox/FieldType.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,5 @@
 #include "project/ProjectOpening.h"
 
-#include "db/DbError.h"
 #include "env/QuarvexRec.h"
 #include "settings/Settings.h"
 
@@ -21,16 +20,4 @@ bool openProjectByTitle(const QString &title)
         return false;
     takeOpenProject(rec);
     return true;
-}
-
-PhaseLoad loadProjectPhases(const QString &projectPath, const QStringList &mruPhase)
-{
-    PhaseLoad load;
-    try {
-        FillPhaseEntries(projectPath, QStringLiteral("Link_Phs"), load.phases);
-    } catch (const db::DbError &e) {
-        load.error = e.message();
-    }
-    MarkDonePhases(load.phases, mruPhase);
-    return load;
 }

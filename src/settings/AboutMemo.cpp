@@ -1,7 +1,7 @@
 #include "settings/AboutMemo.h"
 
-#include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
+#include "platform/LocaleFormat.h"
 #include "settings/Settings.h"
 
 namespace {

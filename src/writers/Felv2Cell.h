@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/CodePage.h"
+#include "paradox/CodePage.h"
 #include "platform/Progress.h"
 #include "platform/SafeFile.h"
 #include "writers/ExportDS.h"

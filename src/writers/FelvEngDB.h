@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/Dataset.h"
+#include "sql/Dataset.h"
 #include "writers/ExportDS.h"
 
 // What a writer reads its rows through: created per run over the data source.

@@ -1,5 +1,5 @@
 #include "cli/CliRun.h"
-#include "db/ParadoxFile.h"
+#include "paradox/ParadoxFile.h"
 #include "writers/WriterTestSupport.h"
 
 #include <QDir>

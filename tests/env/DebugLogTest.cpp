@@ -2,6 +2,8 @@
 
 #include "env/ScopedEnv.h"
 #include "platform/Folders.h"
+#include "platform/LocaleFormat.h"
+#include "platform/ProcessList.h"
 
 #include <QDir>
 #include <QFile>

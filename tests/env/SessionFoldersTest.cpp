@@ -1,10 +1,11 @@
 #include "env/SessionFolders.h"
 
-#include "db/Session.h"
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
 #include "env/ScopedEnv.h"
 #include "platform/Folders.h"
+#include "platform/ProcessList.h"
+#include "sql/Session.h"
 #include "support/ScriptedUi.h"
 
 #include <QDir>

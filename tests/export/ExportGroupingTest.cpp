@@ -4,11 +4,11 @@
 // depends on the order of their terms.
 
 #include "export/ExportGrouping.h"
-#include "db/ParadoxFile.h"
-#include "db/Query.h"
-#include "db/TableFiles.h"
 #include "fixtures/QuarvexFixture.h"
 #include "fixtures/RoughProject.h"
+#include "paradox/ParadoxFile.h"
+#include "paradox/TableFiles.h"
+#include "sql/Query.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // statement run through SQLite: the same entries in the same order.
 
 #include "phases/PhaseChecklist.h"
-#include "db/DbError.h"
-#include "db/TableFiles.h"
 #include "fixtures/QuarvexFixture.h"
 #include "fixtures/RoughProject.h"
+#include "paradox/DbError.h"
+#include "paradox/TableFiles.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

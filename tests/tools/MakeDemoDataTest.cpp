@@ -1,6 +1,6 @@
-#include "db/ParadoxFile.h"
-#include "db/Query.h"
-#include "db/Session.h"
+#include "paradox/ParadoxFile.h"
+#include "sql/Query.h"
+#include "sql/Session.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "WriterTestSupport.h"
 
-#include "db/DbError.h"
+#include "paradox/DbError.h"
 #include "support/FaultFiles.h"
 #include "support/ScriptedUi.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/MemoryDataset.h"
 #include "platform/Progress.h"
+#include "sql/MemoryDataset.h"
 #include "writers/Felv2Cell.h"
 
 #include <QJsonArray>

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+class TToCrewmintMainFrm;
+class TLoginFrm;
+class TOpenProjectFrm;
+class TPreferencesFrm;
+class TExportCSVFrm;
+class TAboutFrm;
+
+// The six forms of the program, created once at start in this order and
+// destroyed at exit in the reverse order.
+struct AppForms {
+    explicit AppForms(const QStringList &arguments = {});
+    ~AppForms();
+
+    void showMainWindow();
+
+    std::unique_ptr<TToCrewmintMainFrm> ToCrewmintMainFrm;
+    std::unique_ptr<TLoginFrm> LoginFrm;
+    std::unique_ptr<TOpenProjectFrm> OpenProjectFrm;
+    std::unique_ptr<TPreferencesFrm> PreferencesFrm;
+    std::unique_ptr<TExportCSVFrm> ExportCSVFrm;
+    std::unique_ptr<TAboutFrm> AboutFrm;
+};
+
+// The main block up to the message loop: logs the loading line, creates the
+// forms and logs the run line. arguments: the command line without the program.
+std::unique_ptr<AppForms> startApplication(const QStringList &arguments = {});

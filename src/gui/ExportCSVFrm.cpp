@@ -1,0 +1,120 @@
+#include "gui/ExportCSVFrm.h"
+
+#include "gui/FelvStat.h"
+#include "platform/Progress.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The dialog's progress bar follows the rows the run completes.
+class BarProgress : public NullProgress {
+public:
+    explicit BarProgress(QProgressBar *bar) : m_bar(bar) {}
+    void begin(const QString &, const QString &, int maximum) override
+    {
+        m_bar->setRange(0, maximum);
+        m_bar->setValue(0);
+    }
+    void step(int position, const QString &) override
+    {
+        m_bar->setValue(position);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+private:
+    QProgressBar *m_bar;
+};
+
+QLabel *logo(const QString &resource)
+{
+    auto *label = new QLabel;
+    label->setFixedSize(32, 32);
+    label->setScaledContents(true);
+    label->setPixmap(QPixmap(resource));
+    return label;
+}
+
+} // namespace
+
+TExportCSVFrm::TExportCSVFrm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ExportCSVFrm"));
+    setWindowTitle(QStringLiteral("Exporting -"));
+    resize(800, 600);
+
+    pnlHeader = new QWidget;
+    pnlHeader->setFixedHeight(49);
+    imgQX = logo(QStringLiteral(":/estimate.png"));
+    imgCRM = logo(QStringLiteral(":/crew.png"));
+    ProgressBar1 = new QProgressBar;
+    ProgressBar1->setTextVisible(false);
+    auto *header = new QHBoxLayout(pnlHeader);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(8);
+    header->addWidget(imgQX);
+    header->addWidget(ProgressBar1, 1);
+    header->addWidget(imgCRM);
+
+    memoExport = new QPlainTextEdit;
+    memoExport->setObjectName(QStringLiteral("memoExport"));
+    memoExport->setReadOnly(true);
+    memoExport->setFrameShape(QFrame::NoFrame);
+    memoExport->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette memo = memoExport->palette();
+    memo.setColor(QPalette::Base, memo.color(QPalette::ToolTipBase));
+    memo.setColor(QPalette::Text, memo.color(QPalette::Highlight));
+    memoExport->setPalette(memo);
+    QFont font = memoExport->font();
+    font.setPixelSize(12);
+    memoExport->setFont(font);
+
+    btnOk = new QPushButton(QStringLiteral("Ok"));
+    btnOk->setDefault(true);
+    btnOk->setEnabled(false);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 8, 0);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(pnlHeader);
+    layout->addWidget(memoExport, 1);
+    layout->addLayout(buttons);
+}
+
+TExportCSVFrm::~TExportCSVFrm() = default;
+
+void TExportCSVFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The run starts once the dialog is on the screen.
+    m_runPending = true;
+    QTimer::singleShot(0, this, &TExportCSVFrm::FormActivate);
+}
+
+void TExportCSVFrm::FormActivate()
+{
+    if (!isVisible() || !m_runPending)
+        return;
+    m_runPending = false;
+    btnOk->setEnabled(false);
+    ProgressBar1->setValue(0);
+    memoExport->clear();
+    setWindowTitle(QStringLiteral("Exporting - ") + m_request.projectName);
+    BarProgress bar(ProgressBar1);
+    TfrmFelvProcess writerWindow(this);
+    m_result = runExport(m_request, &bar, &writerWindow);
+    memoExport->setPlainText(m_result.memo.join(QLatin1Char('\n')));
+    btnOk->setEnabled(true);
+    btnOk->setFocus();
+}

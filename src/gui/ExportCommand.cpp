@@ -1,0 +1,58 @@
+#include "gui/ExportCommand.h"
+
+#include "env/QuarvexRec.h"
+#include "gui/ExportCSVFrm.h"
+#include "platform/Progress.h"
+#include "platform/Ui.h"
+
+namespace {
+
+// Stamping's progress as the command's signals.
+class StampProgress : public Progress {
+public:
+    explicit StampProgress(TExportCommand &command) : m_command(command) {}
+    void begin(const QString &, const QString &, int maximum) override { emit m_command.progressRange(maximum); }
+    void step(int position, const QString &text) override
+    {
+        emit m_command.progressValue(position);
+        emit m_command.statusText(text);
+    }
+    bool cancelled() const override { return false; }
+    void end(const QString &) override { emit m_command.progressValue(0); }
+    void status(const QString &text) override { emit m_command.statusText(text); }
+
+private:
+    TExportCommand &m_command;
+};
+
+QString stampQuestion(const ExportRequest &request)
+{
+    const int index = request.stamp.mileIndex + 1;
+    const QString caption = index >= 1 && index <= 8 ? QuarvexRec.Labels.Mile.at(index) : QString();
+    return QStringLiteral("Write logging to quarvex Milestone ") + caption + QStringLiteral("/Reference for Phases(") +
+           QString::number(request.phaseIds.size()) + QStringLiteral(")?");
+}
+
+} // namespace
+
+TExportCommand::TExportCommand(TExportCSVFrm &dialog, QObject *parent) : QObject(parent), m_dialog(dialog) {}
+
+bool TExportCommand::run(const ExportRequest &request, QVector<PhaseEntry> phases)
+{
+    m_dialog.setRequest(request);
+    Ui::current().showModal(&m_dialog);
+    const ExportResult &result = m_dialog.exportResult();
+    if (result.status != ExportStatus::Done) {
+        emit statusText(QStringLiteral("Project export Aborted"));
+        return false;
+    }
+    recordExport(request, result, phases);
+    emit phasesRecorded(phases);
+    if (request.stamp.any() && Ui::current().confirm(stampQuestion(request)) == Ui::Answer::Yes) {
+        StampProgress progress(*this);
+        stampExport(request, progress);
+    }
+    emit statusText(QStringLiteral("Project exported to ") + result.inbox + QLatin1Char('/') + request.projectShort +
+                    QLatin1Char('_') + request.jobNumber);
+    return true;
+}

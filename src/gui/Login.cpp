@@ -1,0 +1,112 @@
+#include "gui/Login.h"
+
+#include "env/DebugLog.h"
+#include "env/QuarvexRec.h"
+#include "env/UserDetails.h"
+#include "gui/OpenProject.h"
+#include "platform/Ui.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QString LoginName;
+
+namespace {
+
+// Blanks and control characters removed from both ends.
+QString trimmedName(const QString &text)
+{
+    int first = 0, last = int(text.size()) - 1;
+    auto blank = [](QChar c) { return c.unicode() <= 0x20; };
+    while (first <= last && blank(text.at(first)))
+        ++first;
+    while (last >= first && blank(text.at(last)))
+        --last;
+    return text.mid(first, last - first + 1);
+}
+
+} // namespace
+
+TLoginFrm::TLoginFrm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("LoginFrm"));
+    setWindowTitle(QStringLiteral("Login to quarvex"));
+    setFixedSize(300, 150);
+
+    pnlHeader = new QLabel(QStringLiteral("Please Enter your User Name"));
+    pnlHeader->setAlignment(Qt::AlignCenter);
+    pnlHeader->setAutoFillBackground(true);
+    QPalette header = pnlHeader->palette();
+    header.setColor(QPalette::Window, header.color(QPalette::Dark));
+    header.setColor(QPalette::WindowText, Qt::white);
+    pnlHeader->setPalette(header);
+    pnlHeader->setMinimumHeight(30);
+
+    lblName = new QLabel(QStringLiteral(" Name"));
+    edtUserName = new QLineEdit;
+    edtUserName->setMaxLength(20);
+    lblName->setBuddy(edtUserName);
+    btnOkOk = new QPushButton(QStringLiteral("&OK"));
+    btnOkOk->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"));
+    connect(btnOkOk, &QPushButton::clicked, this, &TLoginFrm::btnOkOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *name = new QHBoxLayout;
+    name->addWidget(lblName);
+    name->addWidget(edtUserName, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOkOk);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(pnlHeader);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(10, 4, 10, 0);
+    body->addLayout(name);
+    body->addStretch(1);
+    body->addLayout(buttons);
+    layout->addLayout(body, 1);
+}
+
+void TLoginFrm::showEvent(QShowEvent *event)
+{
+    edtUserName->setText(LoginName);
+    edtUserName->deselect();
+    edtUserName->setFocus();
+    QDialog::showEvent(event);
+}
+
+void TLoginFrm::btnOkOkClick()
+{
+    LoginName = trimmedName(edtUserName->text());
+    if (LoginName.isEmpty()) {
+        edtUserName->setFocus();
+        return;
+    }
+    accept();
+}
+
+void LoginAndSelectProject(const QStringList &arguments, TLoginFrm &login, TOpenProjectFrm &openDialog)
+{
+    ClearOpenRec(openDialog.OpenRec);
+    if (!arguments.isEmpty()) {
+        DebugLog(QStringLiteral("Command param 1 = ") + arguments.first());
+        GetProject(arguments.first(), openDialog.OpenRec);
+    } else {
+        LoginName = QuarvexRec.UserName;
+        if (Ui::current().showModal(&login) == QDialog::Accepted)
+            QuarvexRec.UserName = LoginName;
+    }
+    DebugLog(QStringLiteral("User = ") + QuarvexRec.UserName);
+    FillmyUser();
+    FillMRU();
+    openDialog.LocateName = QuarvexRec.MRU[1];
+    if (!openDialog.OpenRec.Found)
+        Ui::current().showModal(&openDialog);
+}

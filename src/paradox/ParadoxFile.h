@@ -1,0 +1,68 @@
+#pragma once
+
+#include "paradox/FieldType.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QVariant>
+#include <QVector>
+
+namespace db {
+
+struct TableData {
+    FieldList fields;
+    int keyFieldCount = 0; // leading fields that form the primary key
+    int codePage = 1252;
+    QVector<QVector<QVariant>> records;
+};
+
+TableData readParadoxTable(const QString &path); // throws DbError
+
+// A table file read and checked, with its values left undecoded in the bytes: for readers
+// that take what they need straight from each record (see rawValue).
+struct RawTable {
+    TableData layout; // fields, key count and code page; no records
+    int recordSize = 0;
+    QVector<int> fieldOffsets;
+    QVector<qint64> recordOffsets; // one per record, in the table's order
+    QByteArray bytes;              // the whole file
+    const char *field(int row, int f) const { return bytes.constData() + recordOffsets[row] + fieldOffsets[f]; }
+};
+RawTable readRawParadoxTable(const QString &path); // throws DbError
+
+void writeParadoxTable(const QString &path, const TableData &data); // create or replace; throws DbError
+
+// A Paradox table file as read, with where each record sits so that one record can be
+// rewritten in place.
+class ParadoxFile {
+public:
+    static ParadoxFile load(const QString &path); // throws DbError
+
+    const QString &path() const { return m_path; }
+    const TableData &data() const { return m_data; }
+    // One record's changes: field number to value.
+    struct RecordUpdate {
+        int row = 0;
+        QHash<int, QVariant> changes;
+    };
+    // Rewrites only the bytes of the records changed, in place, with one open of the file:
+    // the updates apply in order (a record may come more than once), and the records that
+    // lie together in the file are checked and written with one read and one write. A value
+    // is converted before its record is written, and a record that another program changed
+    // since it was read is not overwritten; either throws after the updates before it were
+    // written.
+    void updateRecords(const QVector<RecordUpdate> &updates); // throws DbError
+    void updateRecord(int row, const QHash<int, QVariant> &changes) { updateRecords({{row, changes}}); }
+    // Goes up with every call that may have changed values of the field.
+    quint64 fieldChangeCount(int field) const { return m_fieldChangeCounts.value(field); }
+
+private:
+    class Updater;
+
+    QString m_path;
+    TableData m_data;
+    RawTable m_raw; // the file as read, kept in step with our updates
+    QHash<int, quint64> m_fieldChangeCounts;
+};
+
+} // namespace db

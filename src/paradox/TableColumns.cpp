@@ -1,0 +1,149 @@
+#include "paradox/TableColumns.h"
+
+#include "paradox/CodePage.h"
+#include "paradox/DbError.h"
+#include "paradox/ParadoxFile.h"
+#include "paradox/ParadoxValue.h"
+#include "paradox/TableFiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace db {
+
+namespace {
+
+using Kind = TableColumns::Kind;
+
+bool accepts(Kind kind, FieldType type)
+{
+    switch (kind) {
+    case Kind::Key: return type == FieldType::Short || type == FieldType::Long || type == FieldType::AutoInc;
+    case Kind::Number: return type == FieldType::Number || type == FieldType::Money;
+    case Kind::Text:
+    case Kind::Letter: return type == FieldType::Alpha;
+    }
+    return false;
+}
+
+// The field of the name, compared without case as SQL names are; -1 when the table has
+// none or more than one.
+int fieldNamed(const FieldList &fields, const char *name)
+{
+    int found = -1;
+    for (int f = 0; f < fields.size(); ++f)
+        if (fields[f].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            if (found >= 0)
+                return -1;
+            found = f;
+        }
+    return found;
+}
+
+// Keys and numbers straight from their bytes; texts and tags through rawValue.
+void decodeColumn(TableColumns::Column &column, const RawTable &raw, int field, Kind kind, CodePageText &text)
+{
+    const int rows = int(raw.recordOffsets.size());
+    const int size = fieldByteSize(column.def);
+    switch (kind) {
+    case Kind::Key: {
+        column.keys.resize(rows);
+        qint64 *keys = column.keys.data();
+        for (int row = 0; row < rows; ++row) {
+            const char *bytes = raw.field(row, field);
+            keys[row] = isBlank(bytes, size) ? TableColumns::NullKey : readInt(bytes, size);
+        }
+        return;
+    }
+    case Kind::Number: {
+        column.numbers.resize(rows);
+        double *numbers = column.numbers.data();
+        for (int row = 0; row < rows; ++row) {
+            const char *bytes = raw.field(row, field);
+            numbers[row] = isBlank(bytes, size) ? std::nan("") : readDouble(bytes);
+        }
+        return;
+    }
+    case Kind::Text:
+    case Kind::Letter: break;
+    }
+    for (int row = 0; row < rows; ++row) {
+        const RawValue value = rawValue(column.def, raw.field(row, field));
+        const bool null = value.kind == RawValue::Kind::Null;
+        if (kind == Kind::Text)
+            column.texts.append(null ? QString() : text.decode(value.text, value.length));
+        else
+            column.letters.append(!null && value.length == 1 ? value.text[0] : 0);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<const TableColumns> TableColumns::read(const QString &path, const QVector<Want> &wants)
+{
+    const RawTable raw = readRawParadoxTable(path);
+    auto table = std::make_shared<TableColumns>();
+    table->codePage = raw.layout.codePage;
+    table->rowCount = int(raw.recordOffsets.size());
+    CodePageText text(raw.layout.codePage);
+    for (const Want &want : wants) {
+        const int field = fieldNamed(raw.layout.fields, want.name);
+        if (field < 0 || !accepts(want.kind, raw.layout.fields[field].type))
+            return nullptr;
+        Column column;
+        column.def = raw.layout.fields[field];
+        decodeColumn(column, raw, field, want.kind, text);
+        table->columns.append(std::move(column));
+    }
+    return table;
+}
+
+std::shared_ptr<const TableColumns> TableColumns::readIfUsable(const QString &folder, const QString &name,
+                                                               const QVector<Want> &wants)
+{
+    const QString path = findTableFile(folder, name);
+    try {
+        return path.isEmpty() ? nullptr : read(path, wants);
+    } catch (const DbError &) {
+        return nullptr;
+    }
+}
+
+KeyIndex::KeyIndex(const QVector<qint64> &keys) : m_next(keys.size(), -1)
+{
+    qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
+    for (qint64 key : keys)
+        if (key != TableColumns::NullKey) {
+            low = std::min(low, key);
+            high = std::max(high, key);
+        }
+    // A table of at most four entries a row, else a hash.
+    m_dense = low <= high && high - low < 4 * qint64(keys.size()) + 64;
+    if (m_dense) {
+        m_low = low;
+        m_firstByKey.fill(-1, int(high - low + 1));
+    }
+    for (int row = int(keys.size()) - 1; row >= 0; --row) {
+        if (keys[row] == TableColumns::NullKey)
+            continue;
+        int &head = m_dense ? m_firstByKey[keys[row] - m_low] : m_first.try_emplace(keys[row], -1).first->second;
+        m_next[row] = head;
+        head = row;
+    }
+}
+
+int SortText::compare(const SortText &o) const
+{
+    if (text.isNull() || o.text.isNull())
+        return int(o.text.isNull()) - int(text.isNull());
+    // At the first unit that differs, a surrogate stands for a code point above every other
+    // unit's; before it both texts hold the same code points.
+    const auto codePointRank = [](char16_t unit) { return QChar::isSurrogate(unit) ? unit + 0x10000 : int(unit); };
+    const int length = int(std::min(text.size(), o.text.size()));
+    for (int i = 0; i < length; ++i)
+        if (text[i] != o.text[i])
+            return codePointRank(text[i].unicode()) < codePointRank(o.text[i].unicode()) ? -1 : 1;
+    return text.size() == o.text.size() ? 0 : (text.size() < o.text.size() ? -1 : 1);
+}
+
+} // namespace db

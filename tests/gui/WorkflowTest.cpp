@@ -1,0 +1,231 @@
+#include "env/QuarvexRec.h"
+#include "fixtures/QuarvexFixture.h"
+#include "gui/AppForms.h"
+#include "gui/ExportCSVFrm.h"
+#include "gui/LineItemsPanel.h"
+#include "gui/PhaseChecklistPanel.h"
+#include "gui/ToCrewmintMain.h"
+#include "paradox/ParadoxFile.h"
+#include "phases/LineItems.h"
+#include "platform/IniFile.h"
+#include "settings/Settings.h"
+#include "support/GuiApp.h"
+#include "support/ScriptedUi.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const int PhaseField = 1, FirstMilestone = 7;
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The standard project (with a line item in phase 9 that is never exported) opened in the
+// window as a user starts it: with its title on the command line.
+class WorkflowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        guiApp();
+        m_fixture.standardProject().lineItem(5, 9, 1, 1000, 1, 1, 1);
+        m_fixture.write();
+        qputenv("TOCREWMINT_HOME", m_home.filePath("prog").toLocal8Bit());
+        QDir().mkpath(m_home.filePath("prog"));
+        qputenv("QUARVEX_REGISTRY", m_home.filePath("none.reg").toLocal8Bit());
+        qputenv("TMPDIR", m_home.filePath("tmp").toLocal8Bit());
+        QFile ini(m_home.filePath("prog/ToCrewmint.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[Crewmint]\r\nInbox=" + inbox() + "\r\n[OPTIONS]\r\nINCMILELOG=1\r\nMILEINDEX=1\r\n").toUtf8());
+        ini.close();
+        m_forms = startApplication({"Hill Street Offices"});
+        QuarvexRec.DataPath = m_fixture.dataPath(); // no registry: the data folder is ours
+        main().show();
+        main().FormActivate();
+        GetProjectAgain();
+    }
+    void TearDown() override
+    {
+        m_forms.reset();
+        qunsetenv("TOCREWMINT_HOME");
+        qunsetenv("QUARVEX_REGISTRY");
+    }
+    // The registry names no data folder: open the title again now that DataPath is set.
+    void GetProjectAgain()
+    {
+        main().MenuFileMRUClick(1); // harmless when the entry is empty
+        main().FileMRU[0]->setText("&1 Hill Street Offices");
+        main().MenuFileMRUClick(1);
+        ASSERT_TRUE(QuarvexRec.ProjectOpen);
+    }
+    TToCrewmintMainFrm &main() { return *m_forms->ToCrewmintMainFrm; }
+    QString inbox() const { return m_home.filePath("inbox"); }
+    QListWidgetItem *phase(int row) { return main().CheckListPhase->item(row); }
+    QString status() { return main().statusPanels[0]->text(); }
+    QString setting(const QString &section, const QString &key) const
+    {
+        return IniFile(m_home.filePath("prog/ToCrewmint.INI")).readString(section, key, "<none>");
+    }
+    // The export dialog runs when it is shown; Ok closes it.
+    void runExportDialogWhenShown()
+    {
+        m_ui.onModal = [](QObject *object) {
+            auto *dialog = qobject_cast<TExportCSVFrm *>(object);
+            if (!dialog)
+                return 0;
+            dialog->show();
+            dialog->FormActivate();
+            dialog->btnOk->click();
+            return dialog->result() == QDialog::Accepted ? 1 : 0;
+        };
+    }
+
+    QTemporaryDir m_home;
+    QuarvexFixture m_fixture;
+    ScriptedUi m_ui;
+    std::unique_ptr<AppForms> m_forms;
+};
+
+TEST_F(WorkflowTest, TickExportAndStampAsTheCommandLineDoes)
+{
+    ASSERT_EQ(main().CheckListPhase->count(), 3);
+    phase(0)->setCheckState(Qt::Checked); // Démolition, id 3
+    phase(1)->setCheckState(Qt::Checked); // Finishes, id 9: ticked, then cleared again
+    phase(2)->setCheckState(Qt::Checked); // Framing, id 7
+    phase(1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(AppRec.ExportList, (QStringList{"3", "7"}));
+    EXPECT_EQ(status(), "4 Line items Direct=3.50; InDirect=0.50");
+    EXPECT_EQ(main().DBGridItems->model()->rowCount(), 4);
+    ASSERT_TRUE(main().tbExportCrew->isEnabled());
+
+    main().EditJobNo->setText("J-1001");
+    runExportDialogWhenShown();
+    m_ui.answers.enqueue(Ui::Answer::Yes);
+    main().tbExportCrew->trigger();
+
+    EXPECT_EQ(m_ui.shown, QStringList{"confirm: Write logging to quarvex Milestone Mile2/Reference for Phases(2)?"});
+    EXPECT_EQ(phase(0)->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(phase(2)->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(phase(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(setting("HILL", "MRU_PHASE"), "3,7");
+    EXPECT_EQ(setting("HILL", "JOBNUMBER"), "J-1001");
+    EXPECT_FALSE(main().tbExportCrew->isEnabled());
+
+    // Milestone M2 is set on exactly the exported line items.
+    const db::TableData items =
+        db::readParadoxTable(m_fixture.projectPath("HILL") + "/" + QuarvexFixture::lineItemFile);
+    for (const auto &record : items.records) {
+        const bool exported = record.at(PhaseField).toInt() != 9;
+        EXPECT_EQ(record.at(FirstMilestone + 1), exported ? QVariant(1) : QVariant()) << record.at(0).toInt();
+    }
+
+    // The command line writes the same two files for the same choices.
+    QTemporaryDir cliHome;
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TOCREWMINT_HOME", cliHome.path());
+    env.insert("QUARVEX_REGISTRY", cliHome.filePath("none.reg"));
+    cli.setProcessEnvironment(env);
+    cli.start(qEnvironmentVariable("TOCREWMINT_BUILD_DIR") + "/src/cli/tocrewmint-cli",
+              {"--data", m_fixture.dataPath(), "export", "Hill Street Offices", "--phase", "3", "--phase", "7", "--job",
+               "J-1001", "--inbox", cliHome.filePath("inbox")});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    for (const char *name : {"/HILL_J-1001.xls", "/HILL_J-1001.csv"}) {
+        const QByteArray ours = bytesOf(inbox() + name);
+        EXPECT_FALSE(ours.isEmpty()) << name;
+        EXPECT_EQ(ours, bytesOf(cliHome.filePath("inbox") + name)) << name;
+    }
+}
+
+TEST_F(WorkflowTest, AFailedExportLeavesTheTicksAndTheRecordedPhases)
+{
+    QDir(inbox()).removeRecursively(); // made at activation
+    QFile blocker(inbox());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the inbox folder should be
+    blocker.close();
+    phase(0)->setCheckState(Qt::Checked);
+    runExportDialogWhenShown();
+    main().tbExportCrew->trigger();
+    EXPECT_EQ(phase(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(setting("HILL", "MRU_PHASE"), ""); // written at the opening, never with phase 3
+    EXPECT_TRUE(m_forms->ExportCSVFrm->exportResult().reason.contains("inbox"))
+        << m_forms->ExportCSVFrm->exportResult().reason.toStdString();
+    EXPECT_TRUE(main().tbExportCrew->isEnabled()); // ticked again: a retry needs no new ticks
+    EXPECT_EQ(QFileInfo(inbox()).isFile(), true);
+}
+
+TEST_F(WorkflowTest, AJobNumberThatCannotNameAFileIsRefused)
+{
+    phase(0)->setCheckState(Qt::Checked);
+    main().EditJobNo->setText("J/1");
+    runExportDialogWhenShown();
+    main().tbExportCrew->trigger();
+    ASSERT_FALSE(m_ui.shown.isEmpty());
+    EXPECT_EQ(m_ui.shown.at(0), "inform: Job number \"J/1\" cannot name a file: it holds the character \"/\".");
+    EXPECT_EQ(status(), "2 Line items Direct=2.00; InDirect=0.00"); // the refresh after "Project export Aborted"
+    EXPECT_EQ(phase(0)->checkState(), Qt::Checked);
+    EXPECT_TRUE(QDir(inbox()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(WorkflowTest, NothingTickedOrNothingToExportIsSaid)
+{
+    phase(1)->setCheckState(Qt::PartiallyChecked); // marked done by hand
+    main().tbExportCrewClick();
+    EXPECT_EQ(
+        m_ui.shown,
+        QStringList{"inform: No items selected\r\n - grey checkmarks are complete\r\n - white boxes are unselected"});
+    EXPECT_EQ(AppRec.MRU_PHASE, QStringList{"9"});
+
+    m_ui.shown.clear();
+    AppRec.showActivity = false;
+    AppRec.showMaterial = false;
+    main().tbExportCrewClick();
+    EXPECT_EQ(m_ui.shown.value(0), "inform: Both Activities and Materials have been disabled");
+    EXPECT_TRUE(m_ui.modals.contains("PreferencesFrm")) << m_ui.modals.join(",").toStdString();
+}
+
+TEST_F(WorkflowTest, ChecklistCyclesAndSelectOrClearAll)
+{
+    QListWidgetItem *item = phase(0);
+    EXPECT_EQ(item->checkState(), Qt::Unchecked);
+    item->setCheckState(Qt::PartiallyChecked);
+    main().tbSelectAllClick();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(phase(row)->checkState(), Qt::Checked) << row;
+    EXPECT_EQ(AppRec.ExportList.size(), 3);
+    phase(1)->setCheckState(Qt::PartiallyChecked);
+    main().tbClearAllClick();
+    EXPECT_EQ(phase(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(phase(1)->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(AppRec.ExportList.isEmpty());
+    EXPECT_EQ(status(), "Project Hill Street Offices Active, select for export.");
+    EXPECT_FALSE(main().tbExportCrew->isEnabled());
+}
+
+TEST(LineItemColumns, WidthsSpreadTheDifferenceEvenly)
+{
+    const QVector<int> six(6, 50);
+    // 100 pixels to spare: each column gains 100 div 6.
+    EXPECT_EQ(fittedColumnWidths(six, {}, 300 + 6 + 100, true), QVector<int>(6, 66));
+    // 13 pixels short: each loses 13 div 6 plus one for the remainder.
+    EXPECT_EQ(fittedColumnWidths(six, {}, 300 + 6 - 13, true), QVector<int>(6, 47));
+    // A title wider than its column raises it first.
+    EXPECT_EQ(fittedColumnWidths({10, 10}, {30, 0}, 40, false), (QVector<int>{30, 10}));
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "paradox/TableColumns.h"
+#include "paradox/ParadoxFile.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using db::FieldType;
+using db::KeyIndex;
+using db::TableColumns;
+
+namespace {
+
+constexpr qint64 Null = TableColumns::NullKey;
+
+// Every key's rows, found by the index, are the rows a scan finds, in table order; keys
+// close together take the index's table, keys far apart its hash.
+TEST(KeyIndex, FindsEachKeysRowsInTableOrder)
+{
+    const QVector<QVector<qint64>> keySets = {
+        {3, 1, 3, Null, 2, 3},
+        {1000000000, -5, 1000000000, Null, 7, -5},
+        {Null, Null},
+        {},
+        {-2147483648LL, 2147483647LL, -2147483648LL},
+    };
+    for (const QVector<qint64> &keys : keySets) {
+        const KeyIndex index(keys);
+        QVector<qint64> probes = keys;
+        probes << 0 << 4 << -6 << 1000000001 << Null;
+        for (qint64 key : probes) {
+            QVector<int> found, scanned;
+            index.forEach(key, [&](int row) { found << row; });
+            for (int row = 0; row < keys.size(); ++row)
+                if (key != Null && keys[row] == key)
+                    scanned << row;
+            EXPECT_EQ(found, scanned) << "key " << key;
+        }
+    }
+}
+
+TEST(TableColumns, DecodesBlanksAsNullAndRefusesFieldsItCannotTake)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.db");
+    db::writeParadoxTable(path, {{{"Id", FieldType::Long, 4},
+                                  {"Small", FieldType::Short, 2},
+                                  {"Qty", FieldType::Number, 8},
+                                  {"Cost", FieldType::Money, 8},
+                                  {"Name", FieldType::Alpha, 10},
+                                  {"Kind", FieldType::Alpha, 2},
+                                  {"When", FieldType::Date, 4}},
+                                 0,
+                                 1252,
+                                 {{7, -3, 2.5, -0.5, QStringLiteral("Zoë"), QStringLiteral("L")},
+                                  {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("LL")}}});
+    using Kind = TableColumns::Kind;
+    const auto columns = TableColumns::read(path, {{"id", Kind::Key},
+                                                   {"SMALL", Kind::Key},
+                                                   {"Qty", Kind::Number},
+                                                   {"Cost", Kind::Number},
+                                                   {"Name", Kind::Text},
+                                                   {"Kind", Kind::Letter}});
+    ASSERT_TRUE(columns);
+    EXPECT_EQ(columns->rowCount, 2);
+    EXPECT_EQ(columns->columns[0].keys, (QVector<qint64>{7, Null}));
+    EXPECT_EQ(columns->columns[1].keys, (QVector<qint64>{-3, Null}));
+    EXPECT_EQ(columns->columns[2].numbers[0], 2.5);
+    EXPECT_TRUE(std::isnan(columns->columns[2].numbers[1]));
+    EXPECT_EQ(columns->columns[3].numbers[0], -0.5);
+    EXPECT_EQ(columns->columns[4].texts, (QVector<QString>{QStringLiteral("Zoë"), QString()}));
+    EXPECT_TRUE(columns->columns[4].texts[1].isNull());
+    EXPECT_EQ(columns->columns[5].letters, (QVector<char>{'L', 0}));
+
+    for (const TableColumns::Want &want :
+         {TableColumns::Want{"Qty", Kind::Key}, TableColumns::Want{"Id", Kind::Text},
+          TableColumns::Want{"When", Kind::Number}, TableColumns::Want{"Missing", Kind::Key}})
+        EXPECT_FALSE(TableColumns::read(path, {want})) << want.name;
+}
+
+} // namespace
+
+namespace {
+
+// Texts order as their UTF-8 bytes do, null first; characters beyond the BMP (surrogate
+// pairs in a QString) after every other, as in UTF-8.
+TEST(SortText, OrdersAsUtf8Bytes)
+{
+    const QStringList texts = {QString(),
+                               QStringLiteral("a"),
+                               QStringLiteral("ab"),
+                               QStringLiteral("B"),
+                               QStringLiteral("é"),
+                               QStringLiteral("Zoë"),
+                               QString(QChar(0xE000)),
+                               QString(QChar(0xFFFD)),
+                               QStringLiteral("\U0001F600"),
+                               QStringLiteral("\U0001F600x"),
+                               QStringLiteral("x\U00010000"),
+                               QStringLiteral("x\uFFFF")};
+    for (const QString &a : texts)
+        for (const QString &b : texts) {
+            const int bytes = a.isNull() || b.isNull() ? int(b.isNull()) - int(a.isNull())
+                                                       : (a.toUtf8() < b.toUtf8() ? -1 : (b.toUtf8() < a.toUtf8()));
+            const int order = db::SortText(a).compare(db::SortText(b));
+            EXPECT_EQ((order > 0) - (order < 0), bytes) << a.toStdString() << " vs " << b.toStdString();
+        }
+}
+
+} // namespace
