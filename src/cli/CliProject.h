@@ -8,7 +8,7 @@
 // What the subcommands share: exit codes, the start-up of the settings and
 // the opening of a project by its title.
 
-enum CliExit { ExitOk = 0, ExitUsage = 1, ExitNotFound = 2, ExitFailed = 3 };
+enum CliExit { ExitOk = 0, ExitUsage = 1, ExitNotFound = 2, ExitFailed = 3, ExitFilesWaiting = 4 };
 
 // Folders, settings and quarvex's registry values as the window reads them at
 // start; a non-empty dataFolder replaces quarvex's data folder.

@@ -31,6 +31,7 @@ ExportRequest requestFor(const ExportOptions &options, const QStringList &phaseI
     request.materials = options.materials.value_or(request.materials);
     request.stamp = {options.stampMilestone.has_value(), options.stampMilestone.value_or(1) - 1,
                      options.stampReference};
+    request.replaceWaiting = options.replace;
     return request;
 }
 
@@ -81,6 +82,11 @@ int runExportCommand(const ExportOptions &options, QTextStream &out, QTextStream
         return ExitOk;
     }
     const ExportResult result = runExport(request);
+    if (result.status == ExportStatus::FilesWaiting) {
+        err << "Export of \"" << QuarvexRec.ProjectName << "\" refused: " << result.reason
+            << " Give --replace to replace them, or another job number with --job." << Qt::endl;
+        return ExitFilesWaiting;
+    }
     if (result.status != ExportStatus::Done) {
         err << failureText(result) << Qt::endl;
         return ExitFailed;
