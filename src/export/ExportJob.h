@@ -26,12 +26,30 @@ struct ExportRequest {
     bool tasks = true;
     bool materials = false;
     StampChoice stamp;
+    bool rowsOnly = false; // group and complete the rows, write nothing into the inbox
 };
 
 // The request the settings store and the open project give.
 ExportRequest exportRequestFromSettings();
 
-enum class ExportStatus { Done, Failed, Cancelled, NothingToExport };
+// Refused: a check before the run (job number, short name, row limit, scratch folder) failed.
+enum class ExportStatus { Done, Failed, Cancelled, NothingToExport, Refused };
+
+// One grouped row as the export files hold it.
+struct ExportRow {
+    int phaseId = 0;
+    QString phaseName;
+    QString type; // "A" task, "M" material
+    QString code;
+    QString name;
+    double quantity = 0;
+    double cost = 0;
+    bool operator==(const ExportRow &o) const
+    {
+        return phaseId == o.phaseId && phaseName == o.phaseName && type == o.type && code == o.code && name == o.name &&
+               quantity == o.quantity && cost == o.cost;
+    }
+};
 
 struct ExportResult {
     ExportStatus status = ExportStatus::Failed;
@@ -40,6 +58,7 @@ struct ExportResult {
     QString csvPath;
     QString inbox; // the inbox folder the run used ("~" resolved)
     QStringList memo;
+    QVector<ExportRow> rows; // the rows written, or with rowsOnly grouped; in file order
 };
 
 struct StampResult {

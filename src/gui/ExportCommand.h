@@ -10,6 +10,7 @@
 #include <QVector>
 
 class TExportCSVFrm;
+struct HistoryRun;
 
 class TExportCommand : public QObject {
     Q_OBJECT
@@ -18,7 +19,8 @@ public:
 
     // Runs the request for the phases as the check list shows them. Only a finished
     // export turns the ticked phases grey and records them (phasesRecorded, before
-    // stamping); false when it failed, was refused or cancelled.
+    // stamping); false when it failed, was refused or cancelled. Every run is added to the
+    // export history.
     bool run(const ExportRequest &request, QVector<PhaseEntry> phases);
 
 signals:
@@ -31,5 +33,8 @@ signals:
     void progressValue(int position);
 
 private:
+    // Adds the run to the export history; what that reports goes to the status bar.
+    void recordHistory(const HistoryRun &run);
+
     TExportCSVFrm &m_dialog;
 };

@@ -3,9 +3,12 @@
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
 #include "env/SessionFolders.h"
+#include "export/ExportChanges.h"
 #include "export/ExportQueries.h"
 #include "gui/About.h"
 #include "gui/ExportCommand.h"
+#include "gui/ExportHistoryFrm.h"
+#include "gui/ExportPreviewFrm.h"
 #include "gui/LineItemsPanel.h"
 #include "gui/Login.h"
 #include "gui/OpenProject.h"
@@ -127,6 +130,9 @@ void TToCrewmintMainFrm::buildMenus()
     }
     connect(file, &QMenu::aboutToShow, this, &TToCrewmintMainFrm::mnuFileClick);
     file->addSeparator();
+    mnuFileHistory = file->addAction(QStringLiteral("Export history"));
+    connect(mnuFileHistory, &QAction::triggered, this, &TToCrewmintMainFrm::mnuFileHistoryClick);
+    file->addSeparator();
     mnuFileExit = file->addAction(QStringLiteral("E&xit"));
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
 
@@ -147,6 +153,10 @@ void TToCrewmintMainFrm::buildToolBar()
     ToolBar->setStyleSheet(QStringLiteral("QToolButton { min-width: 83px; min-height: 21px; }"));
     addToolBar(Qt::TopToolBarArea, ToolBar);
     tbExportCrew = ToolBar->addAction(QStringLiteral("Export Crewmint"));
+    tbPreview = ToolBar->addAction(QStringLiteral("Preview"));
+    tbPreview->setEnabled(false);
+    connect(tbExportCrew, &QAction::enabledChanged, tbPreview, &QAction::setEnabled);
+    connect(tbPreview, &QAction::triggered, this, &TToCrewmintMainFrm::tbPreviewClick);
     ToolBar->addSeparator();
     tbSelectAll = ToolBar->addAction(QStringLiteral("Select All"));
     tbClearAll = ToolBar->addAction(QStringLiteral("Clear All"));
@@ -496,6 +506,8 @@ void TToCrewmintMainFrm::FillPhaseList()
     AppRec.ExportList.clear();
     const PhaseLoad load = loadProjectPhases(QuarvexRec.ProjectPath, AppRec.MRU_PHASE);
     CheckListPhase->showPhases(load.phases);
+    if (load.ok())
+        MarkChangedPhases();
     if (!load.ok()) {
         Ui::current().warn(QStringLiteral("Table open error @ ") + QuarvexRec.ProjectPath +
                            QStringLiteral("\r\n\r\n Check path in Edit|Preferences"));
@@ -563,5 +575,33 @@ void TToCrewmintMainFrm::tbExportCrewClick()
         return;
     QCoreApplication::processEvents();
     m_exportCommand->run(exportRequestFromSettings(), entries);
+    MarkChangedPhases();
     RefreshItems();
+}
+
+void TToCrewmintMainFrm::MarkChangedPhases()
+{
+    CheckListPhase->markChangedPhases(changedDonePhases(exportRequestFromSettings(), CheckListPhase->phaseEntries()));
+}
+
+void TToCrewmintMainFrm::tbPreviewClick()
+{
+    AppRec.JOBNUMBER = EditJobNo->text();
+    AppRec.ExportList = RebuildExportList(CheckListPhase->phaseEntries());
+    const RowsPreview preview = previewRows(exportRequestFromSettings());
+    TExportPreviewFrm dialog(this);
+    dialog.showPreview(preview.rows, preview.changes);
+    Ui::current().showModal(&dialog);
+}
+
+void TToCrewmintMainFrm::mnuFileHistoryClick()
+{
+    TExportHistoryFrm dialog(this);
+    try {
+        dialog.showRuns(ExportHistory(historyFilePath()).runs({}));
+    } catch (const db::DbError &e) {
+        Ui::current().warn(e.message());
+        return;
+    }
+    Ui::current().showModal(&dialog);
 }
