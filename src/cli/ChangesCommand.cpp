@@ -1,7 +1,6 @@
 #include "cli/ChangesCommand.h"
 
 #include "cli/CliProject.h"
-#include "cli/HistoryCommand.h"
 #include "env/QuarvexRec.h"
 #include "export/ExportChanges.h"
 #include "platform/FloatFormat.h"

@@ -45,6 +45,12 @@ QJsonArray filesJson(const HistoryRun &run)
     return files;
 }
 
+QJsonObject exportRowJson(const ExportRow &row)
+{
+    return {{"phaseId", row.phaseId}, {"phase", row.phaseName},   {"type", row.type}, {"code", row.code},
+            {"name", row.name},       {"quantity", row.quantity}, {"cost", row.cost}};
+}
+
 QJsonArray rowsJson(const QVector<ExportRow> &rows)
 {
     QJsonArray array;
@@ -53,33 +59,23 @@ QJsonArray rowsJson(const QVector<ExportRow> &rows)
     return array;
 }
 
-int rowCount(const HistoryRun &run)
-{
-    int rows = 0;
-    for (const HistoryTotal &total : run.totals)
-        rows += total.rows;
-    return rows;
-}
-
 QString historyLine(const HistoryRun &run)
 {
     QStringList phaseIds;
     for (const HistoryPhase &phase : run.phases)
         phaseIds << QString::number(phase.id);
-    return QStringList{
-        QString::number(run.id),         isoText(run.started),           run.status, run.projectTitle, run.jobNumber,
-        phaseIds.join(QLatin1Char(',')), QString::number(rowCount(run)), run.reason}
+    return QStringList{QString::number(run.id),
+                       isoText(run.started),
+                       run.status,
+                       run.projectTitle,
+                       run.jobNumber,
+                       phaseIds.join(QLatin1Char(',')),
+                       QString::number(run.rows.size()),
+                       run.reason}
         .join(QLatin1Char('\t'));
 }
 
-} // namespace
-
-QJsonObject exportRowJson(const ExportRow &row)
-{
-    return {{"phaseId", row.phaseId}, {"phase", row.phaseName},   {"type", row.type}, {"code", row.code},
-            {"name", row.name},       {"quantity", row.quantity}, {"cost", row.cost}};
-}
-
+// The JSON form of a run, with the field names the README documents.
 QJsonObject historyRunJson(const HistoryRun &run)
 {
     return {{"id", run.id},
@@ -103,6 +99,8 @@ QJsonObject historyRunJson(const HistoryRun &run)
             {"stampedField", run.stampedField},
             {"rows", rowsJson(run.rows)}};
 }
+
+} // namespace
 
 int runHistoryCommand(const HistoryQuery &query, bool json, QTextStream &out, QTextStream &err)
 {

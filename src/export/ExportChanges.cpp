@@ -60,6 +60,56 @@ QVector<ExportRow> currentRows(ExportRequest request, const HistoryRun &run, con
     return result.rows;
 }
 
+QVector<int> sortedKeys(const QHash<int, qint64> &hash)
+{
+    QVector<int> keys = hash.keys().toVector();
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// The last done runs of the phases asked for, each read once.
+QHash<qint64, HistoryRun> runsOf(const QVector<int> &asked, const QHash<int, qint64> &lastRuns,
+                                 const ExportHistory &history)
+{
+    QHash<qint64, HistoryRun> runs;
+    for (int id : asked) {
+        const qint64 runId = lastRuns.value(id);
+        if (runId != 0 && !runs.contains(runId))
+            runs.insert(runId, history.run(runId));
+    }
+    return runs;
+}
+
+// The current rows of each phase asked for that has a done export: one rows-only run for the
+// phases whose last exports grouped alike. Empty, with the error, when a run fails.
+QHash<int, QVector<ExportRow>> currentRowsByPhase(const ExportRequest &project, const QVector<int> &asked,
+                                                  const QHash<int, qint64> &lastRuns,
+                                                  const QHash<qint64, HistoryRun> &runs, QString &error)
+{
+    QMap<Grouping, QVector<int>> phasesByGrouping;
+    for (int id : asked)
+        if (lastRuns.contains(id))
+            phasesByGrouping[groupingOf(runs.value(lastRuns.value(id)))].append(id);
+    QHash<int, QVector<ExportRow>> current;
+    for (auto group = phasesByGrouping.cbegin(); group != phasesByGrouping.cend(); ++group) {
+        const HistoryRun &someRun = runs.value(lastRuns.value(group.value().first()));
+        const QVector<ExportRow> rows = currentRows(project, someRun, group.value(), error);
+        if (!error.isEmpty())
+            return {};
+        for (int id : group.value())
+            current.insert(id, rowsOfPhase(rows, id));
+    }
+    return current;
+}
+
+PhaseChanges phaseChanges(const HistoryRun &run, int phaseId, const QVector<ExportRow> &current)
+{
+    const auto phase =
+        std::find_if(run.phases.begin(), run.phases.end(), [&](const HistoryPhase &p) { return p.id == phaseId; });
+    return {phaseId,       phase != run.phases.end() ? phase->name : QString(), run.id, run.started,
+            run.jobNumber, compareRows(rowsOfPhase(run.rows, phaseId), current)};
+}
+
 } // namespace
 
 QVector<RowChange> compareRows(const QVector<ExportRow> &exported, const QVector<ExportRow> &current)
@@ -88,40 +138,12 @@ ChangeReport changesSinceExport(const ExportRequest &project, const QVector<int>
     ChangeReport report;
     try {
         const QHash<int, qint64> lastRuns = history.lastDoneRunIds(project.projectPath);
-        QVector<int> asked = phaseIds;
-        if (asked.isEmpty()) {
-            asked = lastRuns.keys().toVector();
-            std::sort(asked.begin(), asked.end());
-        }
-        QHash<qint64, HistoryRun> runs;
-        QMap<Grouping, QVector<int>> phasesByGrouping;
-        for (int id : asked) {
-            const qint64 runId = lastRuns.value(id);
-            if (runId == 0)
-                continue;
-            if (!runs.contains(runId))
-                runs.insert(runId, history.run(runId));
-            phasesByGrouping[groupingOf(runs.value(runId))].append(id);
-        }
-        QHash<int, QVector<ExportRow>> current;
-        for (auto group = phasesByGrouping.cbegin(); group != phasesByGrouping.cend(); ++group) {
-            const HistoryRun &someRun = runs.value(lastRuns.value(group.value().first()));
-            const QVector<ExportRow> rows = currentRows(project, someRun, group.value(), report.error);
-            if (!report.error.isEmpty())
-                return report;
-            for (int id : group.value())
-                current.insert(id, rowsOfPhase(rows, id));
-        }
-        for (int id : asked) {
-            if (!current.contains(id))
-                continue;
-            const HistoryRun &run = runs.value(lastRuns.value(id));
-            const QVector<ExportRow> exported = rowsOfPhase(run.rows, id);
-            const auto phase =
-                std::find_if(run.phases.begin(), run.phases.end(), [&](const HistoryPhase &p) { return p.id == id; });
-            report.phases.append({id, phase != run.phases.end() ? phase->name : QString(), run.id, run.started,
-                                  run.jobNumber, compareRows(exported, current.value(id))});
-        }
+        const QVector<int> asked = phaseIds.isEmpty() ? sortedKeys(lastRuns) : phaseIds;
+        const QHash<qint64, HistoryRun> runs = runsOf(asked, lastRuns, history);
+        const QHash<int, QVector<ExportRow>> current = currentRowsByPhase(project, asked, lastRuns, runs, report.error);
+        for (int id : asked)
+            if (current.contains(id))
+                report.phases.append(phaseChanges(runs.value(lastRuns.value(id)), id, current.value(id)));
     } catch (const db::DbError &e) {
         report.error = e.message();
     }

@@ -111,7 +111,7 @@ QString setAside(const QString &fileName)
     return aside;
 }
 
-void bindTexts(Statement &statement, const QVariantList &values)
+void bindValues(Statement &statement, const QVariantList &values)
 {
     for (int i = 0; i < values.size(); ++i)
         statement.bind(i + 1, values.at(i));
@@ -121,42 +121,43 @@ qint64 insertRun(Connection &db, const HistoryRun &run)
 {
     Statement insert = db.prepare(QStringLiteral("INSERT INTO runs (%1) VALUES (NULL%2)")
                                       .arg(QLatin1String(RunColumns), QStringLiteral(", ?").repeated(18)));
-    bindTexts(insert, {run.program, isoText(run.started), isoText(run.ended), run.user, run.host, run.version,
-                       run.dataFolder, run.projectFolder, run.projectTitle, run.projectShort, run.jobNumber, run.tasks,
-                       run.tasksBy, run.materials, run.materialsBy, run.status, run.reason, run.stampedField});
+    bindValues(insert, {run.program, isoText(run.started), isoText(run.ended), run.user, run.host, run.version,
+                        run.dataFolder, run.projectFolder, run.projectTitle, run.projectShort, run.jobNumber, run.tasks,
+                        run.tasksBy, run.materials, run.materialsBy, run.status, run.reason, run.stampedField});
     insert.step();
     return db.lastInsertRowId();
 }
 
+// One row per item into a table of run details, the values of each from valuesOf(position, item).
+template <class Item, class ValuesOf>
+void insertEach(Connection &db, const QString &sql, const QVector<Item> &items, ValuesOf valuesOf)
+{
+    Statement insert = db.prepare(sql);
+    for (int i = 0; i < items.size(); ++i) {
+        insert.reset();
+        bindValues(insert, valuesOf(i, items.at(i)));
+        insert.step();
+    }
+}
+
 void insertDetails(Connection &db, qint64 id, const HistoryRun &run)
 {
-    Statement phase = db.prepare(QStringLiteral("INSERT INTO run_phases VALUES (?, ?, ?, ?, ?)"));
-    for (int i = 0; i < run.phases.size(); ++i) {
-        const HistoryPhase &p = run.phases.at(i);
-        phase.reset();
-        bindTexts(phase, {id, i, p.id, p.name, p.stamped});
-        phase.step();
-    }
-    Statement total = db.prepare(QStringLiteral("INSERT INTO run_totals VALUES (?, ?, ?, ?, ?)"));
-    for (const HistoryTotal &t : run.totals) {
-        total.reset();
-        bindTexts(total, {id, t.kind, t.rows, t.quantity, t.cost});
-        total.step();
-    }
-    Statement file = db.prepare(QStringLiteral("INSERT INTO run_files VALUES (?, ?, ?, ?, ?)"));
-    for (int i = 0; i < run.files.size(); ++i) {
-        const HistoryFile &f = run.files.at(i);
-        file.reset();
-        bindTexts(file, {id, i, f.path, f.size, f.sha256});
-        file.step();
-    }
-    Statement row = db.prepare(QStringLiteral("INSERT INTO run_rows VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < run.rows.size(); ++i) {
-        const ExportRow &r = run.rows.at(i);
-        row.reset();
-        bindTexts(row, {id, i, r.phaseId, r.phaseName, r.type, r.code, r.name, r.quantity, r.cost});
-        row.step();
-    }
+    insertEach(db, QStringLiteral("INSERT INTO run_phases VALUES (?, ?, ?, ?, ?)"), run.phases,
+               [&](int i, const HistoryPhase &p) {
+                   return QVariantList{id, i, p.id, p.name, p.stamped};
+               });
+    insertEach(db, QStringLiteral("INSERT INTO run_totals VALUES (?, ?, ?, ?, ?)"), run.totals,
+               [&](int, const HistoryTotal &t) {
+                   return QVariantList{id, t.kind, t.rows, t.quantity, t.cost};
+               });
+    insertEach(db, QStringLiteral("INSERT INTO run_files VALUES (?, ?, ?, ?, ?)"), run.files,
+               [&](int i, const HistoryFile &f) {
+                   return QVariantList{id, i, f.path, f.size, f.sha256};
+               });
+    insertEach(db, QStringLiteral("INSERT INTO run_rows VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"), run.rows,
+               [&](int i, const ExportRow &r) {
+                   return QVariantList{id, i, r.phaseId, r.phaseName, r.type, r.code, r.name, r.quantity, r.cost};
+               });
 }
 
 HistoryRun runFromRow(const Statement &s)

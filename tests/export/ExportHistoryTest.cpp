@@ -7,6 +7,7 @@
 #include "paradox/ParadoxFile.h"
 #include "platform/Progress.h"
 #include "settings/Settings.h"
+#include "support/CancellingProgress.h"
 #include "support/ScriptedUi.h"
 
 #include <QCryptographicHash>
@@ -18,16 +19,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// Cancels the first writer run at its first step.
-class CancellingProgress : public NullProgress {
-public:
-    void step(int, const QString &) override { m_cancelled = true; }
-    bool cancelled() const override { return m_cancelled; }
-
-private:
-    bool m_cancelled = false;
-};
 
 QByteArray fileBytes(const QString &path)
 {
