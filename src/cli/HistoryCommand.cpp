@@ -12,12 +12,18 @@ namespace {
 
 QString isoText(const QDateTime &when) { return when.toUTC().toString(Qt::ISODate); }
 
-QJsonArray phasesJson(const HistoryRun &run)
+// One JSON value per item.
+template <class Item, class ToJson> QJsonArray jsonArray(const QVector<Item> &items, ToJson toJson)
 {
-    QJsonArray phases;
-    for (const HistoryPhase &phase : run.phases)
-        phases.append(QJsonObject{{"id", phase.id}, {"name", phase.name}, {"stamped", phase.stamped}});
-    return phases;
+    QJsonArray array;
+    for (const Item &item : items)
+        array.append(toJson(item));
+    return array;
+}
+
+QJsonObject phaseJson(const HistoryPhase &phase)
+{
+    return {{"id", phase.id}, {"name", phase.name}, {"stamped", phase.stamped}};
 }
 
 QJsonObject groupingJson(const HistoryRun &run)
@@ -28,35 +34,20 @@ QJsonObject groupingJson(const HistoryRun &run)
             {"materialsBy", groupingWord(GroupKind::Materials, run.materialsBy).toLower()}};
 }
 
-QJsonArray totalsJson(const HistoryRun &run)
+QJsonObject totalJson(const HistoryTotal &total)
 {
-    QJsonArray totals;
-    for (const HistoryTotal &total : run.totals)
-        totals.append(QJsonObject{
-            {"kind", total.kind}, {"rows", total.rows}, {"quantity", total.quantity}, {"cost", total.cost}});
-    return totals;
+    return {{"kind", total.kind}, {"rows", total.rows}, {"quantity", total.quantity}, {"cost", total.cost}};
 }
 
-QJsonArray filesJson(const HistoryRun &run)
+QJsonObject fileJson(const HistoryFile &file)
 {
-    QJsonArray files;
-    for (const HistoryFile &file : run.files)
-        files.append(QJsonObject{{"path", file.path}, {"size", file.size}, {"sha256", file.sha256}});
-    return files;
+    return {{"path", file.path}, {"size", file.size}, {"sha256", file.sha256}};
 }
 
-QJsonObject exportRowJson(const ExportRow &row)
+QJsonObject rowJson(const ExportRow &row)
 {
     return {{"phaseId", row.phaseId}, {"phase", row.phaseName},   {"type", row.type}, {"code", row.code},
             {"name", row.name},       {"quantity", row.quantity}, {"cost", row.cost}};
-}
-
-QJsonArray rowsJson(const QVector<ExportRow> &rows)
-{
-    QJsonArray array;
-    for (const ExportRow &row : rows)
-        array.append(exportRowJson(row));
-    return array;
 }
 
 QString historyLine(const HistoryRun &run)
@@ -90,14 +81,14 @@ QJsonObject historyRunJson(const HistoryRun &run)
             {"projectTitle", run.projectTitle},
             {"projectShort", run.projectShort},
             {"jobNumber", run.jobNumber},
-            {"phases", phasesJson(run)},
+            {"phases", jsonArray(run.phases, phaseJson)},
             {"grouping", groupingJson(run)},
             {"status", run.status},
             {"reason", run.reason},
-            {"totals", totalsJson(run)},
-            {"files", filesJson(run)},
+            {"totals", jsonArray(run.totals, totalJson)},
+            {"files", jsonArray(run.files, fileJson)},
             {"stampedField", run.stampedField},
-            {"rows", rowsJson(run.rows)}};
+            {"rows", jsonArray(run.rows, rowJson)}};
 }
 
 } // namespace
@@ -112,10 +103,7 @@ int runHistoryCommand(const HistoryQuery &query, bool json, QTextStream &out, QT
         return ExitFailed;
     }
     if (json) {
-        QJsonArray array;
-        for (const HistoryRun &run : runs)
-            array.append(historyRunJson(run));
-        out << QJsonDocument(QJsonObject{{"runs", array}}).toJson(QJsonDocument::Indented);
+        out << QJsonDocument(QJsonObject{{"runs", jsonArray(runs, historyRunJson)}}).toJson(QJsonDocument::Indented);
         return ExitOk;
     }
     for (const HistoryRun &run : runs)
