@@ -156,6 +156,18 @@ TEST_F(CliHistoryTest, AHistoryThatIsNotADatabaseIsSetAsideAndTheExportSucceeds)
     EXPECT_EQ(historyRuns().size(), 1);
 }
 
+TEST_F(CliHistoryTest, AHistoryThatCannotBeWrittenLeavesTheExportDone)
+{
+    ASSERT_TRUE(QDir().mkpath(historyPath())); // a folder where the database should be
+    const Result result = exportHill({"--phase", "7", "--job", "J-1"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, inbox() + "/HILL_J-1.xls\n" + inbox() + "/HILL_J-1.csv\n");
+    EXPECT_TRUE(result.err.startsWith("The export run was not recorded in the export history " + historyPath()))
+        << result.err.toStdString();
+    EXPECT_EQ(setting("HILL", "MRU_PHASE"), "7");
+    EXPECT_TRUE(fileBytes(programFolder() + "/DEBUG.LOG").contains("not recorded in the export history"));
+}
+
 TEST_F(CliHistoryTest, ADryRunPrintsTheRealRunsBytesAndWritesNothing)
 {
     ASSERT_EQ(exportHill({"--phase", "3", "--job", "OLD"}).exitCode, 0); // an inbox, settings and history exist
