@@ -177,7 +177,7 @@ int main(int argc, char **argv)
             std::printf("the export failed\n");
     });
 
-    report("preview (dry run), grouped by library", exportTables, folder, [&] {
+    report("dry run, grouped by library", exportTables, folder, [&] {
         if (previewExport(request).csv.isEmpty())
             std::printf("the preview failed\n");
     });
