@@ -7,6 +7,7 @@
 #include "paradox/ParadoxFile.h"
 #include "platform/Progress.h"
 #include "settings/Settings.h"
+#include "sql/Sqlite.h"
 #include "support/CancellingProgress.h"
 #include "support/ScriptedUi.h"
 
@@ -16,8 +17,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 namespace {
 
 QByteArray fileBytes(const QString &path)
@@ -26,18 +25,12 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Runs one SQL statement on a database file with SQLite itself; the first column of the first row.
-QString sqliteValue(const QString &file, const char *sql)
+// Runs one SQL statement on a database file; the first column of the first row, if any.
+QString sqliteValue(const QString &file, const QString &sql)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_stmt *stmt = nullptr;
-    QString value = QStringLiteral("<error>");
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-        value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return value;
+    db::sqlite::Connection db(file);
+    db::sqlite::Statement statement = db.prepare(sql);
+    return statement.step() ? statement.columnValue(0).toString() : QString();
 }
 
 class ExportHistoryTest : public ::testing::Test {
