@@ -1,12 +1,13 @@
-// The export, stamping and a local SQL count on a large estimate (100,000 line items with
-// 400,000 cost lines), each set beside two yardsticks on the same tables: pxlib reading every
-// record, and reading the files' bytes. Prints one line per piece of work; never fails on a
-// figure.
+// The export, its preview and change report, stamping and a local SQL count on a large estimate (100,000 line items
+// with 400,000 cost lines), each set beside two yardsticks on the same tables: pxlib reading every record, and reading
+// the files' bytes. Prints one line per piece of work; never fails on a figure.
 
 #include "DemoData.h"
 
 #include "env/DebugLog.h"
+#include "export/ExportChanges.h"
 #include "export/ExportJob.h"
+#include "export/ExportPreview.h"
 #include "fixtures/Pxlib.h"
 #include "fixtures/QuarvexFixture.h"
 #include "paradox/TableFiles.h"
@@ -176,6 +177,20 @@ int main(int argc, char **argv)
             std::printf("the export failed\n");
     });
 
+    report("dry run, grouped by library", exportTables, folder, [&] {
+        if (previewExport(request).csv.isEmpty())
+            std::printf("the preview failed\n");
+    });
+    // The change report against a history that holds one done export of every phase.
+    ExportHistory history(home.path() + QStringLiteral("/history.db"));
+    HistoryRun exported = startHistoryRun(request, {});
+    finishHistoryRun(exported, runExport(request));
+    history.record(exported);
+    report("changes since the export", exportTables, folder, [&] {
+        const ChangeReport changes = changesSinceExport(request, {}, history);
+        if (!changes.error.isEmpty() || changes.phases.size() != scaledPhaseCount)
+            std::printf("the change report failed\n");
+    });
     ExportRequest stamping = request;
     stamping.stamp.milestone = true;
     stamping.stamp.mileIndex = 1;
@@ -192,7 +207,7 @@ int main(int argc, char **argv)
     wide.tasksBy = 2;
     wide.materials = false;
     report("refusing activity rows (100,000)", exportTables, wideFolder, [&] {
-        if (runExport(wide).status != ExportStatus::Failed)
+        if (runExport(wide).status != ExportStatus::Refused)
             std::printf("the export was not refused\n");
     });
 

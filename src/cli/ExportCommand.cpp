@@ -3,11 +3,14 @@
 #include "cli/CliProject.h"
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
+#include "export/ExportHistory.h"
 #include "export/ExportJob.h"
+#include "export/ExportPreview.h"
 #include "platform/Progress.h"
 #include "settings/Settings.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -63,6 +66,29 @@ QString failureText(const ExportResult &result)
              result.reason.isEmpty() ? result.memo.value(result.memo.size() - 1) : result.reason.simplified());
 }
 
+// Adds the run to the export history; what that reports goes to err. The run's outcome stays.
+void recordHistory(const HistoryRun &run, QTextStream &err)
+{
+    for (const QString &message : ExportHistory(historyFilePath()).record(run))
+        err << message << Qt::endl;
+}
+
+int runDryRun(const ExportRequest &request, QTextStream &out, QTextStream &err)
+{
+    const ExportPreview preview = previewExport(request);
+    if (preview.result.status != ExportStatus::Done) {
+        err << failureText(preview.result) << Qt::endl;
+        return ExitFailed;
+    }
+    out.flush();
+    QFile standardOutput;
+    if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(preview.csv) != preview.csv.size())
+        return ExitFailed;
+    standardOutput.flush();
+    err << spreadsheetRowCountText(int(preview.result.rows.size())) << Qt::endl;
+    return ExitOk;
+}
+
 } // namespace
 
 int runExportCommand(const ExportOptions &options, QTextStream &out, QTextStream &err)
@@ -81,24 +107,34 @@ int runExportCommand(const ExportOptions &options, QTextStream &out, QTextStream
         err << "No pending phases in project \"" << QuarvexRec.ProjectName << "\"; nothing exported" << Qt::endl;
         return ExitOk;
     }
+    if (options.dryRun)
+        return runDryRun(request, out, err);
+    HistoryRun history = startHistoryRun(request, phases);
     const ExportResult result = runExport(request);
+    finishHistoryRun(history, result);
     if (result.status == ExportStatus::FilesWaiting) {
         err << "Export of \"" << QuarvexRec.ProjectName << "\" refused: " << result.reason
             << " Give --replace to replace them, or another job number with --job." << Qt::endl;
+        recordHistory(history, err);
         return ExitFilesWaiting;
     }
     if (result.status != ExportStatus::Done) {
         err << failureText(result) << Qt::endl;
+        recordHistory(history, err);
         return ExitFailed;
     }
     out << result.xlsPath << '\n' << result.csvPath << '\n';
     out.flush();
     if (!recordExport(request, result, phases)) {
         err << "The exported phases could not be recorded in " << settingsFilePath() << Qt::endl;
+        recordHistory(history, err);
         return ExitFailed;
     }
     CliProgress progress;
-    if (!stampExport(request, progress).ok()) {
+    const StampResult stamps = stampExport(request, progress);
+    addStampsToHistoryRun(history, request.stamp, stamps);
+    recordHistory(history, err);
+    if (!stamps.ok()) {
         err << "Stamping the exported line items failed for at least one phase" << Qt::endl;
         return ExitFailed;
     }

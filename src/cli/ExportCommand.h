@@ -19,9 +19,12 @@ struct ExportOptions {
     std::optional<int> stampMilestone; // 1..8
     bool stampReference = false;
     bool replace = false; // files of the same names still in the inbox may be replaced
+    bool dryRun = false;  // print the CSV the run would write, write nothing
 };
 
 // Exports the chosen phases as the window does, prints the two file paths,
 // records the phases as done and the job number in the settings file, and
-// stamps the line items when asked. The options given here are not stored.
+// stamps the line items when asked, and adds the run to the export history. The
+// options given here are not stored. A dry run prints the CSV file's bytes on out and
+// the row count on err, and writes nothing.
 int runExportCommand(const ExportOptions &options, QTextStream &out, QTextStream &err);

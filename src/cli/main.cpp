@@ -1,6 +1,8 @@
+#include "cli/ChangesCommand.h"
 #include "cli/CliProject.h"
 #include "cli/CliUi.h"
 #include "cli/ExportCommand.h"
+#include "cli/HistoryCommand.h"
 #include "cli/ListCommands.h"
 #include "cli/SqlCommand.h"
 #include "env/DebugLog.h"
@@ -26,6 +28,11 @@ const char *const Usage = R"(usage: tocrewmint-cli [--data DIR] COMMAND ...
       --stamp-milestone N       stamp milestone field M<N> (1-8) of the exported line items
       --stamp-reference         stamp their reference field
       --replace                 replace files of the same names still waiting in the inbox
+      --dry-run                 print the CSV the export would write; write nothing
+  history [TITLE] [--since DATE] [--limit N] [--json]
+                                the export runs, newest first
+  changes TITLE [--phase ID ...] [--json]
+                                rows added, removed and changed since each phase's last export
   sql FOLDER STATEMENT [--filter EXPR]   one local SQL statement, rows as CSV with a title row
 global: --data DIR              the quarvex data folder, instead of the registry's
 exit status: 0 done, 1 usage, 2 project or phase not found, 3 failed,
@@ -38,7 +45,8 @@ struct UsageError {
 
 const QStringList exportOptionNames = {"phase",           "pending",         "job",      "inbox",     "tasks-by",
                                        "materials-by",    "tasks",           "no-tasks", "materials", "no-materials",
-                                       "stamp-milestone", "stamp-reference", "replace"};
+                                       "stamp-milestone", "stamp-reference", "replace",  "dry-run"};
+const QStringList historyOptionNames = {"since", "limit", "json"};
 
 void addOptions(QCommandLineParser &parser)
 {
@@ -58,6 +66,10 @@ void addOptions(QCommandLineParser &parser)
                        {"stamp-milestone", "milestone to stamp", "N"},
                        {"stamp-reference", "stamp the reference"},
                        {"replace", "replace waiting files"},
+                       {"dry-run", "write nothing"},
+                       {"since", "runs since", "DATE"},
+                       {"limit", "newest runs", "N"},
+                       {"json", "JSON output"},
                        {{"h", "help"}, "usage"}});
 }
 
@@ -80,6 +92,19 @@ std::optional<bool> switchPair(const QCommandLineParser &parser, const QString &
     return std::nullopt;
 }
 
+QVector<int> phaseIdsOf(const QCommandLineParser &parser)
+{
+    QVector<int> ids;
+    for (const QString &id : parser.values("phase")) {
+        bool ok = false;
+        const int value = int(id.toUInt(&ok));
+        if (!ok || value == 0)
+            throw UsageError{QStringLiteral("--phase takes a phase id, not \"%1\"").arg(id)};
+        ids << value;
+    }
+    return ids;
+}
+
 ExportOptions exportOptions(const QCommandLineParser &parser, const QString &title)
 {
     ExportOptions options;
@@ -88,11 +113,7 @@ ExportOptions exportOptions(const QCommandLineParser &parser, const QString &tit
     options.pending = parser.isSet("pending");
     if (options.phases.isEmpty() && !options.pending)
         throw UsageError{QStringLiteral("export needs --phase ID or --pending")};
-    for (const QString &id : options.phases) {
-        bool ok = false;
-        if (id.toUInt(&ok) == 0 || !ok)
-            throw UsageError{QStringLiteral("--phase takes a phase id, not \"%1\"").arg(id)};
-    }
+    phaseIdsOf(parser); // each a phase id
     if (parser.isSet("job"))
         options.job = parser.value("job");
     if (parser.isSet("inbox"))
@@ -112,7 +133,32 @@ ExportOptions exportOptions(const QCommandLineParser &parser, const QString &tit
     }
     options.stampReference = parser.isSet("stamp-reference");
     options.replace = parser.isSet("replace");
+    options.dryRun = parser.isSet("dry-run");
+    if (options.dryRun && (options.stampMilestone || options.stampReference))
+        throw UsageError{QStringLiteral("--dry-run writes nothing and cannot stamp")};
     return options;
+}
+
+HistoryQuery historyQuery(const QCommandLineParser &parser, const QStringList &args)
+{
+    HistoryQuery query;
+    query.projectTitle = args.value(1);
+    if (parser.isSet("since")) {
+        const QString text = parser.value("since");
+        const QDate day = QDate::fromString(text, Qt::ISODate);
+        query.since = day.isValid() ? day.startOfDay(Qt::UTC) : QDateTime::fromString(text, Qt::ISODate);
+        if (!query.since.isValid())
+            throw UsageError{QStringLiteral("--since takes a date such as 2024-01-31 or 2024-01-31T08:00:00Z, not "
+                                            "\"%1\"")
+                                 .arg(text)};
+    }
+    if (parser.isSet("limit")) {
+        bool ok = false;
+        query.limit = parser.value("limit").toInt(&ok);
+        if (!ok || query.limit < 1)
+            throw UsageError{QStringLiteral("--limit takes a number of runs, not \"%1\"").arg(parser.value("limit"))};
+    }
+    return query;
 }
 
 void requireArguments(const QStringList &args, int count, const QString &form)
@@ -134,12 +180,14 @@ int runCommand(const QCommandLineParser &parser, QTextStream &out, QTextStream &
     const QString command = args.value(0);
     if (command == QLatin1String("sql")) {
         requireArguments(args, 3, QStringLiteral("sql FOLDER STATEMENT [--filter EXPR]"));
-        refuseOptionsOf(parser, command, exportOptionNames);
+        refuseOptionsOf(parser, command, exportOptionNames + historyOptionNames);
         return runSqlCommand(args.at(1), args.at(2), parser.value("filter"), out, err);
     }
     refuseOptionsOf(parser, command, {QStringLiteral("filter")});
     if (command != QLatin1String("export"))
-        refuseOptionsOf(parser, command, exportOptionNames);
+        refuseOptionsOf(parser, command, exportOptionNames.mid(command == QLatin1String("changes") ? 1 : 0));
+    if (command != QLatin1String("history"))
+        refuseOptionsOf(parser, command, historyOptionNames.mid(0, command == QLatin1String("changes") ? 2 : 3));
     if (command == QLatin1String("projects")) {
         requireArguments(args, 1, QStringLiteral("projects"));
         startCliSettings(parser.value("data"));
@@ -154,7 +202,21 @@ int runCommand(const QCommandLineParser &parser, QTextStream &out, QTextStream &
         requireArguments(args, 2, QStringLiteral("export TITLE [options]"));
         const ExportOptions options = exportOptions(parser, args.at(1));
         startCliSettings(parser.value("data"));
+        DebugLogOff = options.dryRun; // the start-up switched the log on again
         return runExportCommand(options, out, err);
+    }
+    if (command == QLatin1String("history")) {
+        if (args.size() > 2)
+            requireArguments(args, 2, QStringLiteral("history [TITLE] [--since DATE] [--limit N] [--json]"));
+        const HistoryQuery query = historyQuery(parser, args);
+        startCliSettings(parser.value("data"));
+        return runHistoryCommand(query, parser.isSet("json"), out, err);
+    }
+    if (command == QLatin1String("changes")) {
+        requireArguments(args, 2, QStringLiteral("changes TITLE [--phase ID ...] [--json]"));
+        const QVector<int> phaseIds = phaseIdsOf(parser);
+        startCliSettings(parser.value("data"));
+        return runChangesCommand(args.at(1), phaseIds, parser.isSet("json"), out, err);
     }
     throw UsageError{command.isEmpty() ? QStringLiteral("no command given")
                                        : QStringLiteral("unknown command \"%1\"").arg(command)};
@@ -178,6 +240,7 @@ int main(int argc, char *argv[])
         out << Usage;
         result = ExitOk;
     } else {
+        DebugLogOff = parser.isSet("dry-run"); // a dry run leaves DEBUG.LOG as it was too
         DebugLog(QStringLiteral(">>---tocrewmint-cli ") + app.arguments().mid(1).join(QLatin1Char(' ')));
         try {
             result = runCommand(parser, out, err);

@@ -339,10 +339,12 @@ void TExportRun::addSummary()
          << QString() << QStringLiteral("** Export sent to:") << CsvFileName;
 }
 
-// An export never replaces files of its names that wait in the inbox unless asked to.
+// An export never replaces files of its names that wait in the inbox unless asked to; a run
+// that only builds the rows writes no file there.
 bool TExportRun::refuseWaitingFiles()
 {
-    const QStringList waiting = m_request.replaceWaiting ? QStringList() : waitingExportFiles(m_request);
+    const bool writes = !m_request.replaceWaiting && !m_request.rowsOnly;
+    const QStringList waiting = writes ? waitingExportFiles(m_request) : QStringList();
     if (waiting.isEmpty())
         return false;
     m_filesWaiting = true;
@@ -369,7 +371,9 @@ void TExportRun::Run()
     Inbox.clear();
     m_cancelled = false;
     m_filesWaiting = false;
+    m_refused = false;
     m_failure.clear();
+    m_rows.clear();
     m_grouping.reset();
     Caption = QStringLiteral("Exporting - ") + m_request.projectName;
     if (m_runProgress)
@@ -391,13 +395,15 @@ void TExportRun::Run()
         // a list that cannot be built fails the run without a spreadsheet, as the build reports.
         openList(m_tasks, m_request.tasks, GroupKind::Tasks, m_request.tasksBy);
         openList(m_materials, m_request.materials, GroupKind::Materials, m_request.materialsBy);
-        if ((!m_request.tasks || m_tasks.buildable()) && (!m_request.materials || m_materials.buildable()))
+        const bool limited = !m_request.rowsOnly; // rows that stay in memory need no spreadsheet
+        if (limited && (!m_request.tasks || m_tasks.buildable()) && (!m_request.materials || m_materials.buildable()))
             startProblem = spreadsheetRowProblem(m_tasks.rows().recordCount() + m_materials.rows().recordCount());
     }
     if (!startProblem.isEmpty()) {
         m_tasks.close();
         m_materials.close();
         abort(startProblem);
+        m_refused = true;
         Memo << QStringLiteral("** Export Aborted");
         return;
     }
@@ -413,9 +419,13 @@ void TExportRun::Run()
     try {
         restructureJobFields();
         fillRows(jobNumber);
+        if (m_request.rowsOnly) {
+            readRows();
+            return;
+        }
         prepareInbox();
-        if (ExportOk)
-            writeFiles(Inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') + jobNumber);
+        if (ExportOk && writeFiles(Inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') + jobNumber))
+            readRows();
     } catch (const db::DbError &e) {
         abort(e.message());
     }
@@ -425,15 +435,41 @@ void TExportRun::Run()
         Memo << QStringLiteral("** Export Aborted");
 }
 
+// The completed rows of tmpCrew.db, as the files hold them.
+void TExportRun::readRows()
+{
+    db::Table table;
+    table.setDatabaseName(scratchFolder());
+    table.setTableName(tableName());
+    table.open(db::Table::Access::ReadOnly);
+    const int phaseId = table.fieldIndex(QStringLiteral("phaseID"));
+    const int phase = table.fieldIndex(QStringLiteral("PHASE"));
+    const int type = table.fieldIndex(QStringLiteral("TYPE"));
+    const int code = table.fieldIndex(QStringLiteral("CODE"));
+    const int name = table.fieldIndex(QStringLiteral("codeName"));
+    const int quantity = table.fieldIndex(QStringLiteral("QTY"));
+    const int cost = table.fieldIndex(QStringLiteral("cost"));
+    const int count = table.recordCount();
+    m_rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        m_rows.append({table.valueAt(i, phaseId).toInt(), table.valueAt(i, phase).toString(),
+                       table.valueAt(i, type).toString(), table.valueAt(i, code).toString(),
+                       table.valueAt(i, name).toString(), table.valueAt(i, quantity).toDouble(),
+                       table.valueAt(i, cost).toDouble()});
+}
+
 ExportResult TExportRun::result() const
 {
     ExportResult result;
-    if (ExportOk && !CsvFileName.isEmpty())
+    const bool rowsTaken = m_request.rowsOnly && exportTableExists();
+    if (ExportOk && (!CsvFileName.isEmpty() || rowsTaken))
         result.status = ExportStatus::Done;
     else if (ExportOk)
         result.status = ExportStatus::NothingToExport;
     else if (m_filesWaiting)
         result.status = ExportStatus::FilesWaiting;
+    else if (m_refused)
+        result.status = ExportStatus::Refused;
     else
         result.status = m_cancelled ? ExportStatus::Cancelled : ExportStatus::Failed;
     result.reason = result.status == ExportStatus::NothingToExport ? Memo.value(Memo.size() - 1) : m_failure;
@@ -441,5 +477,6 @@ ExportResult TExportRun::result() const
     result.csvPath = CsvFileName;
     result.inbox = Inbox;
     result.memo = Memo;
+    result.rows = m_rows;
     return result;
 }

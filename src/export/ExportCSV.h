@@ -79,13 +79,16 @@ private:
     bool refuseWaitingFiles();
     void abort(const QString &message);
     void removeWrittenFiles();
+    void readRows();
 
     ExportRequest m_request;
     Progress *m_runProgress;
     Progress *m_writerProgress;
     bool m_cancelled = false;
     bool m_filesWaiting = false;
+    bool m_refused = false;
     QString m_failure;
+    QVector<ExportRow> m_rows;
     int m_codePage = 1252;
     QStringList m_written;
     std::unique_ptr<ExportGrouping> m_grouping;

@@ -27,13 +27,31 @@ struct ExportRequest {
     bool materials = false;
     StampChoice stamp;
     bool replaceWaiting = false; // files of the same names still in the inbox may be replaced
+    bool rowsOnly = false;       // group and complete the rows, write nothing into the inbox
 };
 
 // The request the settings store and the open project give.
 ExportRequest exportRequestFromSettings();
 
+// Refused: a check before the run (job number, short name, row limit, scratch folder) failed.
 // FilesWaiting: refused because files of the same names still wait in the inbox.
-enum class ExportStatus { Done, Failed, Cancelled, NothingToExport, FilesWaiting };
+enum class ExportStatus { Done, Failed, Cancelled, NothingToExport, Refused, FilesWaiting };
+
+// One grouped row as the export files hold it.
+struct ExportRow {
+    int phaseId = 0;
+    QString phaseName;
+    QString type; // "A" task, "M" material
+    QString code;
+    QString name;
+    double quantity = 0;
+    double cost = 0;
+    bool operator==(const ExportRow &o) const
+    {
+        return phaseId == o.phaseId && phaseName == o.phaseName && type == o.type && code == o.code && name == o.name &&
+               quantity == o.quantity && cost == o.cost;
+    }
+};
 
 struct ExportResult {
     ExportStatus status = ExportStatus::Failed;
@@ -42,6 +60,7 @@ struct ExportResult {
     QString csvPath;
     QString inbox; // the inbox folder the run used ("~" resolved)
     QStringList memo;
+    QVector<ExportRow> rows; // the rows written, or with rowsOnly grouped; in file order
 };
 
 struct StampResult {

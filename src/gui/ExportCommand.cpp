@@ -2,6 +2,7 @@
 
 #include "env/QuarvexRec.h"
 #include "export/ExportCSV.h"
+#include "export/ExportHistory.h"
 #include "gui/ExportCSVFrm.h"
 #include "platform/Progress.h"
 #include "platform/Ui.h"
@@ -56,20 +57,30 @@ bool TExportCommand::run(ExportRequest request, QVector<PhaseEntry> phases)
         emit statusText(QStringLiteral("Project export Aborted"));
         return false;
     }
+    HistoryRun history = startHistoryRun(request, phases);
     m_dialog.setRequest(request);
     Ui::current().showModal(&m_dialog);
     const ExportResult &result = m_dialog.exportResult();
+    finishHistoryRun(history, result);
     if (result.status != ExportStatus::Done) {
         emit statusText(QStringLiteral("Project export Aborted"));
+        recordHistory(history);
         return false;
     }
     recordExport(request, result, phases);
     emit phasesRecorded(phases);
     if (request.stamp.any() && Ui::current().confirm(stampQuestion(request)) == Ui::Answer::Yes) {
         StampProgress progress(*this);
-        stampExport(request, progress);
+        addStampsToHistoryRun(history, request.stamp, stampExport(request, progress));
     }
     emit statusText(QStringLiteral("Project exported to ") + result.inbox + QLatin1Char('/') + request.projectShort +
                     QLatin1Char('_') + request.jobNumber);
+    recordHistory(history);
     return true;
+}
+
+void TExportCommand::recordHistory(const HistoryRun &run)
+{
+    for (const QString &message : ExportHistory(historyFilePath()).record(run))
+        emit statusText(message);
 }

@@ -10,6 +10,7 @@
 #include <QVector>
 
 class TExportCSVFrm;
+struct HistoryRun;
 
 class TExportCommand : public QObject {
     Q_OBJECT
@@ -19,7 +20,8 @@ public:
     // Runs the request for the phases as the check list shows them, after asking whether
     // files of the same names still waiting in the inbox may be replaced. Only a finished
     // export turns the ticked phases grey and records them (phasesRecorded, before
-    // stamping); false when it failed, was refused or cancelled.
+    // stamping); false when it failed, was refused or cancelled. Every run the export
+    // dialog makes is added to the export history.
     bool run(ExportRequest request, QVector<PhaseEntry> phases);
 
 signals:
@@ -32,5 +34,8 @@ signals:
     void progressValue(int position);
 
 private:
+    // Adds the run to the export history; what that reports goes to the status bar.
+    void recordHistory(const HistoryRun &run);
+
     TExportCSVFrm &m_dialog;
 };

@@ -90,3 +90,13 @@ void TPhaseChecklistPanel::clearTicks()
     setPhaseStates(entries);
     emit ticksChanged();
 }
+
+void TPhaseChecklistPanel::markChangedPhases(const QVector<int> &ids)
+{
+    const QSignalBlocker blocker(this);
+    for (int i = 0; i < m_phases.size() && i < count(); ++i) {
+        const bool changed = ids.contains(m_phases.at(i).id);
+        item(i)->setText(m_phases.at(i).text + (changed ? changedMark() : QString()));
+        item(i)->setToolTip(changed ? QStringLiteral("The estimate changed since this phase was exported") : QString());
+    }
+}

@@ -23,6 +23,9 @@ public:
     // Select All ticks every box; Clear All clears the ticked ones and keeps the grey.
     void tickAll();
     void clearTicks();
+    // Marks the phases of these ids as changed since their export, and only them.
+    void markChangedPhases(const QVector<int> &ids);
+    static QString changedMark() { return QStringLiteral("  - changed since its export"); }
 
 signals:
     // A box was clicked, or all were ticked or cleared.

@@ -3,9 +3,12 @@
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
 #include "env/SessionFolders.h"
+#include "export/ExportChanges.h"
 #include "export/ExportQueries.h"
 #include "gui/About.h"
 #include "gui/ExportCommand.h"
+#include "gui/ExportHistoryFrm.h"
+#include "gui/ExportPreviewFrm.h"
 #include "gui/InboxFilesPanel.h"
 #include "gui/LineItemsPanel.h"
 #include "gui/Login.h"
@@ -135,6 +138,9 @@ void TToCrewmintMainFrm::buildMenus()
     }
     connect(file, &QMenu::aboutToShow, this, &TToCrewmintMainFrm::mnuFileClick);
     file->addSeparator();
+    mnuFileHistory = file->addAction(QStringLiteral("Export history"));
+    connect(mnuFileHistory, &QAction::triggered, this, &TToCrewmintMainFrm::mnuFileHistoryClick);
+    file->addSeparator();
     mnuFileExit = file->addAction(QStringLiteral("E&xit"));
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
 
@@ -156,6 +162,10 @@ void TToCrewmintMainFrm::buildToolBar()
     addToolBar(Qt::TopToolBarArea, ToolBar);
     tbExportCrew = ToolBar->addAction(QStringLiteral("Export Crewmint"));
     tbExportCrew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E)); // the tool bar takes no keyboard focus
+    tbPreview = ToolBar->addAction(QStringLiteral("Preview"));
+    tbPreview->setEnabled(false);
+    connect(tbExportCrew, &QAction::enabledChanged, tbPreview, &QAction::setEnabled);
+    connect(tbPreview, &QAction::triggered, this, &TToCrewmintMainFrm::tbPreviewClick);
     ToolBar->addSeparator();
     tbSelectAll = ToolBar->addAction(QStringLiteral("Select All"));
     tbClearAll = ToolBar->addAction(QStringLiteral("Clear All"));
@@ -501,6 +511,8 @@ void TToCrewmintMainFrm::FillPhaseList()
     AppRec.ExportList.clear();
     const PhaseLoad load = loadProjectPhases(QuarvexRec.ProjectPath, AppRec.MRU_PHASE);
     CheckListPhase->showPhases(load.phases);
+    if (load.ok())
+        MarkChangedPhases();
     sizePhaseList();
     if (!load.ok()) {
         Ui::current().warn(QStringLiteral("Table open error @ ") + QuarvexRec.ProjectPath +
@@ -579,5 +591,33 @@ void TToCrewmintMainFrm::tbExportCrewClick()
         return;
     QCoreApplication::processEvents();
     m_exportCommand->run(exportRequestFromSettings(), entries);
+    MarkChangedPhases();
     RefreshItems();
+}
+
+void TToCrewmintMainFrm::MarkChangedPhases()
+{
+    CheckListPhase->markChangedPhases(changedDonePhases(exportRequestFromSettings(), CheckListPhase->phaseEntries()));
+}
+
+void TToCrewmintMainFrm::tbPreviewClick()
+{
+    AppRec.JOBNUMBER = EditJobNo->text();
+    AppRec.ExportList = RebuildExportList(CheckListPhase->phaseEntries());
+    const RowsPreview preview = previewRows(exportRequestFromSettings());
+    TExportPreviewFrm dialog(this);
+    dialog.showPreview(preview.rows, preview.changes);
+    Ui::current().showModal(&dialog);
+}
+
+void TToCrewmintMainFrm::mnuFileHistoryClick()
+{
+    TExportHistoryFrm dialog(this);
+    try {
+        dialog.showRuns(ExportHistory(historyFilePath()).runs({}));
+    } catch (const db::DbError &e) {
+        Ui::current().warn(e.message());
+        return;
+    }
+    Ui::current().showModal(&dialog);
 }

@@ -92,6 +92,12 @@ public:
 
     // The export command: checks, then the export with the export dialog.
     void tbExportCrewClick();
+    // Shows the rows the ticked phases would export, before anything is written.
+    void tbPreviewClick();
+    // File, Export history.
+    void mnuFileHistoryClick();
+    // Marks the grey phases whose rows changed since their export.
+    void MarkChangedPhases();
 
     // Line items of the ticked phases, their sums in the status bar and the Export button.
     void RefreshItems();
@@ -99,6 +105,8 @@ public:
     // Components, named as the form names them.
     TGradientToolBar *ToolBar = nullptr;
     QAction *tbExportCrew = nullptr;
+    QAction *tbPreview = nullptr;
+    QAction *mnuFileHistory = nullptr;
     QAction *tbSelectAll = nullptr;
     QAction *tbClearAll = nullptr;
     QAction *mnuFileOpen = nullptr;

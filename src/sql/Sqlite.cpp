@@ -16,12 +16,19 @@ QString errorText(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
 } // namespace
 
-Connection::Connection()
+bool SqliteError::unreadableFile() const { return m_code == SQLITE_NOTADB || m_code == SQLITE_CORRUPT; }
+
+Connection::Connection() { open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); }
+
+Connection::Connection(const QString &fileName) { open(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); }
+
+void Connection::open(const QString &name, int flags)
 {
-    if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    const int rc = sqlite3_open_v2(name.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
         const QString reason = m_db ? errorText(m_db) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
-        throw DbError(QStringLiteral("Cannot create the in-memory SQL database: ") + reason);
+        throw SqliteError(QStringLiteral("Cannot open the SQL database %1: %2").arg(name, reason), rc);
     }
 }
 
@@ -30,11 +37,38 @@ Connection::~Connection() { sqlite3_close(m_db); }
 void Connection::exec(const QString &sql)
 {
     char *message = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
         const QString reason = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
         sqlite3_free(message);
-        throw DbError(QStringLiteral("SQL \"%1\" failed: %2").arg(sql, reason));
+        throw SqliteError(QStringLiteral("SQL \"%1\" failed: %2").arg(sql, reason), rc & 0xff);
     }
+}
+
+void Connection::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(m_db, milliseconds); }
+
+qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+
+Transaction::Transaction(Connection &connection) : m_connection(connection)
+{
+    m_connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+Transaction::~Transaction()
+{
+    if (!m_open)
+        return;
+    try {
+        m_connection.exec(QStringLiteral("ROLLBACK"));
+    } catch (const DbError &) {
+        // SQLite has already rolled the transaction back when it failed on its own.
+    }
+}
+
+void Transaction::commit()
+{
+    m_connection.exec(QStringLiteral("COMMIT"));
+    m_open = false;
 }
 
 Statement Connection::prepare(const QString &sql, const QString &shownAs)
@@ -43,8 +77,9 @@ Statement Connection::prepare(const QString &sql, const QString &shownAs)
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, &tail) != SQLITE_OK)
-        throw DbError(QStringLiteral("SQL \"%1\" failed: %2").arg(shown, errorText(m_db)));
+    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, &tail);
+    if (rc != SQLITE_OK)
+        throw SqliteError(QStringLiteral("SQL \"%1\" failed: %2").arg(shown, errorText(m_db)), rc & 0xff);
     Statement statement(m_db, stmt, shown);
     if (!stmt)
         throw DbError(QStringLiteral("SQL \"%1\" failed: no statement").arg(shown));
@@ -65,7 +100,9 @@ Statement::~Statement() { sqlite3_finalize(m_stmt); }
 
 void Statement::fail(const char *action) const
 {
-    throw DbError(QStringLiteral("SQL \"%1\" failed while %2: %3").arg(m_sql, QLatin1String(action), errorText(m_db)));
+    throw SqliteError(
+        QStringLiteral("SQL \"%1\" failed while %2: %3").arg(m_sql, QLatin1String(action), errorText(m_db)),
+        sqlite3_errcode(m_db) & 0xff);
 }
 
 int Statement::parameterCount() const { return sqlite3_bind_parameter_count(m_stmt); }

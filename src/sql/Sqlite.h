@@ -1,5 +1,7 @@
 #pragma once
 
+#include "paradox/DbError.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -10,11 +12,25 @@ namespace db::sqlite {
 
 class Statement;
 
-// An in-memory SQLite database, closed in the destructor. Errors are thrown
-// as DbError carrying the statement text and SQLite's own message.
+// A failure of SQLite, with its primary result code (SQLITE_NOTADB, SQLITE_BUSY, ...).
+class SqliteError : public DbError {
+public:
+    SqliteError(const QString &message, int code) : DbError(message), m_code(code) {}
+    int code() const { return m_code; }
+    // The file is not a database or its pages are damaged.
+    bool unreadableFile() const;
+
+private:
+    int m_code;
+};
+
+// An SQLite database, closed in the destructor: in memory, or a file opened
+// (and created when missing) read-write. Errors are thrown as SqliteError
+// carrying the statement text and SQLite's own message.
 class Connection {
 public:
     Connection();
+    explicit Connection(const QString &fileName);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -23,9 +39,28 @@ public:
     // Compiles one statement; text after it other than blanks and ";" is an error.
     // Errors show the statement as shownAs when it is given (the text the user wrote).
     Statement prepare(const QString &sql, const QString &shownAs = QString());
+    // How long a statement waits for another connection's lock before it fails as busy.
+    void setBusyTimeout(int milliseconds);
+    qint64 lastInsertRowId() const;
 
 private:
+    void open(const QString &name, int flags);
+
     sqlite3 *m_db = nullptr;
+};
+
+// BEGIN IMMEDIATE in the constructor; rolled back in the destructor unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Connection &m_connection;
+    bool m_open = true;
 };
 
 // A compiled statement, finalized in the destructor.

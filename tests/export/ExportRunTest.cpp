@@ -5,6 +5,7 @@
 #include "paradox/TableFiles.h"
 #include "platform/Progress.h"
 #include "settings/Settings.h"
+#include "support/CancellingProgress.h"
 #include "support/ScriptedUi.h"
 #include "writers/XlsBytes.h"
 
@@ -19,16 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Cancels the first writer run at its first step.
-class CancellingProgress : public NullProgress {
-public:
-    void step(int, const QString &) override { m_cancelled = true; }
-    bool cancelled() const override { return m_cancelled; }
-
-private:
-    bool m_cancelled = false;
-};
 
 // Records the run's progress bar: position and maximum.
 class BarProgress : public NullProgress {

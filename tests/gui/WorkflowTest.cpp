@@ -1,12 +1,16 @@
 #include "env/QuarvexRec.h"
+#include "export/ExportHistory.h"
 #include "export/ExportJob.h"
 #include "fixtures/QuarvexFixture.h"
 #include "gui/AppForms.h"
 #include "gui/ExportCSVFrm.h"
+#include "gui/ExportHistoryFrm.h"
+#include "gui/ExportPreviewFrm.h"
 #include "gui/GridLook.h"
 #include "gui/LineItemsPanel.h"
 #include "gui/PhaseChecklistPanel.h"
 #include "gui/ToCrewmintMain.h"
+#include "gui/ValueGrid.h"
 #include "paradox/ParadoxFile.h"
 #include "phases/LineItems.h"
 #include "platform/IniFile.h"
@@ -337,6 +341,112 @@ TEST(LineItemColumns, WidthsSpreadTheDifferenceEvenly)
     EXPECT_EQ(fittedColumnWidths(six, {}, 300 + 6 - 13, true), QVector<int>(6, 47));
     // A title wider than its column raises it first.
     EXPECT_EQ(fittedColumnWidths({10, 10}, {30, 0}, 40, false), (QVector<int>{30, 10}));
+}
+
+// Exports phases 3 and 7, then changes the labour quantity of the Frame wall line item (phase 7)
+// from 12.5 to 20 and opens the project again.
+class ChangedEstimateTest : public WorkflowTest {
+protected:
+    void SetUp() override
+    {
+        WorkflowTest::SetUp();
+        phase(0)->setCheckState(Qt::Checked);
+        phase(2)->setCheckState(Qt::Checked);
+        main().EditJobNo->setText("J-1");
+        runExportDialogWhenShown();
+        main().tbExportCrew->trigger();
+        ASSERT_EQ(phase(2)->checkState(), Qt::PartiallyChecked);
+        const QString costLines = m_fixture.projectPath("HILL") + "/" + QuarvexFixture::costLineFile;
+        db::TableData table = db::readParadoxTable(costLines);
+        table.records[2][4] = 20.0; // cost line 3: Frame wall
+        db::writeParadoxTable(costLines, table);
+        GetProjectAgain();
+    }
+    // Shows the next modal dialog of type T offscreen and hands it to check.
+    template <class T> void onDialog(std::function<void(T &)> check)
+    {
+        m_ui.onModal = [check](QObject *object) {
+            if (auto *dialog = qobject_cast<T *>(object)) {
+                dialog->show();
+                check(*dialog);
+            }
+            return 0;
+        };
+    }
+};
+
+TEST_F(ChangedEstimateTest, TheWindowRecordsItsExportAndMarksTheGreyPhaseThatChanged)
+{
+    const QVector<HistoryRun> runs = ExportHistory(historyFilePath()).runs({});
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.at(0).status, "done");
+    EXPECT_EQ(runs.at(0).jobNumber, "J-1");
+    EXPECT_EQ(runs.at(0).rows.size(), 4);
+    EXPECT_EQ(QFileInfo(historyFilePath()).absolutePath(), m_home.filePath("prog"));
+
+    EXPECT_EQ(phase(0)->checkState(), Qt::PartiallyChecked);
+    EXPECT_FALSE(phase(0)->text().endsWith(TPhaseChecklistPanel::changedMark())) << phase(0)->text().toStdString();
+    EXPECT_TRUE(phase(2)->text().endsWith(TPhaseChecklistPanel::changedMark())) << phase(2)->text().toStdString();
+    EXPECT_FALSE(phase(1)->text().endsWith(TPhaseChecklistPanel::changedMark()));
+
+    // Exported again, the phase no longer differs from its last export.
+    phase(2)->setCheckState(Qt::Checked);
+    main().EditJobNo->setText("J-2");
+    main().tbExportCrew->trigger();
+    EXPECT_FALSE(phase(2)->text().endsWith(TPhaseChecklistPanel::changedMark())) << phase(2)->text().toStdString();
+    EXPECT_EQ(ExportHistory(historyFilePath()).runs({}).size(), 2);
+}
+
+TEST_F(ChangedEstimateTest, ThePreviewShowsTheRowsSortedOnRequestAndHighlightsTheChangedOne)
+{
+    phase(0)->setCheckState(Qt::Checked);
+    phase(2)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(main().tbPreview->isEnabled());
+    const QStringList inboxBefore = QDir(inbox()).entryList(QDir::Files);
+    int shown = 0;
+    onDialog<TExportPreviewFrm>([&](TExportPreviewFrm &preview) {
+        ++shown;
+        TValueGrid &grid = *preview.grid();
+        ASSERT_EQ(grid.rowCount(), 4);
+        EXPECT_EQ(preview.countLabel()->text(), "5 rows (title row included) of the 16384 an XLS file holds");
+        const int code = 3, quantity = 5, since = 7;
+        EXPECT_EQ(grid.text(2, code), "FW");
+        EXPECT_EQ(grid.text(2, quantity), "20");
+        EXPECT_EQ(grid.text(2, since), "changed from quantity 12.5, cost 687.5");
+        EXPECT_EQ(grid.background(2), TExportPreviewFrm::changedColor());
+        EXPECT_NE(grid.background(0), TExportPreviewFrm::changedColor());
+        grid.sortByColumn(quantity, Qt::AscendingOrder); // as a click on its title: by quantity, as numbers
+        QStringList codes;
+        for (int row = 0; row < grid.rowCount(); ++row)
+            codes << grid.text(row, code);
+        EXPECT_EQ(codes, (QStringList{"HD", "Remove partitions", "SC", "FW"}));
+    });
+    main().tbPreview->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(QDir(inbox()).entryList(QDir::Files), inboxBefore);
+    EXPECT_EQ(ExportHistory(historyFilePath()).runs({}).size(), 1);
+}
+
+TEST_F(ChangedEstimateTest, TheHistoryDialogShowsARunsPhasesRowsAndFiles)
+{
+    int shown = 0;
+    onDialog<TExportHistoryFrm>([&](TExportHistoryFrm &history) {
+        ++shown;
+        ASSERT_EQ(history.runsGrid()->rowCount(), 1);
+        EXPECT_EQ(history.runsGrid()->text(0, 2), "done");
+        EXPECT_EQ(history.runsGrid()->text(0, 5), "3, 7");
+        ASSERT_EQ(history.phasesGrid()->rowCount(), 2);
+        EXPECT_EQ(history.phasesGrid()->text(1, 1), "Framing");
+        EXPECT_EQ(history.rowsGrid()->rowCount(), 4);
+        EXPECT_EQ(history.rowsGrid()->text(2, 5), "12.5"); // as exported, not as the estimate is now
+        ASSERT_EQ(history.filesGrid()->rowCount(), 2);
+        EXPECT_EQ(history.filesGrid()->text(1, 0), inbox() + "/HILL_J-1.csv");
+        EXPECT_EQ(history.filesGrid()->text(1, 2).size(), 64);
+        EXPECT_EQ(history.chosenFolder(), inbox());
+        EXPECT_TRUE(history.openFolderButton()->isEnabled());
+    });
+    main().mnuFileHistory->trigger();
+    EXPECT_EQ(shown, 1);
 }
 
 } // namespace

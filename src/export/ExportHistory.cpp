@@ -1,0 +1,424 @@
+#include "export/ExportHistory.h"
+
+#include "env/DebugLog.h"
+#include "env/QuarvexRec.h"
+#include "settings/Settings.h"
+#include "sql/Sqlite.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <Version.h>
+
+#include <memory>
+
+using db::sqlite::Connection;
+using db::sqlite::Statement;
+
+namespace {
+
+const int BusyTimeoutMs = 60000;
+
+// The statements that bring the schema from version i to version i + 1.
+const QVector<QStringList> &schemaUpgrades()
+{
+    static const QVector<QStringList> upgrades = {
+        {QStringLiteral("CREATE TABLE runs (id INTEGER PRIMARY KEY, program TEXT, started TEXT, ended TEXT, "
+                        "user TEXT, host TEXT, version TEXT, data_folder TEXT, project_folder TEXT, "
+                        "project_title TEXT, project_short TEXT, job_number TEXT, tasks INTEGER, tasks_by INTEGER, "
+                        "materials INTEGER, materials_by INTEGER, status TEXT, reason TEXT, stamped_field TEXT)"),
+         QStringLiteral("CREATE TABLE run_phases (run_id INTEGER NOT NULL REFERENCES runs(id), position INTEGER, "
+                        "phase_id INTEGER, name TEXT, stamped INTEGER)"),
+         QStringLiteral("CREATE TABLE run_totals (run_id INTEGER NOT NULL REFERENCES runs(id), kind TEXT, "
+                        "rows INTEGER, quantity REAL, cost REAL)"),
+         QStringLiteral("CREATE TABLE run_files (run_id INTEGER NOT NULL REFERENCES runs(id), position INTEGER, "
+                        "path TEXT, size INTEGER, sha256 TEXT)"),
+         QStringLiteral("CREATE TABLE run_rows (run_id INTEGER NOT NULL REFERENCES runs(id), position INTEGER, "
+                        "phase_id INTEGER, phase_name TEXT, type TEXT, code TEXT, name TEXT, quantity REAL, "
+                        "cost REAL)"),
+         QStringLiteral("CREATE INDEX run_phases_by_run ON run_phases(run_id)"),
+         QStringLiteral("CREATE INDEX run_phases_by_phase ON run_phases(phase_id)"),
+         QStringLiteral("CREATE INDEX run_totals_by_run ON run_totals(run_id)"),
+         QStringLiteral("CREATE INDEX run_files_by_run ON run_files(run_id)"),
+         QStringLiteral("CREATE INDEX run_rows_by_run ON run_rows(run_id)")},
+    };
+    return upgrades;
+}
+
+const char *const RunColumns = "id, program, started, ended, user, host, version, data_folder, project_folder, "
+                               "project_title, project_short, job_number, tasks, tasks_by, materials, materials_by, "
+                               "status, reason, stamped_field";
+
+QString isoText(const QDateTime &when) { return when.toUTC().toString(Qt::ISODate); }
+
+QDateTime fromIsoText(const QVariant &text) { return QDateTime::fromString(text.toString(), Qt::ISODate); }
+
+int userVersion(Connection &db)
+{
+    Statement statement = db.prepare(QStringLiteral("PRAGMA user_version"));
+    statement.step();
+    return statement.columnValue(0).toInt();
+}
+
+void requireKnownVersion(int version, const QString &fileName)
+{
+    if (version > ExportHistory::schemaVersion())
+        throw db::DbError(QStringLiteral("The export history %1 has schema version %2; this program knows "
+                                         "versions up to %3 and leaves it as it is.")
+                              .arg(fileName)
+                              .arg(version)
+                              .arg(ExportHistory::schemaVersion()));
+}
+
+// Brings the schema to the current version in one transaction; another copy that got
+// there first leaves nothing to do.
+void upgradeSchema(Connection &db, const QString &fileName)
+{
+    if (userVersion(db) == ExportHistory::schemaVersion())
+        return;
+    db::sqlite::Transaction transaction(db);
+    const int version = userVersion(db);
+    requireKnownVersion(version, fileName);
+    for (int step = version; step < ExportHistory::schemaVersion(); ++step)
+        for (const QString &sql : schemaUpgrades().at(step))
+            db.exec(sql);
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(ExportHistory::schemaVersion()));
+    transaction.commit();
+}
+
+std::unique_ptr<Connection> openHistory(const QString &fileName)
+{
+    auto db = std::make_unique<Connection>(fileName);
+    db->setBusyTimeout(BusyTimeoutMs);
+    db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    upgradeSchema(*db, fileName);
+    return db;
+}
+
+// Moves an unreadable history and its journal files to a dated name; the name, empty
+// when the file could not be moved.
+QString setAside(const QString &fileName)
+{
+    const QString aside =
+        fileName + QStringLiteral(".unreadable-") + QDateTime::currentDateTimeUtc().toString("yyyyMMdd-HHmmss");
+    if (!QFile::rename(fileName, aside))
+        return QString();
+    for (const char *suffix : {"-wal", "-shm"})
+        QFile::rename(fileName + QLatin1String(suffix), aside + QLatin1String(suffix));
+    return aside;
+}
+
+void bindValues(Statement &statement, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        statement.bind(i + 1, values.at(i));
+}
+
+qint64 insertRun(Connection &db, const HistoryRun &run)
+{
+    Statement insert = db.prepare(QStringLiteral("INSERT INTO runs (%1) VALUES (NULL%2)")
+                                      .arg(QLatin1String(RunColumns), QStringLiteral(", ?").repeated(18)));
+    bindValues(insert, {run.program, isoText(run.started), isoText(run.ended), run.user, run.host, run.version,
+                        run.dataFolder, run.projectFolder, run.projectTitle, run.projectShort, run.jobNumber, run.tasks,
+                        run.tasksBy, run.materials, run.materialsBy, run.status, run.reason, run.stampedField});
+    insert.step();
+    return db.lastInsertRowId();
+}
+
+// One row per item into a table of run details, the values of each from valuesOf(position, item).
+template <class Item, class ValuesOf>
+void insertEach(Connection &db, const QString &sql, const QVector<Item> &items, ValuesOf valuesOf)
+{
+    Statement insert = db.prepare(sql);
+    for (int i = 0; i < items.size(); ++i) {
+        insert.reset();
+        bindValues(insert, valuesOf(i, items.at(i)));
+        insert.step();
+    }
+}
+
+void insertDetails(Connection &db, qint64 id, const HistoryRun &run)
+{
+    insertEach(db, QStringLiteral("INSERT INTO run_phases VALUES (?, ?, ?, ?, ?)"), run.phases,
+               [&](int i, const HistoryPhase &p) {
+                   return QVariantList{id, i, p.id, p.name, p.stamped};
+               });
+    insertEach(db, QStringLiteral("INSERT INTO run_totals VALUES (?, ?, ?, ?, ?)"), run.totals,
+               [&](int, const HistoryTotal &t) {
+                   return QVariantList{id, t.kind, t.rows, t.quantity, t.cost};
+               });
+    insertEach(db, QStringLiteral("INSERT INTO run_files VALUES (?, ?, ?, ?, ?)"), run.files,
+               [&](int i, const HistoryFile &f) {
+                   return QVariantList{id, i, f.path, f.size, f.sha256};
+               });
+    insertEach(db, QStringLiteral("INSERT INTO run_rows VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"), run.rows,
+               [&](int i, const ExportRow &r) {
+                   return QVariantList{id, i, r.phaseId, r.phaseName, r.type, r.code, r.name, r.quantity, r.cost};
+               });
+}
+
+HistoryRun runFromRow(const Statement &s)
+{
+    HistoryRun run;
+    int c = 0;
+    run.id = s.columnValue(c++).toLongLong();
+    run.program = s.columnValue(c++).toString();
+    run.started = fromIsoText(s.columnValue(c++));
+    run.ended = fromIsoText(s.columnValue(c++));
+    run.user = s.columnValue(c++).toString();
+    run.host = s.columnValue(c++).toString();
+    run.version = s.columnValue(c++).toString();
+    run.dataFolder = s.columnValue(c++).toString();
+    run.projectFolder = s.columnValue(c++).toString();
+    run.projectTitle = s.columnValue(c++).toString();
+    run.projectShort = s.columnValue(c++).toString();
+    run.jobNumber = s.columnValue(c++).toString();
+    run.tasks = s.columnValue(c++).toInt() != 0;
+    run.tasksBy = s.columnValue(c++).toInt();
+    run.materials = s.columnValue(c++).toInt() != 0;
+    run.materialsBy = s.columnValue(c++).toInt();
+    run.status = s.columnValue(c++).toString();
+    run.reason = s.columnValue(c++).toString();
+    run.stampedField = s.columnValue(c++).toString();
+    return run;
+}
+
+Statement detailsOf(Connection &db, const QString &columns, const QString &table, qint64 id)
+{
+    Statement statement =
+        db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE run_id = ? ORDER BY rowid").arg(columns, table));
+    statement.bindInteger(1, id);
+    return statement;
+}
+
+void readDetails(Connection &db, HistoryRun &run)
+{
+    Statement phases = detailsOf(db, QStringLiteral("phase_id, name, stamped"), QStringLiteral("run_phases"), run.id);
+    while (phases.step())
+        run.phases.append(
+            {phases.columnValue(0).toInt(), phases.columnValue(1).toString(), phases.columnValue(2).toInt() != 0});
+    Statement totals =
+        detailsOf(db, QStringLiteral("kind, rows, quantity, cost"), QStringLiteral("run_totals"), run.id);
+    while (totals.step())
+        run.totals.append({totals.columnValue(0).toString(), totals.columnValue(1).toInt(),
+                           totals.columnValue(2).toDouble(), totals.columnValue(3).toDouble()});
+    Statement files = detailsOf(db, QStringLiteral("path, size, sha256"), QStringLiteral("run_files"), run.id);
+    while (files.step())
+        run.files.append(
+            {files.columnValue(0).toString(), files.columnValue(1).toLongLong(), files.columnValue(2).toString()});
+    Statement rows = detailsOf(db, QStringLiteral("phase_id, phase_name, type, code, name, quantity, cost"),
+                               QStringLiteral("run_rows"), run.id);
+    while (rows.step())
+        run.rows.append({rows.columnValue(0).toInt(), rows.columnValue(1).toString(), rows.columnValue(2).toString(),
+                         rows.columnValue(3).toString(), rows.columnValue(4).toString(), rows.columnValue(5).toDouble(),
+                         rows.columnValue(6).toDouble()});
+}
+
+// The history to read, or null when there is none yet.
+std::unique_ptr<Connection> openForReading(const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return nullptr;
+    auto db = std::make_unique<Connection>(fileName);
+    db->setBusyTimeout(BusyTimeoutMs);
+    int version = 0;
+    try {
+        version = userVersion(*db);
+    } catch (const db::DbError &e) {
+        throw db::DbError(QStringLiteral("The export history %1 cannot be read: %2").arg(fileName, e.message()));
+    }
+    requireKnownVersion(version, fileName);
+    if (version == 0)
+        return nullptr;
+    return db;
+}
+
+HistoryFile fileRecord(const QString &path)
+{
+    HistoryFile record{path, QFileInfo(path).size(), QString()};
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
+        record.sha256 = QString::fromLatin1(hash.result().toHex());
+    return record;
+}
+
+QString canonicalFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    return info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+}
+
+QString userName() { return QuarvexRec.UserName.isEmpty() ? qEnvironmentVariable("USER") : QuarvexRec.UserName; }
+
+} // namespace
+
+HistoryRun startHistoryRun(const ExportRequest &request, const QVector<PhaseEntry> &phases)
+{
+    HistoryRun run;
+    run.program = QCoreApplication::applicationName();
+    run.started = QDateTime::currentDateTimeUtc();
+    run.user = userName();
+    run.host = QSysInfo::machineHostName();
+    run.version = QString::fromLatin1(version::kFileVersion);
+    run.dataFolder = QuarvexRec.DataPath;
+    run.projectFolder = canonicalFolder(request.projectPath);
+    run.projectTitle = request.projectName;
+    run.projectShort = request.projectShort;
+    run.jobNumber = request.jobNumber;
+    for (const QString &id : request.phaseIds) {
+        const auto found = std::find_if(phases.begin(), phases.end(),
+                                        [&](const PhaseEntry &phase) { return QString::number(phase.id) == id; });
+        run.phases.append({id.toInt(), found != phases.end() ? found->name : QString(), false});
+    }
+    run.tasks = request.tasks;
+    run.tasksBy = request.tasksBy;
+    run.materials = request.materials;
+    run.materialsBy = request.materialsBy;
+    return run;
+}
+
+QString historyStatusText(ExportStatus status)
+{
+    switch (status) {
+    case ExportStatus::Done: return QStringLiteral("done");
+    case ExportStatus::Cancelled: return QStringLiteral("cancelled");
+    case ExportStatus::Refused:
+    case ExportStatus::FilesWaiting: return QStringLiteral("refused");
+    case ExportStatus::NothingToExport: return QStringLiteral("nothing");
+    case ExportStatus::Failed: break;
+    }
+    return QStringLiteral("failed");
+}
+
+QVector<HistoryTotal> rowTotals(const QVector<ExportRow> &rows)
+{
+    QVector<HistoryTotal> totals;
+    for (const char *kind : {"A", "M"}) {
+        HistoryTotal total{QLatin1String(kind), 0, 0, 0};
+        for (const ExportRow &row : rows)
+            if (row.type == QLatin1String(kind)) {
+                ++total.rows;
+                total.quantity += row.quantity;
+                total.cost += row.cost;
+            }
+        if (total.rows > 0)
+            totals.append(total);
+    }
+    return totals;
+}
+
+void finishHistoryRun(HistoryRun &run, const ExportResult &result)
+{
+    run.ended = QDateTime::currentDateTimeUtc();
+    run.status = historyStatusText(result.status);
+    run.reason = result.reason.simplified();
+    if (result.status != ExportStatus::Done)
+        return;
+    run.rows = result.rows;
+    run.totals = rowTotals(result.rows);
+    for (const QString &path : {result.xlsPath, result.csvPath})
+        run.files.append(fileRecord(path));
+}
+
+void addStampsToHistoryRun(HistoryRun &run, const StampChoice &choice, const StampResult &stamps)
+{
+    run.ended = QDateTime::currentDateTimeUtc();
+    if (!choice.any())
+        return;
+    QStringList fields;
+    if (choice.milestone)
+        fields << milestoneColumnName(choice.mileIndex);
+    if (choice.reference)
+        fields << QStringLiteral("REFERENCE");
+    run.stampedField = fields.join(QLatin1Char('+'));
+    for (HistoryPhase &phase : run.phases)
+        phase.stamped = stamps.stamped.contains(QString::number(phase.id));
+}
+
+QString historyFilePath() { return QFileInfo(settingsFilePath()).absolutePath() + QStringLiteral("/history.db"); }
+
+ExportHistory::ExportHistory(QString fileName) : m_fileName(std::move(fileName)) {}
+
+int ExportHistory::schemaVersion() { return int(schemaUpgrades().size()); }
+
+QStringList ExportHistory::record(const HistoryRun &run)
+{
+    QStringList messages;
+    try {
+        std::unique_ptr<Connection> db;
+        try {
+            db = openHistory(m_fileName);
+        } catch (const db::sqlite::SqliteError &e) {
+            if (!e.unreadableFile())
+                throw;
+            const QString aside = setAside(m_fileName);
+            if (aside.isEmpty())
+                throw db::DbError(QStringLiteral("it cannot be read (%1) nor set aside").arg(e.message()));
+            messages << QStringLiteral("The export history %1 could not be read (%2); it was set aside as %3 and a "
+                                       "new history started.")
+                            .arg(m_fileName, e.message(), aside);
+            db = openHistory(m_fileName);
+        }
+        db::sqlite::Transaction transaction(*db);
+        insertDetails(*db, insertRun(*db, run), run);
+        transaction.commit();
+    } catch (const db::DbError &e) {
+        messages << QStringLiteral("The export run was not recorded in the export history %1: %2")
+                        .arg(m_fileName, e.message());
+    }
+    for (const QString &message : qAsConst(messages))
+        DebugLog(message);
+    return messages;
+}
+
+QVector<HistoryRun> ExportHistory::runs(const HistoryQuery &query) const
+{
+    const std::unique_ptr<Connection> db = openForReading(m_fileName);
+    if (!db)
+        return {};
+    Statement select = db->prepare(
+        QStringLiteral("SELECT %1 FROM runs WHERE started >= ? ORDER BY id DESC").arg(QLatin1String(RunColumns)));
+    select.bind(1, query.since.isValid() ? isoText(query.since) : QString());
+    QVector<HistoryRun> runs;
+    while ((query.limit <= 0 || runs.size() < query.limit) && select.step()) {
+        HistoryRun run = runFromRow(select);
+        if (query.projectTitle.isEmpty() || run.projectTitle.compare(query.projectTitle, Qt::CaseInsensitive) == 0)
+            runs.append(run);
+    }
+    for (HistoryRun &run : runs)
+        readDetails(*db, run);
+    return runs;
+}
+
+QHash<int, qint64> ExportHistory::lastDoneRunIds(const QString &projectFolder) const
+{
+    QHash<int, qint64> ids;
+    const std::unique_ptr<Connection> db = openForReading(m_fileName);
+    if (!db)
+        return ids;
+    Statement select = db->prepare(QStringLiteral("SELECT p.phase_id, MAX(r.id) FROM runs AS r JOIN run_phases AS p "
+                                                  "ON p.run_id = r.id WHERE r.status = 'done' AND r.project_folder = ? "
+                                                  "GROUP BY p.phase_id"));
+    select.bind(1, canonicalFolder(projectFolder));
+    while (select.step())
+        ids.insert(select.columnValue(0).toInt(), select.columnValue(1).toLongLong());
+    return ids;
+}
+
+HistoryRun ExportHistory::run(qint64 id) const
+{
+    const std::unique_ptr<Connection> db = openForReading(m_fileName);
+    if (!db)
+        return {};
+    Statement select = db->prepare(QStringLiteral("SELECT %1 FROM runs WHERE id = ?").arg(QLatin1String(RunColumns)));
+    select.bindInteger(1, id);
+    if (!select.step())
+        return {};
+    HistoryRun run = runFromRow(select);
+    readDetails(*db, run);
+    return run;
+}

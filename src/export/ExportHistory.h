@@ -1,0 +1,103 @@
+#pragma once
+
+// The export history: one record per export run, from either front-end, in the SQLite
+// database history.db beside the settings file. Parallel runs all record (WAL, a busy
+// timeout); the schema carries its version and is upgraded in place; a file that is not
+// a readable database is set aside under a dated name and a new one started.
+
+#include "export/ExportJob.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct HistoryPhase {
+    int id = 0;
+    QString name;
+    bool stamped = false;
+};
+
+struct HistoryFile {
+    QString path;
+    qint64 size = 0;
+    QString sha256; // lower-case hex
+};
+
+// The rows, quantity and cost of one kind of row ("A" tasks, "M" materials).
+struct HistoryTotal {
+    QString kind;
+    int rows = 0;
+    double quantity = 0;
+    double cost = 0;
+};
+
+struct HistoryRun {
+    qint64 id = 0; // given by the database
+    QString program;
+    QDateTime started; // UTC
+    QDateTime ended;
+    QString user;
+    QString host;
+    QString version;
+    QString dataFolder;
+    QString projectFolder;
+    QString projectTitle;
+    QString projectShort;
+    QString jobNumber;
+    QVector<HistoryPhase> phases;
+    bool tasks = true;
+    int tasksBy = 2;
+    bool materials = false;
+    int materialsBy = 2;
+    QString status; // "done", "failed", "cancelled", "refused", "nothing"
+    QString reason;
+    QVector<HistoryTotal> totals;
+    QVector<HistoryFile> files;
+    QString stampedField;    // "M1".."M8", "REFERENCE", both joined by "+", or empty
+    QVector<ExportRow> rows; // a done run's rows, in file order
+};
+
+// The run as it starts: now, who, where, what was asked.
+HistoryRun startHistoryRun(const ExportRequest &request, const QVector<PhaseEntry> &phases);
+// The run's end: status, reason, rows, totals and each file's size and checksum.
+void finishHistoryRun(HistoryRun &run, const ExportResult &result);
+// The phases stamped and the field they were stamped in.
+void addStampsToHistoryRun(HistoryRun &run, const StampChoice &choice, const StampResult &stamps);
+
+QString historyStatusText(ExportStatus status);
+// Totals by kind of a run's rows, tasks first.
+QVector<HistoryTotal> rowTotals(const QVector<ExportRow> &rows);
+
+// history.db in the folder of the settings file.
+QString historyFilePath();
+
+// Which runs to read: of a project title (case ignored; empty for all), started at or after
+// since (invalid for all), the newest limit of them (0 for all), newest first.
+struct HistoryQuery {
+    QString projectTitle;
+    QDateTime since;
+    int limit = 0;
+};
+
+class ExportHistory {
+public:
+    explicit ExportHistory(QString fileName);
+
+    // Adds the run with its phases, totals, files and rows in one transaction. The texts to
+    // show come back, each already in DEBUG.LOG: a file set aside, or why nothing was
+    // recorded. A run is never undone by them.
+    QStringList record(const HistoryRun &run);
+    // Throws db::DbError naming the file when it cannot be read; a missing file has no runs.
+    QVector<HistoryRun> runs(const HistoryQuery &query) const;
+    // For each phase of the project folder that a done run exported, the id of the last such run.
+    QHash<int, qint64> lastDoneRunIds(const QString &projectFolder) const;
+    // One run with its details; id 0 when there is none of that id.
+    HistoryRun run(qint64 id) const;
+
+    static int schemaVersion();
+
+private:
+    QString m_fileName;
+};

@@ -1,0 +1,64 @@
+#include "gui/ExportPreviewFrm.h"
+
+#include "export/ExportPreview.h"
+#include "gui/ValueGrid.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// The change of kind added or changed that names the row, if any.
+const RowChange *changeOf(const ExportRow &row, const ChangeReport &report)
+{
+    for (const PhaseChanges &phase : report.phases)
+        for (const RowChange &change : phase.changes)
+            if (change.kind != RowChange::Kind::Removed && change.after.phaseId == row.phaseId &&
+                change.after.type == row.type && change.after.code == row.code && change.after.name == row.name)
+                return &change;
+    return nullptr;
+}
+
+} // namespace
+
+TExportPreviewFrm::TExportPreviewFrm(QWidget *parent)
+    : QDialog(parent),
+      m_grid(
+          new TValueGrid({"Phase", "Phase name", "Type", "Code", "Name", "Quantity", "Cost", "Since the last export"})),
+      m_count(new QLabel)
+{
+    setObjectName(QStringLiteral("ExportPreviewFrm"));
+    setWindowTitle(QStringLiteral("Preview"));
+    resize(760, 480);
+    m_count->setObjectName(QStringLiteral("lblCount"));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_count);
+    layout->addWidget(buttons);
+}
+
+QColor TExportPreviewFrm::changedColor() { return QColor(255, 236, 160); }
+
+void TExportPreviewFrm::showPreview(const ExportResult &rows, const ChangeReport &changes)
+{
+    QVector<QVariantList> values;
+    QVector<QColor> colors;
+    for (const ExportRow &row : rows.rows) {
+        const RowChange *change = changeOf(row, changes);
+        QString since;
+        if (change && change->kind == RowChange::Kind::Changed)
+            since = QStringLiteral("changed from quantity %1, cost %2")
+                        .arg(change->before.quantity)
+                        .arg(change->before.cost);
+        else if (change)
+            since = rowChangeKindText(change->kind);
+        values.append({row.phaseId, row.phaseName, row.type, row.code, row.name, row.quantity, row.cost, since});
+        colors.append(change ? changedColor() : QColor());
+    }
+    m_grid->showRows(values, colors);
+    const bool ran = rows.status == ExportStatus::Done || rows.status == ExportStatus::NothingToExport;
+    m_count->setText(ran ? spreadsheetRowCountText(int(rows.rows.size())) : rows.reason);
+}

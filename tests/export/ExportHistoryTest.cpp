@@ -1,0 +1,323 @@
+#include "export/ExportHistory.h"
+#include "env/QuarvexRec.h"
+#include "export/ExportChanges.h"
+#include "export/ExportPreview.h"
+#include "fixtures/QuarvexFixture.h"
+#include "paradox/DbError.h"
+#include "paradox/ParadoxFile.h"
+#include "platform/Progress.h"
+#include "settings/Settings.h"
+#include "sql/Sqlite.h"
+#include "support/CancellingProgress.h"
+#include "support/ScriptedUi.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Runs one SQL statement on a database file; the first column of the first row, if any.
+QString sqliteValue(const QString &file, const QString &sql)
+{
+    db::sqlite::Connection db(file);
+    db::sqlite::Statement statement = db.prepare(sql);
+    return statement.step() ? statement.columnValue(0).toString() : QString();
+}
+
+class ExportHistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_fixture.standardProject();
+        m_fixture.write();
+        qputenv("TOCREWMINT_HOME", QFile::encodeName(m_home.path())); // DEBUG.LOG goes there
+        AppRec = TAppRec();
+        AppRec.ProgramFolder = m_home.path();
+        AppRec.myTemp = m_home.path() + "/tmp";
+        AppRec.Inbox = "~";
+        AppRec.JOBNUMBER = "J-1001";
+        AppRec.ExportList = QStringList{"3", "7"};
+        ResetQuarvexRec();
+        QuarvexRec.DataPath = m_fixture.dataPath();
+        QuarvexRec.UserName = "estimator";
+        QuarvexRec.ProjectPath = m_fixture.projectPath("HILL");
+        QuarvexRec.ProjectName = "Hill Street Offices";
+        QuarvexRec.ProjectShort = "HILL";
+        m_phases = {{"", 3, PhaseState::Ticked, QString::fromUtf8("Démolition"), "", 2},
+                    {"", 7, PhaseState::Ticked, "Framing", "", 2}};
+    }
+
+    void TearDown() override { qunsetenv("TOCREWMINT_HOME"); }
+
+    // Runs the export of the request and records it; the record's messages.
+    QStringList runAndRecord(const ExportRequest &request, Progress *writerProgress = nullptr)
+    {
+        HistoryRun run = startHistoryRun(request, m_phases);
+        finishHistoryRun(run, runExport(request, nullptr, writerProgress));
+        return ExportHistory(historyFilePath()).record(run);
+    }
+    QVector<HistoryRun> allRuns() const { return ExportHistory(historyFilePath()).runs({}); }
+
+    QTemporaryDir m_home;
+    QuarvexFixture m_fixture;
+    ScriptedUi m_ui;
+    QVector<PhaseEntry> m_phases;
+};
+
+TEST_F(ExportHistoryTest, TheHistoryLivesBesideTheSettingsFile)
+{
+    EXPECT_EQ(historyFilePath(), QFileInfo(settingsFilePath()).absolutePath() + "/history.db");
+    EXPECT_EQ(QFileInfo(historyFilePath()).absolutePath(), m_home.path());
+}
+
+TEST_F(ExportHistoryTest, EachOutcomeLeavesOneRecordWithItsStatusAndReason)
+{
+    QDir().mkpath(m_home.path() + "/blocked/HILL_J-1001.csv"); // a folder where the text file goes
+    struct Case {
+        const char *status;
+        QString job;
+        QString inbox;
+        bool cancel;
+        const char *reasonPart;
+    } cases[] = {
+        {"done", "J-1001", "~", false, ""},
+        {"failed", "J-1001", m_home.path() + "/blocked", false, "HILL_J-1001.csv"},
+        {"cancelled", "J-1001", "~", true, ""},
+        {"refused", "J/1", "~", false, "Job number \"J/1\""},
+    };
+    for (const Case &c : cases) {
+        ExportRequest request = exportRequestFromSettings();
+        request.jobNumber = c.job;
+        request.inbox = c.inbox;
+        request.replaceWaiting = true; // the runs share one job number
+        CancellingProgress cancelling;
+        EXPECT_TRUE(runAndRecord(request, c.cancel ? &cancelling : nullptr).isEmpty());
+        const QVector<HistoryRun> runs = allRuns();
+        ASSERT_FALSE(runs.isEmpty());
+        const HistoryRun &run = runs.first();
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_TRUE(run.reason.contains(QLatin1String(c.reasonPart))) << run.reason.toStdString();
+        EXPECT_EQ(run.reason.isEmpty(), run.status == "done") << c.status;
+        EXPECT_EQ(run.rows.isEmpty(), run.status != "done") << c.status;
+        EXPECT_EQ(run.files.isEmpty(), run.status != "done") << c.status;
+    }
+    EXPECT_EQ(allRuns().size(), 4);
+}
+
+TEST_F(ExportHistoryTest, ADoneRunKeepsWhoWhatRowsTotalsAndFiles)
+{
+    ExportRequest request = exportRequestFromSettings();
+    request.materials = true;
+    request.materialsBy = 1;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    ASSERT_TRUE(runAndRecord(request).isEmpty()) << m_ui.shown.join('\n').toStdString();
+
+    const QVector<HistoryRun> runs = allRuns();
+    ASSERT_EQ(runs.size(), 1);
+    const HistoryRun &run = runs.first();
+    EXPECT_GT(run.id, 0);
+    EXPECT_GE(run.started, before);
+    EXPECT_GE(run.ended, run.started);
+    EXPECT_EQ(run.started.timeSpec(), Qt::UTC);
+    EXPECT_EQ(run.user, "estimator");
+    EXPECT_FALSE(run.host.isEmpty());
+    EXPECT_FALSE(run.version.isEmpty());
+    EXPECT_EQ(run.dataFolder, m_fixture.dataPath());
+    EXPECT_EQ(run.projectTitle, "Hill Street Offices");
+    EXPECT_EQ(run.projectShort, "HILL");
+    EXPECT_EQ(run.jobNumber, "J-1001");
+    ASSERT_EQ(run.phases.size(), 2);
+    EXPECT_EQ(run.phases.at(0).id, 3);
+    EXPECT_EQ(run.phases.at(0).name, QString::fromUtf8("Démolition"));
+    EXPECT_EQ(run.phases.at(1).name, "Framing");
+    EXPECT_TRUE(run.tasks);
+    EXPECT_EQ(run.tasksBy, 2);
+    EXPECT_TRUE(run.materials);
+    EXPECT_EQ(run.materialsBy, 1);
+    EXPECT_EQ(run.status, "done");
+
+    // Rows as the CSV holds them: a row without a code takes its name.
+    ASSERT_EQ(run.rows.size(), 6);
+    EXPECT_EQ(run.rows.at(0),
+              (ExportRow{3, QString::fromUtf8("Démolition"), "A", "Remove partitions", "Remove partitions", 5, 275}));
+    EXPECT_EQ(run.rows.at(5), (ExportRow{7, "Framing", "M", "TIM", "Timber", 62, 666}));
+    ASSERT_EQ(run.totals.size(), 2);
+    EXPECT_EQ(run.totals.at(0).kind, "A");
+    EXPECT_EQ(run.totals.at(0).rows, 4);
+    EXPECT_DOUBLE_EQ(run.totals.at(0).quantity, 36.5);
+    EXPECT_DOUBLE_EQ(run.totals.at(0).cost, 2007.5);
+    EXPECT_EQ(run.totals.at(1).kind, "M");
+    EXPECT_EQ(run.totals.at(1).rows, 2);
+    EXPECT_DOUBLE_EQ(run.totals.at(1).cost, 794);
+
+    ASSERT_EQ(run.files.size(), 2);
+    const QString csv = m_home.path() + "/CrewmintInbox/HILL_J-1001.csv";
+    EXPECT_EQ(run.files.at(1).path, csv);
+    EXPECT_EQ(run.files.at(1).size, QFileInfo(csv).size());
+    EXPECT_EQ(run.files.at(1).sha256, QCryptographicHash::hash(fileBytes(csv), QCryptographicHash::Sha256).toHex());
+    EXPECT_TRUE(run.files.at(0).path.endsWith("HILL_J-1001.xls"));
+    EXPECT_EQ(run.files.at(0).sha256.size(), 64);
+    EXPECT_TRUE(run.stampedField.isEmpty());
+
+    EXPECT_EQ(sqliteValue(historyFilePath(), "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(sqliteValue(historyFilePath(), "PRAGMA user_version"), QString::number(ExportHistory::schemaVersion()));
+}
+
+TEST_F(ExportHistoryTest, StampsNameTheFieldAndThePhasesStamped)
+{
+    HistoryRun run = startHistoryRun(exportRequestFromSettings(), m_phases);
+    addStampsToHistoryRun(run, StampChoice{true, 2, true}, StampResult{{"7"}, {"3"}});
+    EXPECT_EQ(run.stampedField, "M3+REFERENCE");
+    EXPECT_FALSE(run.phases.at(0).stamped);
+    EXPECT_TRUE(run.phases.at(1).stamped);
+
+    HistoryRun unstamped = startHistoryRun(exportRequestFromSettings(), m_phases);
+    addStampsToHistoryRun(unstamped, StampChoice{}, StampResult{{"3", "7"}, {}});
+    EXPECT_TRUE(unstamped.stampedField.isEmpty());
+    EXPECT_FALSE(unstamped.phases.at(0).stamped);
+}
+
+TEST_F(ExportHistoryTest, AFileThatIsNotADatabaseIsSetAsideAndANewHistoryStarted)
+{
+    QFile bad(historyFilePath());
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    const QByteArray garbage = QByteArray("not a database at all, ").repeated(200);
+    bad.write(garbage);
+    bad.close();
+
+    const QStringList messages = runAndRecord(exportRequestFromSettings());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains("set aside as " + historyFilePath() + ".unreadable-"))
+        << messages.at(0).toStdString();
+    EXPECT_EQ(allRuns().size(), 1);
+    const QStringList aside = QDir(m_home.path()).entryList({"history.db.unreadable-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(fileBytes(m_home.path() + "/" + aside.at(0)), garbage);
+    EXPECT_TRUE(fileBytes(m_home.path() + "/DEBUG.LOG").contains("set aside")); // logged as well
+}
+
+TEST_F(ExportHistoryTest, AHistoryOfANewerSchemaIsLeftAloneAndTheRunNotRecorded)
+{
+    ASSERT_TRUE(runAndRecord(exportRequestFromSettings()).isEmpty());
+    sqliteValue(historyFilePath(), "PRAGMA user_version = 99");
+    const QByteArray before = fileBytes(historyFilePath());
+
+    const QStringList messages = runAndRecord(exportRequestFromSettings());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains("schema version 99")) << messages.at(0).toStdString();
+    EXPECT_EQ(fileBytes(historyFilePath()), before);
+    EXPECT_THROW(allRuns(), db::DbError);
+}
+
+TEST_F(ExportHistoryTest, QueriesFilterByTitleDateAndCount)
+{
+    const ExportRequest request = exportRequestFromSettings();
+    ExportHistory history(historyFilePath());
+    const QDateTime base(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
+    for (int i = 0; i < 4; ++i) {
+        HistoryRun run = startHistoryRun(request, m_phases);
+        run.started = base.addDays(i);
+        run.projectTitle = i == 2 ? "Other Works" : "Hill Street Offices";
+        run.status = "failed";
+        ASSERT_TRUE(history.record(run).isEmpty());
+    }
+    const auto days = [&](const HistoryQuery &query) {
+        QList<int> list;
+        for (const HistoryRun &run : history.runs(query))
+            list << run.started.date().day();
+        return list;
+    };
+    EXPECT_EQ(days({}), (QList<int>{4, 3, 2, 1}));
+    EXPECT_EQ(days({"hill street OFFICES", {}, 0}), (QList<int>{4, 2, 1}));
+    EXPECT_EQ(days({{}, base.addDays(2), 0}), (QList<int>{4, 3}));
+    EXPECT_EQ(days({"Hill Street Offices", {}, 2}), (QList<int>{4, 2}));
+}
+
+TEST_F(ExportHistoryTest, AMissingHistoryHasNoRunsAndIsNotCreatedByReading)
+{
+    EXPECT_TRUE(allRuns().isEmpty());
+    EXPECT_TRUE(ExportHistory(historyFilePath()).lastDoneRunIds(QuarvexRec.ProjectPath).isEmpty());
+    EXPECT_FALSE(QFile::exists(historyFilePath()));
+}
+
+TEST_F(ExportHistoryTest, ThePreviewGivesTheRealRunsBytesAndWritesNothingToTheInbox)
+{
+    const ExportPreview preview = previewExport(exportRequestFromSettings());
+    ASSERT_EQ(preview.result.status, ExportStatus::Done) << preview.result.reason.toStdString();
+    EXPECT_FALSE(QDir(m_home.path() + "/CrewmintInbox").exists());
+    EXPECT_EQ(QDir(AppRec.myTemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(preview.result.rows.size(), 4);
+
+    const ExportResult real = runExport(exportRequestFromSettings());
+    ASSERT_EQ(real.status, ExportStatus::Done);
+    EXPECT_EQ(preview.csv, fileBytes(real.csvPath));
+    EXPECT_EQ(preview.result.rows, real.rows);
+}
+
+TEST_F(ExportHistoryTest, RowsOnlyIgnoreTheSpreadsheetLimitAndWriteNoFile)
+{
+    m_fixture.wideProject(8, 2048);
+    m_fixture.write();
+    ExportRequest request = exportRequestFromSettings();
+    request.projectPath = m_fixture.projectPath("WIDE");
+    request.projectShort = "WIDE";
+    request.phaseIds = QStringList{"1", "2", "3", "4", "5", "6", "7", "8"};
+    EXPECT_EQ(runExport(request).status, ExportStatus::Refused);
+
+    const ExportResult rows = exportRows(request);
+    ASSERT_EQ(rows.status, ExportStatus::Done) << rows.reason.toStdString();
+    EXPECT_EQ(rows.rows.size(), 8 * 2048);
+    EXPECT_TRUE(rows.csvPath.isEmpty());
+    EXPECT_FALSE(QDir(m_home.path() + "/CrewmintInbox").exists());
+    EXPECT_EQ(spreadsheetRowCountText(8 * 2048), "16385 rows (title row included) of the 16384 an XLS file holds: "
+                                                 "too many");
+    EXPECT_EQ(spreadsheetRowCountText(4), "5 rows (title row included) of the 16384 an XLS file holds");
+}
+
+TEST(CompareRows, AddedRemovedAndChangedRowsByPhaseTypeCodeAndName)
+{
+    const ExportRow a{3, "Demo", "A", "SC", "Strip ceiling", 16, 880};
+    const ExportRow b{3, "Demo", "A", "RP", "Remove partitions", 5, 275};
+    const ExportRow c{7, "Framing", "M", "TIM", "Timber", 62, 666};
+    ExportRow aMore = a;
+    aMore.quantity = 20;
+    ExportRow cDearer = c;
+    cDearer.cost = 700;
+    ExportRow bAsMaterial = b;
+    bAsMaterial.type = "M";
+    ExportRow bRenamedPhase = b;
+    bRenamedPhase.phaseName = "Strip out";
+
+    EXPECT_TRUE(compareRows({a, b, c}, {a, b, c}).isEmpty());
+    EXPECT_TRUE(compareRows({a, b}, {b, a}).isEmpty());       // order is not a change
+    EXPECT_TRUE(compareRows({b}, {bRenamedPhase}).isEmpty()); // the phase is known by its id
+
+    const QVector<RowChange> changes = compareRows({a, b, c}, {aMore, cDearer, bAsMaterial});
+    ASSERT_EQ(changes.size(), 4);
+    EXPECT_EQ(changes.at(0).kind, RowChange::Kind::Removed);
+    EXPECT_EQ(changes.at(0).before, b);
+    EXPECT_EQ(changes.at(1).kind, RowChange::Kind::Changed);
+    EXPECT_EQ(changes.at(1).before, a);
+    EXPECT_EQ(changes.at(1).after, aMore);
+    EXPECT_EQ(changes.at(2).kind, RowChange::Kind::Changed);
+    EXPECT_EQ(changes.at(2).after.cost, 700);
+    EXPECT_EQ(changes.at(3).kind, RowChange::Kind::Added);
+    EXPECT_EQ(changes.at(3).after, bAsMaterial);
+
+    // Repeats of a row are summed before they are compared.
+    ExportRow half = a;
+    half.quantity = 8;
+    half.cost = 440;
+    EXPECT_TRUE(compareRows({a}, {half, half}).isEmpty());
+}
+
+} // namespace
