@@ -16,7 +16,7 @@ const char *const Usage = R"(usage: tocrewmint-cli [--data DIR] COMMAND ...
   projects                      catalogue: title, folder, last modified (tab-separated)
   phases TITLE                  id, name, description, line count, done (yes/no)
   export TITLE [options]        export phases into the inbox
-      --phase ID                a phase id to export (repeatable)
+      --phase ID                a phase id to export (repeatable; ids are signed)
       --pending                 every phase of the project not yet done
       --job TEXT                job number (default: the project's stored job number, else its short name)
       --inbox DIR               output folder (default: the Inbox setting)
@@ -87,7 +87,8 @@ ExportOptions exportOptions(const QCommandLineParser &parser, const QString &tit
         throw UsageError{QStringLiteral("export needs --phase ID or --pending")};
     for (const QString &id : options.phases) {
         bool ok = false;
-        if (id.toUInt(&ok) == 0 || !ok)
+        id.toInt(&ok);
+        if (!ok)
             throw UsageError{QStringLiteral("--phase takes a phase id, not \"%1\"").arg(id)};
     }
     if (parser.isSet("job"))
