@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -161,6 +162,8 @@ int runCommand(const QCommandLineParser &parser, QTextStream &out, QTextStream &
 
 int main(int argc, char *argv[])
 {
+    // A write past the file-size limit then fails with EFBIG and is reported as any failed write.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -66,6 +66,25 @@ TEST_F(CliFaultTest, AFullInboxFailsAndKeepsTheEarlierFilesAndTheSettings)
     EXPECT_EQ(fileBytes(iniPath()), ini);
 }
 
+// Under a file-size limit the first write past it fails with its reason, as on a full disk: the
+// run says so and exits 3, the scratch files are gone, nothing is recorded or stamped.
+TEST_F(CliFaultTest, AFileSizeLimitFailsTheRunWithItsReason)
+{
+    const QByteArray lineItems = fileBytes(lineItemPath());
+    setFileSizeLimit(3000); // the project's tables take 4096 bytes each, so the export's table cannot be written
+    const Result result = exportHill(inbox(), {"--phase", "7", "--job", "J-1", "--stamp-milestone", "2"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_TRUE(result.err.contains("File too large")) << result.err.toStdString();
+    EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    EXPECT_TRUE(QDir(inbox()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    for (QDirIterator it(home() + "/tmp", QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        EXPECT_FALSE(it.next().contains("/run-")) << it.filePath().toStdString();
+    EXPECT_EQ(setting("HILL", "MRU_PHASE"), "<none>");
+    EXPECT_EQ(fileBytes(lineItemPath()), lineItems);
+}
+
 // Program folder on a full disk: the settings file and the log keep their text, and the run says so.
 TEST_F(CliFaultTest, AFullProgramFolderKeepsTheSettingsAndTheLog)
 {
