@@ -45,8 +45,8 @@ bool tickPhases(const ExportOptions &options, QVector<PhaseEntry> &phases, QText
         if (options.pending && phase.state == PhaseState::White)
             phase.state = PhaseState::Ticked;
     for (const QString &id : options.phases) {
-        auto found = std::find_if(phases.begin(), phases.end(),
-                                  [&](const PhaseEntry &phase) { return QString::number(phase.id) == id; });
+        auto found =
+            std::find_if(phases.begin(), phases.end(), [&](const PhaseEntry &phase) { return phase.id == id.toInt(); });
         if (found == phases.end()) {
             err << "Phase " << id << " not found in project \"" << QuarvexRec.ProjectName
                 << "\" (only phases with line items can be exported)" << Qt::endl;

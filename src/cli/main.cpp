@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -18,7 +19,7 @@ const char *const Usage = R"(usage: tocrewmint-cli [--data DIR] COMMAND ...
   projects                      catalogue: title, folder, last modified (tab-separated)
   phases TITLE                  id, name, description, line count, done (yes/no)
   export TITLE [options]        export phases into the inbox
-      --phase ID                a phase id to export (repeatable)
+      --phase ID                a phase id to export (repeatable; ids are signed)
       --pending                 every phase of the project not yet done
       --job TEXT                job number (default: the project's stored job number, else its short name)
       --inbox DIR               output folder (default: the Inbox setting)
@@ -97,8 +98,8 @@ QVector<int> phaseIdsOf(const QCommandLineParser &parser)
     QVector<int> ids;
     for (const QString &id : parser.values("phase")) {
         bool ok = false;
-        const int value = int(id.toUInt(&ok));
-        if (!ok || value == 0)
+        const int value = id.toInt(&ok); // ids are signed: 0 and negative ids are phases too
+        if (!ok)
             throw UsageError{QStringLiteral("--phase takes a phase id, not \"%1\"").arg(id)};
         ids << value;
     }
@@ -226,6 +227,8 @@ int runCommand(const QCommandLineParser &parser, QTextStream &out, QTextStream &
 
 int main(int argc, char *argv[])
 {
+    // A write past the file-size limit then fails with EFBIG and is reported as any failed write.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -7,6 +7,7 @@
 #include "paradox/Restructure.h"
 #include "paradox/TableFiles.h"
 #include "platform/Folders.h"
+#include "platform/SafeFile.h"
 #include "platform/Ui.h"
 #include "sql/BatchMove.h"
 #include "sql/Query.h"
@@ -258,6 +259,9 @@ void TExportRun::prepareInbox()
     Inbox = inboxFolder(m_request);
     if (!FolderExists(Inbox) && !MakeFolder(Inbox))
         throw db::DbError(QStringLiteral("Cannot create the inbox folder %1").arg(Inbox));
+    // What writers of an export that was killed left behind.
+    for (const QString &name : removeAbandonedTemporaries(Inbox, {QStringLiteral(".xls"), QStringLiteral(".csv")}))
+        DebugLog(QStringLiteral("Removed the abandoned temporary file ") + name + QStringLiteral(" from the inbox"));
 }
 
 // The spreadsheet, then the text file. Both are put in place only when both

@@ -289,6 +289,8 @@ QVector<QVariant> resultRow(const Group &g, const Values &values, const QVariant
 
 } // namespace
 
+const QHash<QString, QVector<Table::Want>> &groupingTableColumns() { return tableColumns(); }
+
 ExportGrouping::ExportGrouping(QString projectPath) : m_projectPath(std::move(projectPath)) {}
 
 ExportGrouping::~ExportGrouping() = default;

@@ -14,6 +14,9 @@
 
 #include <memory>
 
+// The columns the direct grouping reads, by table file name.
+const QHash<QString, QVector<db::TableColumns::Want>> &groupingTableColumns();
+
 class ExportGrouping {
 public:
     explicit ExportGrouping(QString projectPath);

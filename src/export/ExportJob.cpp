@@ -49,7 +49,9 @@ StampResult stampExport(const ExportRequest &request, Progress &progress)
     db::Table lineItems;
     setUpLineItems(lineItems, request.projectPath);
     for (const QString &id : request.phaseIds) {
-        if (DoLogging(id.toUInt(), request.stamp, lineItems, progress))
+        bool isNumber = false;
+        const int phaseId = id.toInt(&isNumber); // Link_Phs, a signed long
+        if (isNumber && DoLogging(phaseId, request.stamp, lineItems, progress))
             result.stamped << id;
         else
             result.failed << id;

@@ -31,7 +31,7 @@ private:
 
 class LoggingRun {
 public:
-    LoggingRun(unsigned phaseId, const StampChoice &choice, Progress &progress)
+    LoggingRun(int phaseId, const StampChoice &choice, Progress &progress)
         : m_phaseId(phaseId), m_choice(choice), m_progress(progress)
     {
     }
@@ -42,7 +42,7 @@ public:
 private:
     void stampRows(db::Table &table);
 
-    unsigned m_phaseId;
+    int m_phaseId;
     const StampChoice &m_choice;
     Progress &m_progress;
     QString m_column = milestoneColumnName(m_choice.mileIndex);
@@ -109,12 +109,12 @@ void setUpLineItems(db::Table &table, const QString &projectPath)
     table.setFiltered(true);
 }
 
-bool DoLogging(unsigned phaseId, const StampChoice &choice, db::Table &lineItems, Progress &progress)
+bool DoLogging(int phaseId, const StampChoice &choice, db::Table &lineItems, Progress &progress)
 {
     return LoggingRun(phaseId, choice, progress).run(lineItems);
 }
 
-bool DoLogging(unsigned phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress)
+bool DoLogging(int phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress)
 {
     db::Table lineItems;
     setUpLineItems(lineItems, projectPath);

@@ -30,13 +30,13 @@ StampChoice stampChoiceFromSettings();
 // ("Logging item i\n"); its status() gets the closing lines. False when the
 // table could not be opened or a row could not be stamped (after the message)
 // or the milestone index is invalid.
-bool DoLogging(unsigned phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress);
+bool DoLogging(int phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress);
 
 // The line-item table of a project, set up for DoLogging and not yet open.
 void setUpLineItems(db::Table &table, const QString &projectPath);
 // The same on a line-item table kept for several phases: opened on first use, read once and
 // kept in step with the stamps; closed after a failure, so the next phase reads it again.
-bool DoLogging(unsigned phaseId, const StampChoice &choice, db::Table &lineItems, Progress &progress);
+bool DoLogging(int phaseId, const StampChoice &choice, db::Table &lineItems, Progress &progress);
 
 // "M" and the index plus one, cut to two characters: 0 gives "M1", 9 gives "M1".
 QString milestoneColumnName(int mileIndex);

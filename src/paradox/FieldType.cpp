@@ -36,4 +36,13 @@ QString fieldTypeName(FieldType type)
     return QStringLiteral("unknown");
 }
 
+QString fieldNameKey(const QString &name)
+{
+    QString key = name;
+    for (QChar &c : key)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return key;
+}
+
 } // namespace db

@@ -41,4 +41,8 @@ bool isNumeric(FieldType type);     // Short, Long, AutoInc, Number, Money, BCD
 bool isIntegerType(FieldType type); // Short, Long, AutoInc
 QString fieldTypeName(FieldType type);
 
+// A field name as SQL compares names: ASCII letters in lower case, every other character as
+// it is. Two fields of one table never share it.
+QString fieldNameKey(const QString &name);
+
 } // namespace db

@@ -178,12 +178,18 @@ void Reader::readFields(TableData &data, int recordSize)
         fail(QStringLiteral("record size %1 differs from the sum of the field sizes %2").arg(recordSize).arg(total));
     CodePageText text(data.codePage);
     int pos = infoStart + 2 * count + 4 + 4 * count + tableNameLength(m_version);
+    QSet<QString> names;
     for (FieldDef &field : data.fields) {
         const int end = pos < m_headerSize ? m_bytes.indexOf('\0', pos) : -1;
         if (end < 0 || end >= m_headerSize)
             fail(QStringLiteral("the field names run past the header"));
         field.name = text.decode(m_bytes.constData() + pos, end - pos);
         pos = end + 1;
+        // SQL could not tell two such fields apart, so no reader takes the table.
+        const QString key = fieldNameKey(field.name);
+        if (names.contains(key))
+            fail(QStringLiteral("field \"%1\" is named twice").arg(field.name));
+        names.insert(key);
     }
 }
 
@@ -276,7 +282,7 @@ void Writer::checkFields()
         fail(QStringLiteral("unsupported code page %1").arg(m_data.codePage));
     QSet<QString> names;
     for (const FieldDef &field : m_data.fields) {
-        const QString key = field.name.toLower();
+        const QString key = fieldNameKey(field.name);
         if (field.name.isEmpty() || names.contains(key))
             fail(QStringLiteral("field name \"%1\" is empty or repeated").arg(field.name));
         names.insert(key);

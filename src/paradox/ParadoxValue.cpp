@@ -225,9 +225,12 @@ RawValue rawValue(const FieldDef &field, const char *bytes)
         return raw;
     switch (field.type) {
     case FieldType::Alpha:
-        raw.kind = RawValue::Kind::Text;
-        raw.text = bytes;
-        raw.length = static_cast<int>(qstrnlen(bytes, size));
+        // The text ends at its first zero byte: one that starts with it is blank, so null.
+        if (bytes[0] != 0) {
+            raw.kind = RawValue::Kind::Text;
+            raw.text = bytes;
+            raw.length = static_cast<int>(qstrnlen(bytes, size));
+        }
         break;
     case FieldType::Short:
     case FieldType::Long:

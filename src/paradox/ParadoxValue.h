@@ -49,7 +49,8 @@ inline double readDouble(const char *bytes)
 
 // A stored value as it is, without a QVariant, for readers of many records: null (blank or
 // without readable value), an integer (short, long, autoincrement; logical as 0 or 1), a
-// double (number, money, BCD), or text as its code-page bytes up to the first zero byte.
+// double (number, money, BCD), or text as its code-page bytes up to the first zero byte
+// (never empty: a text that starts with a zero byte is null).
 // Dates, times and timestamps are Other: decodeValue gives them.
 struct RawValue {
     enum class Kind { Null, Integer, Real, Text, Other };

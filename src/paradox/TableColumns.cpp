@@ -26,18 +26,14 @@ bool accepts(Kind kind, FieldType type)
     return false;
 }
 
-// The field of the name, compared without case as SQL names are; -1 when the table has
-// none or more than one.
+// The field of the name, compared as SQL compares names; -1 when the table has none.
 int fieldNamed(const FieldList &fields, const char *name)
 {
-    int found = -1;
+    const QString key = fieldNameKey(QLatin1String(name));
     for (int f = 0; f < fields.size(); ++f)
-        if (fields[f].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
-            if (found >= 0)
-                return -1;
-            found = f;
-        }
-    return found;
+        if (fieldNameKey(fields[f].name) == key)
+            return f;
+    return -1;
 }
 
 // Keys and numbers straight from their bytes; texts and tags through rawValue.

@@ -38,8 +38,8 @@ public:
     };
 
     // The wanted columns of the table file at path, in the order asked for; null when a
-    // field is missing, named twice (without case) or of a type its kind does not take.
-    // Throws DbError when the file cannot be read.
+    // field is missing or of a type its kind does not take. Throws DbError when the file
+    // cannot be read, as for a table with two fields of one name.
     static std::shared_ptr<const TableColumns> read(const QString &path, const QVector<Want> &wants);
     // The same for the table of the name in folder; null also when there is none or it cannot
     // be read, for readers that leave such tables to a path that reports why.

@@ -1,12 +1,16 @@
 #include "platform/SafeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +75,9 @@ bool SafeFile::openTemporary()
                           .arg(target.fileName().left(32), QString::number(QRandomGenerator::global()->generate(), 36));
         m_fd = ::open(nativePath(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
+            // Held until the file is closed: it tells removeAbandonedTemporaries that it is in use. A
+            // file system without locks leaves it unlocked, and such files are never removed.
+            ::flock(m_fd, LOCK_EX | LOCK_NB);
             if (replacing) // the new file keeps the old one's permissions, and its owner where we may set it
                 keepOwnerAndMode(m_fd, old);
             return true;
@@ -201,6 +208,49 @@ bool SafeFile::fail(int error)
     if (m_error.isEmpty())
         m_error = QString::fromLocal8Bit(std::strerror(error));
     return false;
+}
+
+namespace {
+
+// The name SafeFile gives a temporary of a target whose name ends in one of the endings.
+bool isTemporaryName(const QString &name, const QStringList &targetEndings)
+{
+    static const QRegularExpression form(QStringLiteral("^\\.(.+)\\.[0-9a-z]{1,7}\\.tmp$"));
+    const QRegularExpressionMatch match = form.match(name);
+    if (!match.hasMatch())
+        return false;
+    const QString target = match.captured(1);
+    return target.size() <= 32 && std::any_of(targetEndings.begin(), targetEndings.end(),
+                                              [&](const QString &e) { return target.endsWith(e); });
+}
+
+// Removes the file when it is a regular file of ours that nobody holds locked, under the lock
+// and only while the name still leads to the file checked.
+bool removeWhenAbandoned(const QString &path)
+{
+    const QByteArray native = nativePath(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened = {}, named = {};
+    const bool removed = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(native.constData(), &named) == 0 &&
+                         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+                         ::unlink(native.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+} // namespace
+
+QStringList removeAbandonedTemporaries(const QString &folder, const QStringList &targetEndings)
+{
+    QStringList removed;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (isTemporaryName(name, targetEndings) && removeWhenAbandoned(dir.filePath(name)))
+            removed << name;
+    return removed;
 }
 
 bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString &error, SafeFile::Fallback fallback)

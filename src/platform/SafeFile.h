@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Writes a file so that it ends up either whole or as it was before. The bytes go
-// into a temporary file in the target's folder; commit() writes out what is still
+// into a temporary file in the target's folder (".<name>.<random>.tmp", locked for as
+// long as it is written); commit() writes out what is still
 // buffered, checks every write, forces the file to disk and only then renames it
 // over the target. A short write, a full disk or any other failure removes the
 // temporary file, leaves the old file untouched and makes errorString() give the
@@ -53,6 +55,12 @@ private:
     QByteArray m_buffer;
     QString m_error;
 };
+
+// Removes from folder the temporary files that a SafeFile killed while writing left behind:
+// files named as SafeFile names the temporaries of targets whose names end in one of
+// targetEndings, owned by this user, that no writer holds locked. Nothing else is touched;
+// a file that cannot be checked stays. Returns the names of the files removed.
+QStringList removeAbandonedTemporaries(const QString &folder, const QStringList &targetEndings);
 
 // One SafeFile run for bytes already at hand; on failure error gets the reason.
 bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString &error,

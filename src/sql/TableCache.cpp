@@ -92,10 +92,7 @@ void bindRaw(sqlite::Statement &insert, int index, const FieldDef &field, const 
     case RawValue::Kind::Integer: insert.bindInteger(index, raw.integer); break;
     case RawValue::Kind::Real: insert.bindReal(index, raw.real); break;
     case RawValue::Kind::Text: {
-        // A blank alpha value is null, as the table file stores it.
-        if (raw.length == 0)
-            insert.bindNull(index);
-        else if (std::all_of(raw.text, raw.text + raw.length, [](char c) { return uchar(c) < 0x80; }))
+        if (std::all_of(raw.text, raw.text + raw.length, [](char c) { return uchar(c) < 0x80; }))
             insert.bindText(index, raw.text, raw.length);
         else {
             const QByteArray utf8 = text.decode(raw.text, raw.length).toUtf8();

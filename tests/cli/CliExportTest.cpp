@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace {
 
 class CliExportTest : public CliFixture {
@@ -166,6 +168,39 @@ TEST_F(CliExportTest, AFailedStampExitsThreeWithTheExportDone)
     EXPECT_EQ(inboxFiles(), (QStringList{"HILL_S1.csv", "HILL_S1.xls"}));
     EXPECT_EQ(setting("HILL", "MRU_PHASE"), "7");
     EXPECT_EQ(db::readParadoxTable(lineItemPath()).records, withoutM2.records);
+}
+
+// Phase ids are signed: -1, 0 and the largest long are phases like any other, chosen,
+// exported, recorded and stamped as themselves.
+TEST_F(CliExportTest, NegativeZeroAndLargePhaseIdsStampExactlyTheExportedItems)
+{
+    const int largest = 2147483647;
+    m_fixture.phase(-1, "Minus", "").phase(0, "Zero", "").phase(largest, "Largest", "");
+    m_fixture.lineItem(11, -1, 1, 1000, 1).lineItem(12, 0, 1, 1000, 1).lineItem(13, largest, 1, 1000, 1);
+    m_fixture.lineItem(14, 0, 2, 1001, 2).lineItem(15, -1, 2, 1001, 2);
+    m_fixture.costLine(11, 11, 1000, "L", 1, 10).costLine(12, 12, 1000, "L", 2, 20);
+    m_fixture.costLine(13, 13, 1000, "L", 3, 30).costLine(14, 15, 1001, "L", 4, 40);
+    m_fixture.write();
+    const int m2 = 8;
+    const auto stampedPhases = [&] {
+        QList<int> phases;
+        for (const QVector<QVariant> &record : db::readParadoxTable(lineItemPath()).records)
+            if (record.at(m2).toInt() == 1)
+                phases << record.at(1).toInt();
+        std::sort(phases.begin(), phases.end());
+        return phases;
+    };
+
+    const Result chosen = exportHill({"--phase", "-1", "--phase", QString::number(largest), "--job", "N1", "--tasks-by",
+                                      "library", "--stamp-milestone", "2"});
+    ASSERT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
+    EXPECT_EQ(stampedPhases(), (QList<int>{-1, -1, largest}));
+    EXPECT_EQ(setting("HILL", "MRU_PHASE"), QStringLiteral("%1,-1").arg(largest)); // in the list's order, by name
+    EXPECT_EQ(codeQtyTypeCost(file("HILL_N1.csv")), (QStringList{"LAB 3 A 30", "LAB 5 A 50"}));
+
+    const Result pending = exportHill({"--pending", "--job", "N2", "--stamp-milestone", "2"});
+    ASSERT_EQ(pending.exitCode, 0) << pending.err.toStdString();
+    EXPECT_EQ(stampedPhases(), (QList<int>{-1, -1, 0, 0, 3, 3, 7, 7, largest}));
 }
 
 TEST_F(CliExportTest, MissingProjectOrPhaseExitsTwo)

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,51 @@ TEST_F(CliFaultTest, AFullInboxFailsAndKeepsTheEarlierFilesAndTheSettings)
               (QStringList{".filler", "HILL_J-1.csv", "HILL_J-1.xls"}));
     EXPECT_EQ(fileBytes(lineItemPath()), lineItems);
     EXPECT_EQ(fileBytes(iniPath()), ini);
+}
+
+// Under a file-size limit the first write past it fails with its reason, as on a full disk: the
+// run says so and exits 3, the scratch files are gone, nothing is recorded or stamped.
+TEST_F(CliFaultTest, AFileSizeLimitFailsTheRunWithItsReason)
+{
+    const QByteArray lineItems = fileBytes(lineItemPath());
+    setFileSizeLimit(3000); // the project's tables take 4096 bytes each, so the export's table cannot be written
+    const Result result = exportHill(inbox(), {"--phase", "7", "--job", "J-1", "--stamp-milestone", "2"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_TRUE(result.err.contains("File too large")) << result.err.toStdString();
+    EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    EXPECT_TRUE(QDir(inbox()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    for (QDirIterator it(home() + "/tmp", QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        EXPECT_FALSE(it.next().contains("/run-")) << it.filePath().toStdString();
+    EXPECT_EQ(setting("HILL", "MRU_PHASE"), "<none>");
+    EXPECT_EQ(fileBytes(lineItemPath()), lineItems);
+}
+
+// The temporary files of writers that were killed are removed from the inbox before an export
+// writes there; one that another run still writes (locked) and files of other names stay.
+TEST_F(CliFaultTest, AnExportRemovesWhatKilledWritersLeftInTheInbox)
+{
+    ASSERT_TRUE(QDir().mkpath(inbox()));
+    const QStringList abandoned = {".HILL_J-1.xls.k3j2a.tmp", ".HILL_OLD.csv.7.tmp"};
+    const QStringList kept = {".HILL_J-9.xls.q1.tmp", ".notes.txt.k1.tmp", "HILL_J-1.xls.k3j2a.tmp"};
+    for (const QString &name : abandoned + kept) {
+        QFile file(inbox() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFile inUse(inbox() + "/" + kept.at(0));
+    ASSERT_TRUE(inUse.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(inUse.handle(), LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_EQ(exportHill(inbox(), {"--phase", "3", "--job", "J-1"}).exitCode, 0);
+    QStringList expected = kept + QStringList{"HILL_J-1.csv", "HILL_J-1.xls"};
+    expected.sort();
+    QStringList left = QDir(inbox()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, expected);
+    const QString log = QString::fromUtf8(fileBytes(logPath()));
+    for (const QString &name : abandoned)
+        EXPECT_TRUE(log.contains("Removed the abandoned temporary file " + name)) << log.toStdString();
 }
 
 // Program folder on a full disk: the settings file and the log keep their text, and the run says so.

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 void CliFixture::SetUp()
@@ -31,6 +32,11 @@ std::unique_ptr<QProcess> CliFixture::start(const QStringList &args, User user) 
     process->setProcessEnvironment(env);
     const QString program = qEnvironmentVariable("TOCREWMINT_BUILD_DIR") + QStringLiteral("/src/cli/tocrewmint-cli");
     const QStringList arguments = QStringList{QStringLiteral("--data"), m_data} + args;
+    if (m_fileSizeLimit >= 0)
+        process->setChildProcessModifier([limit = rlim_t(m_fileSizeLimit)] {
+            const rlimit fileSize{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        });
     uid_t uid = 0;
     gid_t gid = 0;
     if (user == User::Ordinary && ::geteuid() == 0 && nobodyIds(uid, gid))

@@ -33,6 +33,8 @@ protected:
     // The folder TOCREWMINT_HOME names; a temporary folder unless set.
     QString programFolder() const { return m_programFolder.isEmpty() ? m_home.path() : m_programFolder; }
     void setProgramFolder(const QString &folder) { m_programFolder = folder; }
+    // Runs it with the largest file it may write limited to bytes (RLIMIT_FSIZE).
+    void setFileSizeLimit(qint64 bytes) { m_fileSizeLimit = bytes; }
     // The temporary folder that holds the program folder (unless set), the inbox and the scratch folder.
     QString home() const { return m_home.path(); }
     QString inbox() const { return m_home.path() + QStringLiteral("/inbox"); }
@@ -47,4 +49,5 @@ protected:
 private:
     QTemporaryDir m_home;
     QString m_programFolder;
+    qint64 m_fileSizeLimit = -1;
 };

@@ -1,16 +1,20 @@
 // The direct grouping against the grouping queries run through SQLite: the same fields,
 // rows, order and sums to the last bit, on the standard project and on generated projects
-// with duplicate and blank keys, blank values, non-ASCII names and sums whose result
-// depends on the order of their terms.
+// with duplicate and blank keys, blank values, texts that start with a zero byte, non-ASCII
+// names and sums whose result depends on the order of their terms; and tables with two
+// fields of one name, which both refuse.
 
 #include "export/ExportGrouping.h"
+#include "fixtures/HostileTables.h"
 #include "fixtures/QuarvexFixture.h"
 #include "fixtures/RoughProject.h"
+#include "paradox/DbError.h"
 #include "paradox/ParadoxFile.h"
 #include "paradox/TableFiles.h"
 #include "sql/Query.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -157,6 +161,39 @@ TEST(ExportGroupingTest, NaNAndInfinitiesAreTakenAsSQLiteTakesThem)
     }
     file.close();
     expectSameForEveryStatement(folder, {{}});
+}
+
+// Two fields of one name, as SQL compares names: every statement that reads the table is
+// refused by both paths, with the table and the field named; the others answer alike.
+TEST(ExportGroupingTest, ATableWithTwoFieldsOfOneNameIsRefusedByBothPaths)
+{
+    for (const char *table :
+         {"qvex_cst.db", "qvex_prd.db", "phase.db", "product.db", "material.db", "prod_cat.db", "prod_lib.db"})
+        for (quint32 seed : {1u, 2u, 3u}) {
+            QuarvexFixture f;
+            f.standardProject();
+            f.write();
+            const QString folder = f.projectPath(QStringLiteral("HILL"));
+            const QString path = db::findTableFile(folder, QLatin1String(table));
+            const RepeatedField repeated = repeatFieldName(path, seed);
+            SCOPED_TRACE(QStringLiteral("%1: %2 and %3").arg(table, repeated.field, repeated.twinField).toStdString());
+            int refused = 0;
+            for (GroupKind kind : {GroupKind::Tasks, GroupKind::Materials})
+                for (int level = 0; level <= 2; ++level) {
+                    const bool direct = bool(ExportGrouping(folder).rows(kind, level, {}));
+                    try {
+                        sqlRows(folder, kind, level, {});
+                        EXPECT_TRUE(direct) << "level " << level;
+                    } catch (const db::DbError &e) {
+                        ++refused;
+                        EXPECT_FALSE(direct) << "level " << level;
+                        EXPECT_TRUE(e.message().contains(QFileInfo(path).fileName()) &&
+                                    e.message().contains(repeated.field, Qt::CaseInsensitive))
+                            << e.message().toStdString();
+                    }
+                }
+            EXPECT_GT(refused, 0);
+        }
 }
 
 TEST(ExportGroupingTest, TablesItDoesNotKnowAreLeftToTheQueries)

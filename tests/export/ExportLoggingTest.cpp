@@ -1,6 +1,7 @@
 #include "export/ExportLogging.h"
 #include "env/QuarvexRec.h"
 #include "export/ExportJob.h"
+#include "fixtures/HostileTables.h"
 #include "fixtures/QuarvexFixture.h"
 #include "paradox/ParadoxFile.h"
 #include "platform/Progress.h"
@@ -36,10 +37,7 @@ protected:
     QuarvexFixture m_fixture;
     ScriptedUi m_ui;
     db::TableData m_before;
-    bool stamp(unsigned phase)
-    {
-        return DoLogging(phase, stampChoiceFromSettings(), QuarvexRec.ProjectPath, m_progress);
-    }
+    bool stamp(int phase) { return DoLogging(phase, stampChoiceFromSettings(), QuarvexRec.ProjectPath, m_progress); }
 
     // Keeps the status lines: each row's count, then the closing lines.
     class StatusProgress : public NullProgress {
@@ -91,7 +89,7 @@ TEST_F(ExportLoggingTest, NothingIsWrittenWhenOffRefusedOrWithoutRows)
     struct Case {
         bool milestone, reference;
         int index;
-        unsigned phase;
+        int phase;
         QStringList statuses;
     } cases[] = {
         {false, false, 0, 7, {}},
@@ -138,6 +136,25 @@ TEST_F(ExportLoggingTest, AFailingRowEndsThePhaseWithTheMessageAndLeavesTheTable
     EXPECT_EQ(fileBytes(), bytes);
 }
 
+// Two fields of one name (here a milestone twice): nothing is stamped, and the message names the
+// table and the field.
+TEST_F(ExportLoggingTest, ATableWithTwoFieldsOfOneNameIsNotStamped)
+{
+    QStringList names;
+    for (const db::FieldDef &field : m_before.fields)
+        names << field.name;
+    names[FirstMilestone + 2] = "m2";
+    renameFields(lineItemPath(), names);
+    const QByteArray bytes = fileBytes();
+    AppRec.INCMILELOG = true;
+    AppRec.MILEINDEX = 1;
+    EXPECT_FALSE(stamp(7));
+    ASSERT_EQ(m_ui.shown.size(), 1);
+    EXPECT_TRUE(m_ui.shown.at(0).contains(QuarvexFixture::lineItemFile) && m_ui.shown.at(0).contains("\"m2\""))
+        << m_ui.shown.at(0).toStdString();
+    EXPECT_EQ(fileBytes(), bytes);
+}
+
 // stampExport reads the table once for all phases; the file must come out as stamping the
 // phases one by one leaves it, also with a phase repeated and one without line items.
 TEST_F(ExportLoggingTest, StampingAllPhasesAtOnceLeavesTheBytesOfOneByOne)
@@ -153,7 +170,7 @@ TEST_F(ExportLoggingTest, StampingAllPhasesAtOnceLeavesTheBytesOfOneByOne)
     NullProgress quiet;
     EXPECT_TRUE(stampExport(request, quiet).ok());
     for (const QString &phase : request.phaseIds)
-        EXPECT_TRUE(DoLogging(phase.toUInt(), request.stamp, QuarvexRec.ProjectPath, quiet));
+        EXPECT_TRUE(DoLogging(phase.toInt(), request.stamp, QuarvexRec.ProjectPath, quiet));
     QFile together(twinItems);
     ASSERT_TRUE(together.open(QIODevice::ReadOnly));
     EXPECT_EQ(together.readAll(), fileBytes());

@@ -1,13 +1,15 @@
 // The phase check list's statement answered straight from the table files against the
-// statement run through SQLite: the same entries in the same order.
+// statement run through SQLite: the same entries in the same order, or the same refusal.
 
 #include "phases/PhaseChecklist.h"
+#include "fixtures/HostileTables.h"
 #include "fixtures/QuarvexFixture.h"
 #include "fixtures/RoughProject.h"
 #include "paradox/DbError.h"
 #include "paradox/TableFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +59,29 @@ TEST(PhaseChecklistTest, TablesItCannotReadAreLeftToTheQuery)
     } catch (const db::DbError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("Qvex_prd.db"))) << e.message().toStdString();
     }
+}
+
+// A table with two fields of one name is refused whether the fields are read or not.
+TEST(PhaseChecklistTest, ATableWithTwoFieldsOfOneNameIsRefusedNamingTableAndField)
+{
+    for (const QString &table : {QuarvexFixture::phaseFile, QuarvexFixture::lineItemFile})
+        for (quint32 seed : {1u, 2u, 3u, 4u}) {
+            QuarvexFixture f;
+            f.standardProject();
+            f.write();
+            const QString folder = f.projectPath(QStringLiteral("HILL"));
+            const RepeatedField repeated = repeatFieldName(folder + QLatin1Char('/') + table, seed);
+            SCOPED_TRACE(QStringLiteral("%1: %2 and %3").arg(table, repeated.field, repeated.twinField).toStdString());
+            QVector<PhaseEntry> entries;
+            EXPECT_FALSE(FillPhaseEntriesFromTables(folder, entries));
+            try {
+                FillPhaseEntries(folder, QStringLiteral("Link_Phs"), entries);
+                ADD_FAILURE() << "no error";
+            } catch (const db::DbError &e) {
+                EXPECT_TRUE(e.message().contains(table) && e.message().contains(repeated.field, Qt::CaseInsensitive))
+                    << e.message().toStdString();
+            }
+        }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -196,6 +197,49 @@ TEST_F(SafeFileTest, InPlaceOnAFullDiskKeepsTheOlderText)
     EXPECT_FALSE(written);
     EXPECT_EQ(reason, "No space left on device");
     EXPECT_EQ(bytesOf(target), "[OPTIONS]\nMILEINDEX=3\n");
+}
+
+// What a killed writer left is removed; a temporary still being written, files of other
+// names or kinds, links, folders and other users' files stay.
+TEST_F(SafeFileTest, OnlyAbandonedTemporariesOfTheGivenTargetsAreRemoved)
+{
+    SafeFile inUse(path("HILL_J2.xls"));
+    ASSERT_TRUE(inUse.open());
+    ASSERT_TRUE(inUse.write("being written"));
+    const QStringList abandoned = {".HILL_J1.xls.1z141z3.tmp", ".HILL_J1.csv.0.tmp", ".A_B.C.xls.k3.tmp"};
+    const QStringList others = {".HILL_J1.doc.k3.tmp",  ".HILL_J1.xls.tmp",       ".HILL_J1.xls.K3.tmp",
+                                ".HILL_J1.xls.k3.tmp~", "HILL_J1.xls.k3.tmp",     ".HILL_J1.xls.12345678.tmp",
+                                "HILL_J1.xls",          ".HILL_J1.xls.k3.tmp.bak"};
+    for (const QString &name : abandoned + others)
+        put(path(name), "x");
+    ASSERT_EQ(::symlink(QFile::encodeName(path("HILL_J1.xls")).constData(),
+                        QFile::encodeName(path(".link.xls.k4.tmp")).constData()),
+              0);
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(".folder.xls.k5.tmp"));
+    uid_t nobody = 0;
+    gid_t nogroup = 0;
+    const bool otherUser = ::geteuid() == 0 && nobodyIds(nobody, nogroup);
+    if (otherUser) {
+        put(path(".other.xls.k6.tmp"), "x");
+        ASSERT_EQ(::chown(QFile::encodeName(path(".other.xls.k6.tmp")).constData(), nobody, nogroup), 0);
+    }
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    QStringList removed = removeAbandonedTemporaries(m_dir.path(), {".xls", ".csv"});
+    removed.sort();
+    QStringList expected = abandoned;
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    QStringList left = before;
+    for (const QString &name : abandoned)
+        left.removeOne(name);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
+    EXPECT_EQ(left.filter(QRegularExpression("^\\.HILL_J2\\.xls\\.[0-9a-z]+\\.tmp$")).size(), 1)
+        << left.join(' ').toStdString();
+
+    // The writer in progress was not disturbed.
+    ASSERT_TRUE(inUse.commit()) << inUse.errorString().toStdString();
+    EXPECT_EQ(bytesOf(path("HILL_J2.xls")), "being written");
 }
 
 } // namespace
