@@ -424,7 +424,9 @@ ParadoxFile ParadoxFile::load(const QString &path)
 // Writes the updates of records that lie within one span of the file at a time.
 class ParadoxFile::Updater {
 public:
-    explicit Updater(ParadoxFile &table) : m_table(table), m_text(table.m_data.codePage), m_file(table.m_path)
+    explicit Updater(ParadoxFile &table)
+        : m_table(table), m_tableName(QFileInfo(table.m_path).fileName()), m_text(table.m_data.codePage),
+          m_file(table.m_path)
     {
         if (!m_file.open(QIODevice::ReadWrite))
             throw DbError(
@@ -452,6 +454,7 @@ private:
     void keep(const Pending &record);
 
     ParadoxFile &m_table;
+    QString m_tableName; // for the messages of values that do not fit
     CodePageText m_text;
     QFile m_file;
     QVector<Pending> m_pending;     // in the order first changed
@@ -485,11 +488,10 @@ void ParadoxFile::Updater::add(const RecordUpdate &update)
 {
     const TableData &data = m_table.m_data;
     QByteArray updated = pendingFor(update.row).updated;
-    const QString tableName = QFileInfo(m_table.m_path).fileName();
     try {
         for (auto it = update.changes.cbegin(); it != update.changes.cend(); ++it)
             encodeValue(data.fields.at(it.key()), it.value(), updated.data() + m_table.m_raw.fieldOffsets[it.key()],
-                        m_text, tableName);
+                        m_text, m_tableName);
     } catch (const DbError &) {
         flush();
         throw;
