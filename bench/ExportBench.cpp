@@ -1,11 +1,16 @@
-// The export, its preview and change report, stamping and a local SQL count on a large estimate (100,000 line items
-// with 400,000 cost lines), each set beside two yardsticks on the same tables: pxlib reading every record, and reading
-// the files' bytes. Prints one line per piece of work; never fails on a figure.
+// The export, its dry run and change report, the refusal of an activity grouping, stamping and a
+// local SQL count on generated
+// estimates: the scaled demo (few codes, few grouped rows) and one of realistic variety (2,000
+// products, 3,000 materials, 200 categories: about 8,000 rows grouped by library), at 100,000
+// line items and, with BENCH_MILLION=1 in the environment, at 1,000,000. Each piece of work is
+// set beside two yardsticks on the same tables: pxlib reading every record, and a cold `cat` of
+// the files run as a process. Prints one line per piece of work; never fails on a figure.
 
 #include "DemoData.h"
 
 #include "env/DebugLog.h"
 #include "export/ExportChanges.h"
+#include "export/ExportHistory.h"
 #include "export/ExportJob.h"
 #include "export/ExportPreview.h"
 #include "fixtures/Pxlib.h"
@@ -19,15 +24,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr int lineItems = 100000;
 constexpr int rounds = 3; // the best of these is reported
 
 // The command line's progress: quiet, with the status lines going to the log.
@@ -80,66 +88,232 @@ QStringList tablePaths(const QString &folder, const QStringList &names)
     return paths;
 }
 
+qint64 totalBytes(const QStringList &paths)
+{
+    qint64 total = 0;
+    for (const QString &path : paths)
+        total += QFileInfo(path).size();
+    return total;
+}
+
+// pxlib's read of every record of the files, once for each set of files: it takes seconds.
 double pxlibSeconds(const QStringList &paths)
 {
-    return best([&] {
-        for (const QString &path : paths) {
-            pxlib::Document doc(path);
-            for (int r = 0, n = doc.recordCount(); r < n; ++r)
-                doc.record(r);
-        }
-    });
+    static QHash<QString, double> measured;
+    const QString key = paths.join(QLatin1Char('|'));
+    if (!measured.contains(key))
+        measured.insert(key, seconds([&] {
+                            for (const QString &path : paths) {
+                                pxlib::Document doc(path);
+                                for (int r = 0, n = doc.recordCount(); r < n; ++r)
+                                    doc.record(r);
+                            }
+                        }));
+    return measured.value(key);
 }
 
-double bytesSeconds(const QStringList &paths, qint64 &total)
+// Asks the kernel to drop the files' cached pages, so that the next read comes from the disk.
+void dropCachedPages(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// `cat` of the files into /dev/null as a process of its own, from cold pages.
+double coldCatSeconds(const QStringList &paths)
 {
     return best([&] {
-        total = 0;
-        for (const QString &path : paths) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                total += file.readAll().size();
-        }
+        dropCachedPages(paths);
+        QProcess cat;
+        cat.setStandardOutputFile(QProcess::nullDevice());
+        cat.start(QStringLiteral("cat"), paths);
+        cat.waitForFinished(-1);
     });
 }
 
-// One line: the work's best time from cold (no tables loaded), both yardsticks, both ratios
-// and the peak of one run.
-void report(const char *what, const QStringList &tables, const QString &folder, const std::function<void()> &work)
+// What one piece of work gives: the rows it produced (grouped rows written or refused, line
+// items stamped, result rows).
+using Work = std::function<qint64()>;
+
+// One line: the work's best time from cold (no tables loaded), both yardsticks and both ratios,
+// the rows, the time per row and the peak of one run against the tables' bytes.
+void report(const char *what, const QStringList &tables, const QString &folder, const Work &work)
 {
     const QStringList paths = tablePaths(folder, tables);
-    qint64 bytes = 0;
     const double pxlib = pxlibSeconds(paths);
-    const double raw = bytesSeconds(paths, bytes);
+    const double cat = coldCatSeconds(paths);
+    const double tableMb = totalBytes(paths) / 1048576.0;
     double fastest = 1e9, peak = 0;
+    qint64 rows = 0;
     for (int i = 0; i < rounds; ++i) {
         db::Session::defaultSession().dropConnections();
         malloc_trim(0);
         resetPeak();
-        fastest = std::min(fastest, seconds(work));
+        fastest = std::min(fastest, seconds([&] { rows = work(); }));
         peak = std::max(peak, statusMb("VmHWM"));
     }
-    std::printf("%-34s %8.3f s | pxlib %7.3f s (%5.3f x) | bytes %6.3f s (%6.1f x) | peak %6.1f MB (tables %.1f MB)\n",
-                what, fastest, pxlib, fastest / pxlib, raw, fastest / raw, peak, bytes / 1048576.0);
+    std::printf("%-38s %7.3f s | pxlib %7.3f s %5.1fx | cat %6.3f s %5.1fx | %7lld rows %7.2f us/row | peak %6.1f MB "
+                "/ tables %6.1f MB = %4.1fx\n",
+                what, fastest, pxlib, pxlib / fastest, cat, fastest / cat, static_cast<long long>(rows),
+                rows > 0 ? fastest * 1e6 / double(rows) : 0.0, peak, tableMb, peak / tableMb);
     std::fflush(stdout);
 }
 
-// Writes the estimates and frees what building them took, so that the peaks are the work's
-// own: the scaled estimate, and one of as many line items with a product each, which grouped
-// by activity gives a row per line item, too many for a spreadsheet.
-QString writeEstimates(const QString &dataFolder, QString &wideFolder)
+qint64 csvDataRows(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().count("\r\n") - 1; // less the title row
+}
+
+// The number at the start of the refusal's reason: the spreadsheet rows it would need.
+qint64 refusedRows(const ExportResult &result)
+{
+    const QString reason = result.reason.section(QLatin1String("would need "), 1);
+    return reason.section(QLatin1Char(' '), 0, 0).toLongLong();
+}
+
+ExportRequest exportRequest(const QString &home, const QString &folder, const QString &name, const QString &shortName)
+{
+    ExportRequest request;
+    request.projectName = name;
+    request.projectPath = folder;
+    request.projectShort = shortName;
+    for (int phase = 1; phase <= scaledPhaseCount; ++phase)
+        request.phaseIds << QString::number(phase);
+    request.jobNumber = QStringLiteral("J-100");
+    request.inbox = home + QStringLiteral("/inbox");
+    request.programFolder = home;
+    request.scratchFolder = home + QStringLiteral("/tmp");
+    request.tasksBy = 0;
+    request.materialsBy = 0;
+    request.tasks = true;
+    request.materials = true;
+    request.replaceWaiting = true; // each piece of work runs more than once
+    return request;
+}
+
+const QStringList exportTables = {QStringLiteral("qvex_cst"), QStringLiteral("qvex_prd"), QStringLiteral("phase"),
+                                  QStringLiteral("product"),  QStringLiteral("prod_cat"), QStringLiteral("prod_lib"),
+                                  QStringLiteral("material")};
+
+// Every piece of work on one estimate; the label names the estimate in each line.
+// The refusal runs the activity grouping of refused, which must give too many rows.
+void benchEstimate(const QString &label, const ExportRequest &request, const ExportRequest &refused)
+{
+    const QString folder = request.projectPath;
+    const auto line = [&](const char *work) { return (label + QLatin1String(": ") + QLatin1String(work)).toUtf8(); };
+
+    report(line("export by library").constData(), exportTables, folder, [&] {
+        const ExportResult result = runExport(request);
+        if (result.status != ExportStatus::Done)
+            std::printf("the export failed: %s\n", qPrintable(result.reason));
+        return csvDataRows(result.csvPath);
+    });
+
+    report(line("dry run by library").constData(), exportTables, folder, [&] {
+        const ExportPreview preview = previewExport(request);
+        if (preview.csv.isEmpty())
+            std::printf("the preview failed: %s\n", qPrintable(preview.result.reason));
+        return qint64(preview.csv.count('\n') - 1);
+    });
+
+    // The change report against a history that holds one done export of every phase.
+    ExportHistory history(request.scratchFolder + QStringLiteral("/history.db"));
+    HistoryRun exported = startHistoryRun(request, {});
+    finishHistoryRun(exported, runExport(request));
+    history.record(exported);
+    report(line("changes since the export").constData(), exportTables, folder, [&] {
+        const ChangeReport changes = changesSinceExport(request, {}, history);
+        if (!changes.error.isEmpty())
+            std::printf("the change report failed: %s\n", qPrintable(changes.error));
+        return qint64(exported.rows.size());
+    });
+    QFile::remove(request.scratchFolder + QStringLiteral("/history.db"));
+
+    ExportRequest activity = refused;
+    activity.tasksBy = 2;
+    activity.materials = false;
+    report(line("refusing activity rows").constData(), exportTables, refused.projectPath, [&] {
+        const ExportResult result = runExport(activity);
+        if (result.status != ExportStatus::Refused)
+            std::printf("the export was not refused (%s grouped by activity)\n", qPrintable(label));
+        return refusedRows(result);
+    });
+
+    ExportRequest stamping = request;
+    stamping.stamp.milestone = true;
+    stamping.stamp.mileIndex = 1;
+    db::Query count; // the line items stamped, counted before the timing
+    count.setDatabaseName(folder);
+    count.setSql({QStringLiteral("SELECT COUNT(*) FROM qvex_prd")});
+    count.open();
+    const qint64 lineItems = count.value(0).toLongLong();
+    count.close();
+    report(line("stamping M2 of every item").constData(), {QStringLiteral("qvex_prd")}, folder, [&] {
+        LoggingProgress progress;
+        if (!stampExport(stamping, progress).ok())
+            std::printf("stamping failed\n");
+        return lineItems;
+    });
+
+    report(line("sql COUNT(*) of qvex_cst").constData(), {QStringLiteral("qvex_cst")}, folder, [&] {
+        db::Query query;
+        query.setDatabaseName(folder);
+        query.setSql({QStringLiteral("SELECT COUNT(*) FROM qvex_cst")});
+        query.open();
+        return qint64(query.recordCount());
+    });
+}
+
+// Writes one estimate into a data folder of its own and frees what building it took, so that
+// the peaks are the work's own.
+template <class Add> QString writeEstimate(const QString &dataFolder, const QString &shortName, Add add)
 {
     QString folder;
     {
         QuarvexFixture fixture(dataFolder);
-        addScaledProject(fixture, lineItems);
-        fixture.wideProject(scaledPhaseCount, lineItems / scaledPhaseCount);
+        add(fixture);
         fixture.write();
-        folder = fixture.projectPath(QStringLiteral("TOWER"));
-        wideFolder = fixture.projectPath(QStringLiteral("WIDE"));
+        folder = fixture.projectPath(shortName);
     }
     malloc_trim(0);
     return folder;
+}
+
+void benchAtSize(const QString &home, int lineItems)
+{
+    const QString size = lineItems >= 1000000 ? QStringLiteral("1M") : QStringLiteral("%1k").arg(lineItems / 1000);
+    const QString demoData = home + QStringLiteral("/demo-") + size;
+    // Its few products give few activity rows; the wide estimate beside it, a product per line
+    // item, gives the refusal.
+    const QString demo = writeEstimate(demoData, QStringLiteral("TOWER"), [&](QuarvexFixture &f) {
+        addScaledProject(f, lineItems);
+        f.wideProject(scaledPhaseCount, lineItems / scaledPhaseCount);
+    });
+    const QString wide = QFileInfo(demo).path() + QStringLiteral("/WIDE");
+    std::printf("\nDemo estimate, %d line items, %d cost lines, %d phases; resident before the work %.1f MB\n",
+                lineItems, 4 * lineItems, scaledPhaseCount, statusMb("VmRSS"));
+    benchEstimate(QStringLiteral("demo ") + size,
+                  exportRequest(home, demo, QStringLiteral("Harbour Tower"), QStringLiteral("TOWER")),
+                  exportRequest(home, wide, QStringLiteral("Wide Works"), QStringLiteral("WIDE")));
+    QDir(demoData).removeRecursively();
+
+    const QString variedData = home + QStringLiteral("/varied-") + size;
+    const QString varied =
+        writeEstimate(variedData, QStringLiteral("CIVIC"), [&](QuarvexFixture &f) { addVariedProject(f, lineItems); });
+    std::printf("\nVaried estimate, %d line items, 2,000 products, 3,000 materials, 200 categories; resident %.1f MB\n",
+                lineItems, statusMb("VmRSS"));
+    const ExportRequest civic = exportRequest(home, varied, QStringLiteral("Civic Precinct"), QStringLiteral("CIVIC"));
+    benchEstimate(QStringLiteral("varied ") + size, civic, civic);
+    QDir(variedData).removeRecursively();
 }
 
 } // namespace
@@ -149,75 +323,10 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("TOCREWMINT_HOME", QFile::encodeName(home.path()));
     QCoreApplication app(argc, argv);
-    QString wideFolder;
-    const QString folder = writeEstimates(home.path() + QStringLiteral("/data"), wideFolder);
-
-    ExportRequest request;
-    request.projectName = QStringLiteral("Harbour Tower");
-    request.projectPath = folder;
-    request.projectShort = QStringLiteral("TOWER");
-    for (int phase = 1; phase <= scaledPhaseCount; ++phase)
-        request.phaseIds << QString::number(phase);
-    request.jobNumber = QStringLiteral("J-100");
-    request.inbox = home.path() + QStringLiteral("/inbox");
-    request.programFolder = home.path();
-    request.scratchFolder = home.path() + QStringLiteral("/tmp");
-    request.tasksBy = 0;
-    request.materialsBy = 0;
-    request.tasks = true;
-    request.materials = true;
-    std::printf("Estimate of %d line items, %d cost lines, %d phases; resident before the work %.1f MB\n", lineItems,
-                4 * lineItems, int(request.phaseIds.size()), statusMb("VmRSS"));
-
-    const QStringList exportTables = {
-        QStringLiteral("qvex_cst"), QStringLiteral("qvex_prd"), QStringLiteral("phase"),   QStringLiteral("product"),
-        QStringLiteral("prod_cat"), QStringLiteral("prod_lib"), QStringLiteral("material")};
-    report("export, grouped by library", exportTables, folder, [&] {
-        if (runExport(request).status != ExportStatus::Done)
-            std::printf("the export failed\n");
-    });
-
-    report("dry run, grouped by library", exportTables, folder, [&] {
-        if (previewExport(request).csv.isEmpty())
-            std::printf("the preview failed\n");
-    });
-    // The change report against a history that holds one done export of every phase.
-    ExportHistory history(home.path() + QStringLiteral("/history.db"));
-    HistoryRun exported = startHistoryRun(request, {});
-    finishHistoryRun(exported, runExport(request));
-    history.record(exported);
-    report("changes since the export", exportTables, folder, [&] {
-        const ChangeReport changes = changesSinceExport(request, {}, history);
-        if (!changes.error.isEmpty() || changes.phases.size() != scaledPhaseCount)
-            std::printf("the change report failed\n");
-    });
-    ExportRequest stamping = request;
-    stamping.stamp.milestone = true;
-    stamping.stamp.mileIndex = 1;
-    report("stamping M2 of every line item", {QStringLiteral("qvex_prd")}, folder, [&] {
-        LoggingProgress progress;
-        if (!stampExport(stamping, progress).ok())
-            std::printf("stamping failed\n");
-    });
-
-    ExportRequest wide = request;
-    wide.projectName = QStringLiteral("Wide Works");
-    wide.projectPath = wideFolder;
-    wide.projectShort = QStringLiteral("WIDE");
-    wide.tasksBy = 2;
-    wide.materials = false;
-    report("refusing activity rows (100,000)", exportTables, wideFolder, [&] {
-        if (runExport(wide).status != ExportStatus::Refused)
-            std::printf("the export was not refused\n");
-    });
-
-    report("sql COUNT(*) of qvex_cst", {QStringLiteral("qvex_cst")}, folder, [&] {
-        db::Query query;
-        query.setDatabaseName(folder);
-        query.setSql({QStringLiteral("SELECT COUNT(*) FROM qvex_cst")});
-        query.open();
-        if (query.recordCount() != 1 || query.value(0).toInt() != 4 * lineItems)
-            std::printf("the count is wrong\n");
-    });
+    benchAtSize(home.path(), 100000);
+    if (qEnvironmentVariableIntValue("BENCH_MILLION") == 1)
+        benchAtSize(home.path(), 1000000);
+    else
+        std::printf("\n(the estimates of 1,000,000 line items run with BENCH_MILLION=1)\n");
     return 0;
 }

@@ -180,9 +180,8 @@ DemoProject addReservedLibrary(QuarvexFixture &f)
     return {"MASTERLIB", "Master Library", 0, 0, true};
 }
 
-} // namespace
-
-DemoProject addScaledProject(QuarvexFixture &f, int scale)
+// Twenty blocks of ten building stages, one a level: "Establishment 01" ... "Handover 20".
+QVector<Phase> levelPhases()
 {
     const Phase stages[] = {{0, "Establishment", "Site sheds, hoarding and cranes"},
                             {0, "Piling", "Bored piles and caps"},
@@ -194,22 +193,114 @@ DemoProject addScaledProject(QuarvexFixture &f, int scale)
                             {0, "Linings", "Partitions and ceilings"},
                             {0, "Fit-out", "Joinery, doors and finishes"},
                             {0, "Handover", "Cleaning, defects and commissioning"}};
-    // Twenty blocks of the ten stages, one a level: "Establishment 01" ... "Handover 20".
     QVector<Phase> phases;
     for (int id = 1; id <= scaledPhaseCount; ++id) {
         const Phase &stage = stages[(id - 1) % 10];
         phases.append(
             {id, QStringLiteral("%1 %2").arg(stage.name).arg((id - 1) / 10 + 1, 2, 10, QLatin1Char('0')), stage.desct});
     }
-    return addEstimate(f, {"Harbour Tower", "TOWER", stamp(2024, 6, 3, 7, 30), phases,
+    return phases;
+}
+
+// A fixed scramble of a number, so that the varied estimate picks its codes the same way each time.
+quint32 scrambled(quint32 x)
+{
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    return x ^ (x >> 16);
+}
+
+const char *const trades[] = {"Carpentry",   "Concrete",   "Steel",      "Masonry",    "Roofing",
+                              "Glazing",     "Electrical", "Plumbing",   "Mechanical", "Fire",
+                              "Painting",    "Tiling",     "Joinery",    "Flooring",   "Ceilings",
+                              "Landscaping", "Civil",      "Demolition", "Cladding",   "Waterproofing"};
+constexpr int varietyLibraries = int(std::size(trades)); // each for labour and for materials
+constexpr int categoriesPerLibrary = 5;
+constexpr int varietyProducts = 2000, varietyMaterials = 3000;
+constexpr int firstProduct = 10001, firstMaterial = 20001;
+
+// Labour libraries 1-20 and material libraries 21-40, five categories each, and the products
+// and materials spread over the categories, with descriptions of varied length.
+void addVarietyLibrary(QuarvexFixture &f)
+{
+    f.uom(1, "hr").uom(2, "ea").uom(3, "m2").uom(4, "m3").uom(5, "lm");
+    const int categories = varietyLibraries * categoriesPerLibrary;
+    for (int l = 0; l < varietyLibraries; ++l) {
+        const QString trade = QString::fromLatin1(trades[l]);
+        const QString code = trade.left(4).toUpper();
+        f.library(l + 1, trade + " labour", code + "-L", 1);
+        f.library(varietyLibraries + l + 1, trade + " supplies", code + "-M", 6);
+        for (int c = 1; c <= categoriesPerLibrary; ++c) {
+            const int labour = l * categoriesPerLibrary + c;
+            f.category(labour, l + 1, QString("%1 crew %2").arg(trade).arg(c), QString("%1L%2").arg(code).arg(c));
+            f.category(categories + labour, varietyLibraries + l + 1, QString("%1 stock %2").arg(trade).arg(c),
+                       QString("%1M%2").arg(code).arg(c));
+        }
+    }
+    const QString detail = QStringLiteral(", to drawings and specification, including all fixings and making good");
+    for (int p = 0; p < varietyProducts; ++p)
+        f.product(firstProduct + p, p % categories + 1, p % 5 + 1,
+                  QString("Task %1").arg(p + 1) + detail.left(int(scrambled(p) % detail.size())),
+                  QString("T%1").arg(p + 1, 4, 10, QLatin1Char('0')), p % 7 == 0 ? "L1" : "L0");
+    for (int m = 0; m < varietyMaterials; ++m)
+        f.material(
+            firstMaterial + m, categories + m % categories + 1, QString("SKU-%1").arg(m + 1, 5, 10, QLatin1Char('0')),
+            QString("Material %1").arg(m + 1) + detail.left(int(scrambled(m + varietyProducts) % detail.size())));
+}
+
+// Line item i of the varied estimate: a task and a supporting task, and two materials, each
+// picked at random from the whole library.
+void addVariedLineItem(QuarvexFixture &f, int i, int phase, int location)
+{
+    const quint32 pick = scrambled(quint32(i));
+    const int task = firstProduct + int(pick % varietyProducts);
+    const int support = firstProduct + int(scrambled(pick) % varietyProducts);
+    const int first = firstMaterial + int(scrambled(pick + 1) % varietyMaterials);
+    const int second = firstMaterial + int(scrambled(pick + 2) % varietyMaterials);
+    const double qty = (pick % 400 + 1) / 4.0;
+    const double hours = cents(qty * 0.1 * (1 + pick % 7));
+    const double supportHours = cents(hours * 0.3);
+    const int id = i + 1;
+    f.lineItem(id, phase, location, task, qty, hours, supportHours);
+    const int costId = 4 * i + 1;
+    f.costLine(costId, id, task, "L", hours, cents(hours * (60 + pick % 40)));
+    f.costLine(costId + 1, id, support, "L", supportHours, cents(supportHours * (55 + pick % 30)));
+    f.costLine(costId + 2, id, first, "C", cents(qty * 1.1), cents(qty * 1.1 * (1 + pick % 300)));
+    f.costLine(costId + 3, id, second, "C", cents(qty * 0.5 + 1), cents((qty * 0.5 + 1) * (2 + pick % 90)));
+}
+
+} // namespace
+
+DemoProject addScaledProject(QuarvexFixture &f, int scale)
+{
+    return addEstimate(f, {"Harbour Tower", "TOWER", stamp(2024, 6, 3, 7, 30), levelPhases(),
                            numbered("Level %1", std::max(1, scale / 20)), scale});
 }
 
-QVector<DemoProject> addDemoData(QuarvexFixture &f, int scale)
+DemoProject addVariedProject(QuarvexFixture &f, int lineItems)
+{
+    f.project("Civic Precinct", "CIVIC", stamp(2024, 8, 12, 14, 0));
+    const QVector<Phase> phases = levelPhases();
+    for (const Phase &p : phases)
+        f.phase(p.id, p.name, p.desct);
+    const int locations = std::max(1, lineItems / 20);
+    for (int l = 1; l <= locations; ++l)
+        f.location(l, QString("Zone %1").arg(l));
+    addVarietyLibrary(f);
+    for (int i = 0; i < lineItems; ++i)
+        addVariedLineItem(f, i, phases[int(qint64(i) * phases.size() / lineItems)].id, i % locations + 1);
+    return {"CIVIC", "Civic Precinct", lineItems, 4 * lineItems};
+}
+
+QVector<DemoProject> addDemoData(QuarvexFixture &f, int scale, int variety)
 {
     addUsers(f);
     QVector<DemoProject> projects = {addHill(f), addSchool(f), addReservedLibrary(f), addTownhouses(f)};
     if (scale > 0)
         projects << addScaledProject(f, scale);
+    if (variety > 0)
+        projects << addVariedProject(f, variety);
     return projects;
 }

@@ -1,4 +1,4 @@
-// make-demo-data DIR [--scale N]: writes the demo quarvex data folder into DIR, for make run,
+// make-demo-data DIR [--scale N] [--variety N]: writes the demo quarvex data folder into DIR, for make run,
 // the benchmarks and manual checks. Existing tables of the same names are replaced.
 
 #include "DemoData.h"
@@ -13,13 +13,16 @@ namespace {
 
 constexpr int maxScale = 1000000;
 
-const char usage[] = "usage: make-demo-data DIR [--scale N]\n"
+const char usage[] = "usage: make-demo-data DIR [--scale N] [--variety N]\n"
                      "  writes a quarvex data folder (System and Projects) into DIR;\n"
-                     "  --scale N adds the project TOWER with N line items and 4N cost lines (N from 1 to 1000000)\n";
+                     "  --scale N adds the project TOWER with N line items and 4N cost lines (N from 1 to 1000000)\n"
+                     "  --variety N adds the project CIVIC with N line items and 4N cost lines of realistic variety:\n"
+                     "              2,000 products and 3,000 materials in 200 categories (N from 1 to 1000000)\n";
 
 struct Arguments {
     QString folder;
     int scale = 0;
+    int variety = 0;
     bool help = false;
     QString error; // empty when the arguments are good
 };
@@ -38,11 +41,11 @@ Arguments parseArguments(const QStringList &args)
         const QString &arg = args[i];
         if (arg == "-h" || arg == "--help") {
             parsed.help = true;
-        } else if (arg == "--scale") {
+        } else if (arg == "--scale" || arg == "--variety") {
             const QString value = i + 1 < args.size() ? args[++i] : QString();
-            parsed.scale = parseScale(value);
-            if (parsed.scale == 0)
-                parsed.error = QString("--scale needs a whole number from 1 to %1").arg(maxScale) +
+            (arg == "--scale" ? parsed.scale : parsed.variety) = parseScale(value);
+            if (parseScale(value) == 0)
+                parsed.error = QString("%1 needs a whole number from 1 to %2").arg(arg).arg(maxScale) +
                                (value.isEmpty() ? QString() : QString(", not \"%1\"").arg(value));
         } else if (arg.startsWith('-')) {
             parsed.error = QString("unknown option \"%1\"").arg(arg);
@@ -86,7 +89,7 @@ int main(int argc, char *argv[])
     }
     try {
         QuarvexFixture fixture(parsed.folder);
-        const QVector<DemoProject> projects = addDemoData(fixture, parsed.scale);
+        const QVector<DemoProject> projects = addDemoData(fixture, parsed.scale, parsed.variety);
         fixture.write();
         printSummary(out, parsed.folder, projects);
     } catch (const db::DbError &e) {

@@ -4,7 +4,8 @@
 #include "export/ExportGrouping.h"
 #include "paradox/CodePage.h"
 #include "paradox/DbError.h"
-#include "paradox/Restructure.h"
+#include "paradox/ParadoxFile.h"
+#include "paradox/ParadoxValue.h"
 #include "paradox/TableFiles.h"
 #include "platform/Folders.h"
 #include "platform/SafeFile.h"
@@ -50,6 +51,14 @@ QString characterText(QChar c)
                        : QStringLiteral("code %1 (U+%2)")
                              .arg(c.unicode())
                              .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+
+// The value a field gives back once it holds it: cut to the field's size, in its code page.
+QVariant storedValue(const db::FieldDef &field, const QVariant &value, db::CodePageText &text)
+{
+    QByteArray bytes(db::fieldByteSize(field), '\0');
+    db::encodeValue(field, value, bytes.data(), text, TExportRun::tableName());
+    return db::decodeValue(field, bytes.constData(), text);
 }
 
 } // namespace
@@ -160,12 +169,14 @@ void TExportRun::removeExportTable()
 
 void TExportRun::GroupedList::close()
 {
+    directCount = -1;
     direct.reset();
     query.close();
 }
 
-// Takes the grouped rows of a list the run uses on the ticked phases; an error is kept
-// for the build to report.
+// Opens a list the run uses on the ticked phases: the direct grouping counts its groups and
+// makes them rows only when the list is built, so that a refused run builds none; the
+// statement's query is opened. An error is kept for the build to report.
 void TExportRun::openList(GroupedList &list, bool used, GroupKind kind, int level)
 {
     list.close();
@@ -176,8 +187,10 @@ void TExportRun::openList(GroupedList &list, bool used, GroupKind kind, int leve
         return;
     if (!m_grouping)
         m_grouping = std::make_unique<ExportGrouping>(m_request.projectPath);
-    list.direct = m_grouping->rows(kind, level, m_request.phaseIds);
-    if (list.direct)
+    list.kind = kind;
+    list.level = level;
+    list.directCount = m_grouping->rowCount(kind, level, m_request.phaseIds);
+    if (list.directCount >= 0)
         return;
     try {
         list.query.setDatabaseName(m_request.projectPath);
@@ -193,14 +206,17 @@ void TExportRun::openList(GroupedList &list, bool used, GroupKind kind, int leve
 void TExportRun::buildList(GroupedList &list, bool append)
 {
     db::BatchMove move(QStringLiteral("BatchMove"));
-    move.setDestination(scratchFolder(), tableName());
+    move.setDestination(&m_exportRows);
     move.setMode(append ? db::BatchMove::Mode::Append : db::BatchMove::Mode::Copy);
     try {
         if (!list.error.isEmpty())
             throw db::DbError(list.error);
+        if (list.directCount >= 0)
+            list.direct = m_grouping->rows(list.kind, list.level, m_request.phaseIds);
         if (list.named)
             move.setSource(&list.rows());
         move.execute();
+        m_exportRowsBuilt = true;
     } catch (const db::DbError &e) {
         abort(e.message());
     }
@@ -209,49 +225,40 @@ void TExportRun::buildList(GroupedList &list, bool append)
 
 void TExportRun::BuildTaskList() { buildList(m_tasks, false); }
 
-void TExportRun::BuildMaterialList() { buildList(m_materials, exportTableExists()); }
+void TExportRun::BuildMaterialList() { buildList(m_materials, m_exportRowsBuilt); }
 
-// Two passes, one per field: the job number and the job description become alpha 40.
-void TExportRun::restructureJobFields()
+// The job number and the job description become alpha 40 fields; every row gets both, and
+// the code name as its code where it has none. The table is written once, in that layout.
+void TExportRun::writeExportTable(const QString &jobNumber)
 {
-    TRestructure restruct;
-    restruct.setDatabaseName(scratchFolder());
-    restruct.setTableName(tableName());
-    restruct.setPackTable(true);
-    const QStringList names = {QStringLiteral("JOB"), QStringLiteral("JOB_DESC")};
-    for (int position = 1; position <= names.size(); ++position) {
-        restruct.Field().FieldType = pxAlpha;
-        restruct.Field().Name = names.at(position - 1);
-        restruct.Field().Length = JobFieldLength;
-        restruct.ModifyField(position, false);
-        restruct.DoRestructure();
-    }
-}
-
-// Every row gets the job number and description, and a code where it has none; the
-// changes are written together.
-void TExportRun::fillRows(const QString &jobNumber)
-{
-    db::Table table;
-    table.setDatabaseName(scratchFolder());
-    table.setTableName(tableName());
-    table.open();
-    const int count = table.recordCount();
+    db::TableData &data = m_exportRows;
+    const QStringList jobFields = {QStringLiteral("JOB"), QStringLiteral("JOB_DESC")};
+    for (int position = 0; position < jobFields.size() && position < data.fields.size(); ++position)
+        data.fields[position] = {jobFields.at(position), db::FieldType::Alpha, JobFieldLength};
+    const auto fieldNamed = [&](const QString &name) {
+        for (int f = 0; f < data.fields.size(); ++f)
+            if (data.fields.at(f).name.compare(name, Qt::CaseInsensitive) == 0)
+                return f;
+        throw db::DbError(QStringLiteral("Table %1 has no field %2").arg(tableName(), name));
+    };
+    const int code = fieldNamed(QStringLiteral("CODE"));
+    const int codeName = fieldNamed(QStringLiteral("codeName"));
+    const QVariant job = jobNumber.left(JobFieldLength), description = m_request.projectName.left(JobFieldLength);
+    db::CodePageText text(data.codePage);
+    const int count = int(data.records.size());
     if (m_runProgress)
         m_runProgress->begin(Caption, QString(), count);
-    const int code = table.fieldIndex(QStringLiteral("CODE"));
-    const int codeName = table.fieldIndex(QStringLiteral("codeName"));
-    QVector<db::Table::RowChange> changes;
-    changes.reserve(3 * count);
     for (int i = 1; i <= count; ++i) {
         if (m_runProgress)
             m_runProgress->step(i, QString());
-        changes.append({i - 1, QStringLiteral("JOB"), jobNumber.left(JobFieldLength)});
-        changes.append({i - 1, QStringLiteral("JOB_DESC"), m_request.projectName.left(JobFieldLength)});
-        if (table.valueAt(i - 1, code).toString().isEmpty())
-            changes.append({i - 1, QStringLiteral("CODE"), table.valueAt(i - 1, codeName).toString()});
+        QVector<QVariant> &row = data.records[i - 1];
+        row[0] = job;
+        row[1] = description;
+        if (storedValue(data.fields.at(code), row.at(code), text).toString().isEmpty())
+            row[code] = storedValue(data.fields.at(codeName), row.at(codeName), text).toString();
     }
-    table.postRows(changes);
+    db::writeParadoxTable(db::tableFilePath(scratchFolder(), tableName()), data);
+    data = {};
 }
 
 void TExportRun::prepareInbox()
@@ -401,7 +408,7 @@ void TExportRun::Run()
         openList(m_materials, m_request.materials, GroupKind::Materials, m_request.materialsBy);
         const bool limited = !m_request.rowsOnly; // rows that stay in memory need no spreadsheet
         if (limited && (!m_request.tasks || m_tasks.buildable()) && (!m_request.materials || m_materials.buildable()))
-            startProblem = spreadsheetRowProblem(m_tasks.rows().recordCount() + m_materials.rows().recordCount());
+            startProblem = spreadsheetRowProblem(m_tasks.count() + m_materials.count());
     }
     if (!startProblem.isEmpty()) {
         m_tasks.close();
@@ -411,18 +418,19 @@ void TExportRun::Run()
         Memo << QStringLiteral("** Export Aborted");
         return;
     }
+    m_exportRows = {};
+    m_exportRowsBuilt = false;
     if (m_request.tasks)
         BuildTaskList();
     if (m_request.materials)
         BuildMaterialList();
     m_grouping.reset(); // the decoded tables are not needed past the lists
-    if (!exportTableExists()) {
+    if (!m_exportRowsBuilt) {
         Memo << QStringLiteral("No export file found.");
         return;
     }
     try {
-        restructureJobFields();
-        fillRows(jobNumber);
+        writeExportTable(jobNumber);
         if (m_request.rowsOnly) {
             readRows();
             return;

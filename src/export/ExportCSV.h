@@ -9,6 +9,7 @@
 
 #include "export/ExportJob.h"
 #include "export/ExportQueries.h"
+#include "paradox/ParadoxFile.h"
 #include "sql/MemoryDataset.h"
 #include "sql/Query.h"
 
@@ -33,7 +34,8 @@ public:
     // What the last run did.
     ExportResult result() const;
 
-    // Copy the rows of the task and the material query, opened by the run, into tmpCrew.db.
+    // Copy the rows of the task and the material query, opened by the run, into the rows of
+    // tmpCrew.db, which is written once when both are in.
     void BuildTaskList();
     void BuildMaterialList();
     void removeExportTable();
@@ -58,11 +60,15 @@ private:
     // counted first: from the direct grouping where it knows the tables, else from the
     // grouping query.
     struct GroupedList {
+        GroupKind kind = GroupKind::Tasks;
+        int level = 0;
+        int directCount = -1; // the direct grouping's rows, counted before they are built; -1 without
         std::unique_ptr<db::MemoryDataset> direct;
         db::Query query;
         bool named = false; // the grouping level names a query
         QString error;      // why the query could not be opened
         bool buildable() const { return named && error.isEmpty(); }
+        int count() { return directCount >= 0 ? directCount : query.recordCount(); }
         db::Dataset &rows() { return direct ? static_cast<db::Dataset &>(*direct) : query; }
         void close();
     };
@@ -70,8 +76,7 @@ private:
     void buildList(GroupedList &list, bool append);
     void makeScratchFolder();
     bool exportTableExists() const;
-    void restructureJobFields();
-    void fillRows(const QString &jobNumber);
+    void writeExportTable(const QString &jobNumber);
     void prepareInbox();
     bool writeFiles(const QString &baseName);
     bool readBackCsv();
@@ -94,6 +99,8 @@ private:
     std::unique_ptr<ExportGrouping> m_grouping;
     GroupedList m_tasks;
     GroupedList m_materials;
+    db::TableData m_exportRows; // tmpCrew.db until it is written
+    bool m_exportRowsBuilt = false;
     std::unique_ptr<QTemporaryDir> m_scratch;
 };
 

@@ -287,6 +287,11 @@ QVector<QVariant> resultRow(const Group &g, const Values &values, const QVariant
             g.qty.value(), type,       g.cost.value(),        textValue(code.name),   int(phase.id)};
 }
 
+QString statementKey(GroupKind kind, int level, const QStringList &phaseIds)
+{
+    return QStringLiteral("%1/%2/%3").arg(int(kind)).arg(level).arg(phaseIds.join(QLatin1Char(',')));
+}
+
 } // namespace
 
 const QHash<QString, QVector<Table::Want>> &groupingTableColumns() { return tableColumns(); }
@@ -305,8 +310,21 @@ const db::TableColumns *ExportGrouping::table(const QString &name)
     return decoded.get();
 }
 
-std::unique_ptr<db::MemoryDataset> ExportGrouping::rows(GroupKind kind, int level, const QStringList &phaseIds)
+// The groups of one statement before they are sorted and made rows.
+struct ExportGrouping::Grouped {
+    Values values;
+    QVector<Group> groups;
+    db::FieldList fields;
+    int codePage = 0;
+    bool tasks = true;
+};
+
+// The groups of the statement, kept until rows() takes them; null where this path cannot answer.
+std::shared_ptr<ExportGrouping::Grouped> ExportGrouping::grouped(GroupKind kind, int level, const QStringList &phaseIds)
 {
+    const auto found = m_grouped.constFind(statementKey(kind, level, phaseIds));
+    if (found != m_grouped.constEnd())
+        return *found;
     QSet<qint64> wantedPhases;
     if (level < 0 || level > 2 || !phaseNumbers(phaseIds, wantedPhases))
         return nullptr;
@@ -319,16 +337,37 @@ std::unique_ptr<db::MemoryDataset> ExportGrouping::rows(GroupKind kind, int leve
                            level == 0 ? table(QStringLiteral("prod_lib.db")) : nullptr, level}};
     if (!sources.complete())
         return nullptr;
-    Values values;
-    const QVector<int> phaseOfRow = phasesOfRows(*sources.phases, wantedPhases, values.phases);
-    const ItemCodes codesOfItem = codesOfItems(sources.codes, values.codes);
-    QVector<Group> groups = groupCostLines(sources, tasks ? 'L' : 'C', phaseOfRow, codesOfItem);
+    auto result = std::make_shared<Grouped>();
+    const QVector<int> phaseOfRow = phasesOfRows(*sources.phases, wantedPhases, result->values.phases);
+    const ItemCodes codesOfItem = codesOfItems(sources.codes, result->values.codes);
+    result->groups = groupCostLines(sources, tasks ? 'L' : 'C', phaseOfRow, codesOfItem);
+    result->fields = resultFields(sources);
+    result->codePage = sources.costs->codePage;
+    result->tasks = tasks;
+    m_grouped.insert(statementKey(kind, level, phaseIds), result);
+    return result;
+}
+
+int ExportGrouping::rowCount(GroupKind kind, int level, const QStringList &phaseIds)
+{
+    const std::shared_ptr<Grouped> g = grouped(kind, level, phaseIds);
+    return g ? int(g->groups.size()) : -1;
+}
+
+std::unique_ptr<db::MemoryDataset> ExportGrouping::rows(GroupKind kind, int level, const QStringList &phaseIds)
+{
+    const std::shared_ptr<Grouped> g = grouped(kind, level, phaseIds);
+    if (!g)
+        return nullptr;
+    m_grouped.remove(statementKey(kind, level, phaseIds)); // the groups are made rows once
+    const Values &values = g->values;
+    QVector<Group> &groups = g->groups;
     std::stable_sort(groups.begin(), groups.end(),
                      [&](const Group &a, const Group &b) { return comesBefore(a, b, values.phases, values.codes); });
     QVector<QVector<QVariant>> rows;
     rows.reserve(groups.size());
-    const QVariant type = QString(QLatin1Char(tasks ? 'A' : 'M'));
-    for (const Group &g : qAsConst(groups))
-        rows.append(resultRow(g, values, type));
-    return std::make_unique<db::MemoryDataset>(resultFields(sources), std::move(rows), sources.costs->codePage);
+    const QVariant type = QString(QLatin1Char(g->tasks ? 'A' : 'M'));
+    for (const Group &group : qAsConst(groups))
+        rows.append(resultRow(group, values, type));
+    return std::make_unique<db::MemoryDataset>(g->fields, std::move(rows), g->codePage);
 }

@@ -29,11 +29,18 @@ public:
     // is not in the layout known here, or a phase id is not a plain number: the SQL path
     // then answers, or reports why it cannot.
     std::unique_ptr<db::MemoryDataset> rows(GroupKind kind, int level, const QStringList &phaseIds);
+    // How many rows rows() gives for the same statement, counted before any row is built; -1
+    // where rows() gives null. The groups are kept for rows().
+    int rowCount(GroupKind kind, int level, const QStringList &phaseIds);
 
 private:
+    struct Grouped;
+    std::shared_ptr<Grouped> grouped(GroupKind kind, int level, const QStringList &phaseIds);
     const db::TableColumns *table(const QString &name);
 
     QString m_projectPath;
     // Decoded once for the run, by file name; a null entry is a table this path cannot use.
     QHash<QString, std::shared_ptr<const db::TableColumns>> m_tables;
+    // Counted and not yet made rows, by statement and phases.
+    QHash<QString, std::shared_ptr<Grouped>> m_grouped;
 };

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QtEndian>
 
@@ -429,7 +430,9 @@ ParadoxFile ParadoxFile::load(const QString &path)
 // Writes the updates of records that lie within one span of the file at a time.
 class ParadoxFile::Updater {
 public:
-    explicit Updater(ParadoxFile &table) : m_table(table), m_text(table.m_data.codePage), m_file(table.m_path)
+    explicit Updater(ParadoxFile &table)
+        : m_table(table), m_tableName(QFileInfo(table.m_path).fileName()), m_text(table.m_data.codePage),
+          m_file(table.m_path)
     {
         if (!m_file.open(QIODevice::ReadWrite))
             throw DbError(
@@ -445,6 +448,7 @@ private:
         qint64 offset;
         QByteArray old; // the record as we last read or wrote it
         QByteArray updated;
+        QVector<int> fields; // the fields changed
     };
     static constexpr qint64 maxSpan = 32 * 1024; // the largest block
 
@@ -456,18 +460,20 @@ private:
     void keep(const Pending &record);
 
     ParadoxFile &m_table;
+    QString m_tableName; // for the messages of values that do not fit
     CodePageText m_text;
     QFile m_file;
-    QVector<Pending> m_pending; // in the order first changed
+    QVector<Pending> m_pending;     // in the order first changed
+    QHash<int, int> m_pendingOfRow; // positions in m_pending
     qint64 m_spanStart = 0;
     qint64 m_spanEnd = 0;
 };
 
 ParadoxFile::Updater::Pending &ParadoxFile::Updater::pendingFor(int row)
 {
-    for (Pending &record : m_pending)
-        if (record.row == row)
-            return record;
+    const auto found = m_pendingOfRow.constFind(row);
+    if (found != m_pendingOfRow.constEnd())
+        return m_pending[*found];
     const RawTable &raw = m_table.m_raw;
     const qint64 offset = raw.recordOffsets[row];
     const qint64 start = m_pending.isEmpty() ? offset : std::min(m_spanStart, offset);
@@ -479,7 +485,8 @@ ParadoxFile::Updater::Pending &ParadoxFile::Updater::pendingFor(int row)
     m_spanStart = start;
     m_spanEnd = end;
     const QByteArray old = raw.bytes.mid(offset, raw.recordSize);
-    m_pending.append({row, offset, old, old});
+    m_pendingOfRow.insert(row, int(m_pending.size()));
+    m_pending.append({row, offset, old, old, {}});
     return m_pending.last();
 }
 
@@ -487,16 +494,19 @@ void ParadoxFile::Updater::add(const RecordUpdate &update)
 {
     const TableData &data = m_table.m_data;
     QByteArray updated = pendingFor(update.row).updated;
-    const QString tableName = QFileInfo(m_table.m_path).fileName();
     try {
         for (auto it = update.changes.cbegin(); it != update.changes.cend(); ++it)
             encodeValue(data.fields.at(it.key()), it.value(), updated.data() + m_table.m_raw.fieldOffsets[it.key()],
-                        m_text, tableName);
+                        m_text, m_tableName);
     } catch (const DbError &) {
         flush();
         throw;
     }
-    pendingFor(update.row).updated = updated;
+    Pending &record = pendingFor(update.row);
+    record.updated = updated;
+    for (auto it = update.changes.cbegin(); it != update.changes.cend(); ++it)
+        if (!record.fields.contains(it.key()))
+            record.fields.append(it.key());
 }
 
 // The record is in the file now: the bytes and values in memory follow.
@@ -505,7 +515,7 @@ void ParadoxFile::Updater::keep(const Pending &record)
     RawTable &raw = m_table.m_raw;
     std::memcpy(raw.bytes.data() + record.offset, record.updated.constData(), raw.recordSize);
     QVector<QVariant> &values = m_table.m_data.records[record.row];
-    for (int f = 0; f < values.size(); ++f)
+    for (int f : record.fields)
         values[f] = decodeValue(m_table.m_data.fields[f], raw.field(record.row, f), m_text);
 }
 
@@ -516,6 +526,7 @@ void ParadoxFile::Updater::flush()
     if (m_pending.isEmpty())
         return;
     const QVector<Pending> pending = std::exchange(m_pending, {});
+    m_pendingOfRow.clear();
     if (!m_file.seek(m_spanStart))
         failWrite();
     QByteArray span = m_file.read(m_spanEnd - m_spanStart);

@@ -133,7 +133,7 @@ bool SafeFile::flush()
         return true;
     const bool written = writeOut(m_buffer.constData(), m_buffer.size());
     m_buffer.clear();
-    return written && (::fsync(m_fd) == 0 || fail(errno));
+    return written;
 }
 
 bool SafeFile::commit()
@@ -145,10 +145,13 @@ bool SafeFile::commit()
     return committed;
 }
 
+// The file is forced to disk once, here, before it replaces the target.
 bool SafeFile::commitTemporary()
 {
     if (!flush())
         return false;
+    if (::fsync(m_fd) != 0)
+        return fail(errno);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)

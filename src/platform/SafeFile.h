@@ -27,7 +27,8 @@ public:
 
     bool open();
     bool write(const QByteArray &bytes);
-    // Writes out the buffer and forces it to disk; does nothing while writing in place.
+    // Hands the buffer to the file without forcing it to disk (commit() does that once);
+    // does nothing while writing in place.
     bool flush();
     bool commit();
     // Removes the temporary file; the target stays as it was.

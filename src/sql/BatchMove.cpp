@@ -34,7 +34,7 @@ void BatchMove::setDestination(const QString &folder, const QString &table)
 
 int BatchMove::execute()
 {
-    if (!m_source || m_table.isEmpty())
+    if (!m_source || (m_table.isEmpty() && !m_rows))
         throw DbError(m_name + QStringLiteral(": Invalid batch move parameters"));
     return m_mode == Mode::Copy ? copy() : append();
 }
@@ -46,6 +46,10 @@ int BatchMove::copy()
     data.fields = m_source->fields();
     data.codePage = m_source->codePage();
     data.records = sourceRows(*m_source, int(data.fields.size()));
+    if (m_rows) {
+        *m_rows = std::move(data);
+        return int(m_rows->records.size());
+    }
     const QString path = tableFilePath(m_folder, m_table);
     const QString fresh = path + QStringLiteral(".new");
     writeParadoxTable(fresh, data);
@@ -59,6 +63,11 @@ int BatchMove::copy()
 
 int BatchMove::append()
 {
+    if (m_rows) {
+        const QVector<QVector<QVariant>> rows = sourceRows(*m_source, int(m_rows->fields.size()));
+        m_rows->records += rows;
+        return int(rows.size());
+    }
     const QString path = findTableFile(m_folder, m_table);
     if (path.isEmpty())
         throw DbError(QStringLiteral("%1: table %2 does not exist in %3").arg(m_name, m_table, m_folder));

@@ -147,7 +147,7 @@ void TFelvanToCellFile::BeginFile()
 void TFelvanToCellFile::EndRow()
 {
     if (++m_endedRows % FlushInterval == 0)
-        flushToDisk();
+        flushRows();
 }
 
 void TFelvanToCellFile::StartFile(const QString &name, int titleRows)
@@ -202,7 +202,7 @@ void TFelvanToCellFile::writeDataRow(int row)
     }
 }
 
-void TFelvanToCellFile::flushToDisk()
+void TFelvanToCellFile::flushRows()
 {
     if (!m_file->flush())
         throw WriterError(fileErrorText(QStringLiteral("write")));

@@ -68,9 +68,10 @@ private:
 // cancelled one keeps the rows written so far.
 class TFelvanToCellFile : public TFelvanBaseComponent {
 public:
-    // The ended-row counts at which the last run flushed its file to disk.
+    // The ended-row counts at which the last run handed its buffered bytes to the file; that bounds
+    // the buffer. The file is forced to disk once, when it is put in place.
     const QVector<int> &flushedRows() const { return m_flushedRows; }
-    // With a deferred commit a run that ends leaves its file complete and on disk but under the
+    // With a deferred commit a run that ends leaves its file complete but under the
     // temporary name until commitFile(), so that a caller writing several files can put them in
     // place only once all of them were written. A file never committed is removed.
     void setDeferredCommit(bool deferred) { m_deferredCommit = deferred; }
@@ -100,7 +101,7 @@ protected:
 private:
     void writeTitleRow();
     void writeDataRow(int row);
-    void flushToDisk();
+    void flushRows();
     void abandonFile();
     QString fileErrorText(const QString &action) const;
 

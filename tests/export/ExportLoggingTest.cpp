@@ -6,6 +6,7 @@
 #include "paradox/ParadoxFile.h"
 #include "platform/Progress.h"
 #include "settings/Settings.h"
+#include "sql/Table.h"
 #include "support/ScriptedUi.h"
 
 #include <QFile>
@@ -188,3 +189,43 @@ TEST(ExportLoggingNames, MilestoneColumnAndStamp)
 }
 
 } // namespace
+
+// Stamping writes the changed records of one read of the file; the table must come out as
+// editing and posting each stamped record one at a time leaves it.
+TEST_F(ExportLoggingTest, StampedTableEqualsPostingRecordByRecord)
+{
+    for (const int mileIndex : {0, 4, 7}) {
+        SCOPED_TRACE(mileIndex);
+        QuarvexFixture byRecord, stamped;
+        for (QuarvexFixture *f : {&byRecord, &stamped}) {
+            f->standardProject().lineItem(5, 7, 1, 1000, 1);
+            f->write();
+        }
+        db::Table table;
+        table.setDatabaseName(byRecord.projectPath("HILL"));
+        table.setTableName(QuarvexFixture::lineItemFile);
+        table.open();
+        const int phase = table.fieldIndex("Link_Phs");
+        for (table.first(); !table.eof(); table.next()) {
+            if (table.value(phase).toInt() != 7 && table.value(phase).toInt() != 3)
+                continue;
+            table.edit();
+            table.setValue(milestoneColumnName(mileIndex), 1);
+            table.post();
+        }
+        table.close();
+
+        ExportRequest request;
+        request.projectPath = stamped.projectPath("HILL");
+        request.phaseIds = QStringList{"7", "3"};
+        request.stamp = {true, mileIndex, false};
+        NullProgress quiet;
+        ASSERT_TRUE(stampExport(request, quiet).ok());
+        const auto bytesOf = [](const QuarvexFixture &f) {
+            QFile file(f.projectPath("HILL") + "/" + QuarvexFixture::lineItemFile);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        EXPECT_EQ(bytesOf(stamped), bytesOf(byRecord));
+        EXPECT_NE(bytesOf(stamped), fileBytes()); // the untouched project
+    }
+}

@@ -119,3 +119,39 @@ TEST_F(BatchMoveTest, FailuresNameTheCauseAndLeaveTheTable)
         EXPECT_EQ(result().records, unchanged);
     }
 }
+
+// Rows moved into memory by a copy and an append, written once, make the table that the same
+// copy and append make on disk, and the missing source is refused as on disk.
+TEST_F(BatchMoveTest, IntoMemoryWrittenOnceEqualsCopyAndAppendOnDisk)
+{
+    move.setMode(BatchMove::Mode::Copy);
+    move.execute();
+    Query roof;
+    roof.setDatabaseName(dir.path());
+    roof.setSql({"SELECT Name, Name, Cost FROM \"lines.db\" WHERE Link_Phs = 9"});
+    roof.open();
+    BatchMove append;
+    append.setSource(&roof);
+    append.setDestination(dir.path(), "tmpCrew.db");
+    EXPECT_EQ(append.execute(), 1);
+    const TableData onDisk = result();
+
+    TableData rows;
+    BatchMove copyToMemory, appendToMemory, withoutSource;
+    copyToMemory.setMode(BatchMove::Mode::Copy);
+    for (BatchMove *m : {&copyToMemory, &appendToMemory})
+        m->setDestination(&rows);
+    copyToMemory.setSource(&query);
+    appendToMemory.setSource(&roof);
+    EXPECT_EQ(copyToMemory.execute(), 2);
+    EXPECT_EQ(appendToMemory.execute(), 1);
+    writeParadoxTable(dir.filePath("once.db"), rows);
+    const TableData once = readParadoxTable(dir.filePath("once.db"));
+    EXPECT_EQ(once.fields, onDisk.fields);
+    EXPECT_EQ(once.records, onDisk.records);
+    EXPECT_EQ(once.records.value(2), (QVector<QVariant>{"R", "Roof", 3.0, QVariant()})); // cut to JOB's one letter
+
+    withoutSource.setDestination(&rows);
+    EXPECT_THROW(withoutSource.execute(), DbError);
+    EXPECT_EQ(rows.records.size(), 3);
+}

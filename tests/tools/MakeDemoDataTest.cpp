@@ -39,6 +39,25 @@ QStringList firstColumn(const QString &folder, const QString &sql)
 
 int count(const QString &folder, const QString &sql) { return firstColumn(folder, sql).value(0).toInt(); }
 
+// Every line item reaches its phase, location, product and unit, and every cost line its
+// line item and its product or material, so that nothing drops out of a join.
+void expectEveryRowJoins(const QString &folder)
+{
+    const int lineItems = count(folder, "SELECT COUNT(*) FROM Qvex_Prd");
+    const int costLines = count(folder, "SELECT COUNT(*) FROM Qvex_Cst");
+    EXPECT_GT(lineItems, 0);
+    EXPECT_EQ(count(folder, "SELECT COUNT(*) FROM Qvex_Prd d1, Phase d2, Location d3, Product d4, Uom d5 "
+                            "WHERE d1.Link_Phs = d2.Link_Phs AND d1.Link_loc = d3.Link_loc "
+                            "AND d1.Link_prod = d4.Link_prod AND d4.Link_Uom = d5.Link_UOM"),
+              lineItems);
+    EXPECT_EQ(count(folder, "SELECT COUNT(*) FROM Qvex_Cst C JOIN Qvex_Prd T ON T.Link_QuarvexPrd = "
+                            "C.Link_QuarvexPrd JOIN Product P ON P.Link_Prod = C.Link_Cost WHERE C.GrpType = 'L'") +
+                  count(folder, "SELECT COUNT(*) FROM Qvex_Cst C JOIN Qvex_Prd T ON T.Link_QuarvexPrd = "
+                                "C.Link_QuarvexPrd JOIN Material M ON M.Link_Mat = C.Link_Cost "
+                                "WHERE C.GrpType = 'C'"),
+              costLines);
+}
+
 const QString catalogue = QStringLiteral("Select * from Projname where not(Projname.reservedlibrary =1)");
 
 class MakeDemoData : public ::testing::Test {
@@ -121,8 +140,6 @@ TEST_F(MakeDemoData, HillKeepsItsRoughEdges)
         EXPECT_EQ(firstColumn(project("HILL"), c.sql).join('|').toStdString(), c.expected) << c.sql;
 }
 
-// Every line item reaches its phase, location, product and unit, and every cost line its
-// line item and its product or material, so that nothing drops out of a join.
 TEST_F(MakeDemoData, ScaledProjectHasTheSizeAskedAndEveryRowJoins)
 {
     for (int pass = 0; pass < 2; ++pass) { // a second run replaces the tables, it does not add to them
@@ -135,22 +152,38 @@ TEST_F(MakeDemoData, ScaledProjectHasTheSizeAskedAndEveryRowJoins)
 
     for (const char *shortName : {"HILL", "RIVERSIDE", "MAPLE", "TOWER"}) {
         SCOPED_TRACE(shortName);
-        const QString folder = project(shortName);
-        const int lineItems = count(folder, "SELECT COUNT(*) FROM Qvex_Prd");
-        const int costLines = count(folder, "SELECT COUNT(*) FROM Qvex_Cst");
-        EXPECT_GT(lineItems, 0);
-        EXPECT_EQ(count(folder, "SELECT COUNT(*) FROM Qvex_Prd d1, Phase d2, Location d3, Product d4, Uom d5 "
-                                "WHERE d1.Link_Phs = d2.Link_Phs AND d1.Link_loc = d3.Link_loc "
-                                "AND d1.Link_prod = d4.Link_prod AND d4.Link_Uom = d5.Link_UOM"),
-                  lineItems);
-        EXPECT_EQ(count(folder, "SELECT COUNT(*) FROM Qvex_Cst C JOIN Qvex_Prd T ON T.Link_QuarvexPrd = "
-                                "C.Link_QuarvexPrd JOIN Product P ON P.Link_Prod = C.Link_Cost WHERE C.GrpType = 'L'") +
-                      count(folder, "SELECT COUNT(*) FROM Qvex_Cst C JOIN Qvex_Prd T ON T.Link_QuarvexPrd = "
-                                    "C.Link_QuarvexPrd JOIN Material M ON M.Link_Mat = C.Link_Cost "
-                                    "WHERE C.GrpType = 'C'"),
-                  costLines);
+        expectEveryRowJoins(project(shortName));
     }
     const ToolRun smaller = makeDemoData({data});
     ASSERT_EQ(smaller.exitCode, 0);
     EXPECT_FALSE(firstColumn(systemFolder(), catalogue).contains(QStringLiteral("Harbour Tower")));
+}
+
+// The varied estimate has the library the option promises, uses it widely and joins throughout.
+TEST_F(MakeDemoData, VariedProjectHasItsVarietyAndEveryRowJoins)
+{
+    const ToolRun run = makeDemoData({data, "--variety", "3000"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(firstColumn(systemFolder(), catalogue).last().toStdString(), "Civic Precinct");
+    const QString folder = project("CIVIC");
+    const struct {
+        const char *sql;
+        int expected;
+    } cases[] = {
+        {"SELECT COUNT(*) FROM Qvex_Prd", 3000},
+        {"SELECT COUNT(*) FROM Qvex_Cst", 12000},
+        {"SELECT COUNT(*) FROM Product", 2000},
+        {"SELECT COUNT(*) FROM Material", 3000},
+        {"SELECT COUNT(*) FROM Prod_Cat", 200},
+        {"SELECT COUNT(*) FROM Prod_Lib", 40},
+        {"SELECT COUNT(*) FROM Phase", 200},
+        {"SELECT COUNT(DISTINCT Link_cat) FROM Product", 100},
+        {"SELECT COUNT(DISTINCT Link_cat) FROM Material", 100},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(count(folder, c.sql), c.expected) << c.sql;
+    // 6,000 picks of 2,000 products and of 3,000 materials reach most of each.
+    EXPECT_GT(count(folder, "SELECT COUNT(DISTINCT Link_Cost) FROM Qvex_Cst WHERE GrpType = 'L'"), 1800);
+    EXPECT_GT(count(folder, "SELECT COUNT(DISTINCT Link_Cost) FROM Qvex_Cst WHERE GrpType = 'C'"), 2500);
+    expectEveryRowJoins(folder);
 }
