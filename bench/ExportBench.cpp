@@ -159,7 +159,7 @@ int main(int argc, char **argv)
         request.phaseIds << QString::number(phase);
     request.jobNumber = QStringLiteral("J-100");
     request.inbox = home.path() + QStringLiteral("/inbox");
-    request.programFolder = home.path();
+    request.defaultInbox = home.path() + "/CrewmintInbox";
     request.scratchFolder = home.path() + QStringLiteral("/tmp");
     request.tasksBy = 0;
     request.materialsBy = 0;

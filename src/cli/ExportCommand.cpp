@@ -1,6 +1,7 @@
 #include "cli/ExportCommand.h"
 
 #include "cli/CliProject.h"
+#include "cli/CliUi.h"
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
 #include "export/ExportJob.h"
@@ -44,8 +45,10 @@ bool tickPhases(const ExportOptions &options, QVector<PhaseEntry> &phases, QText
         auto found = std::find_if(phases.begin(), phases.end(),
                                   [&](const PhaseEntry &phase) { return QString::number(phase.id) == id; });
         if (found == phases.end()) {
-            err << "Phase " << id << " not found in project \"" << QuarvexRec.ProjectName
-                << "\" (only phases with line items can be exported)" << Qt::endl;
+            cliFailure(err, ExitNotFound,
+                       QStringLiteral("Phase %1 not found in project \"%2\" (only phases with line items can be "
+                                      "exported)")
+                           .arg(id, QuarvexRec.ProjectName));
             return false;
         }
         found->state = PhaseState::Ticked;
@@ -72,29 +75,27 @@ int runExportCommand(const ExportOptions &options, QTextStream &out, QTextStream
     if (!tickPhases(options, phases, err))
         return ExitNotFound;
     const ExportRequest request = requestFor(options, RebuildExportList(phases));
-    if (!request.tasks && !request.materials) {
-        err << "Both Activities and Materials have been disabled" << Qt::endl;
-        return ExitFailed;
+    if (!request.tasks && !request.materials)
+        return cliFailure(err, ExitFailed, QStringLiteral("Both Activities and Materials have been disabled"));
+    if (request.phaseIds.isEmpty())
+        return cliFailure(
+            err, ExitOk,
+            QStringLiteral("No pending phases in project \"%1\"; nothing exported").arg(QuarvexRec.ProjectName));
+    ExportResult result;
+    {
+        const LoggedUi quiet; // the run's messages end in its result, printed once below
+        result = runExport(request);
     }
-    if (request.phaseIds.isEmpty()) {
-        err << "No pending phases in project \"" << QuarvexRec.ProjectName << "\"; nothing exported" << Qt::endl;
-        return ExitOk;
-    }
-    const ExportResult result = runExport(request);
-    if (result.status != ExportStatus::Done) {
-        err << failureText(result) << Qt::endl;
-        return ExitFailed;
-    }
+    if (result.status != ExportStatus::Done)
+        return cliFailure(err, ExitFailed, failureText(result));
+    // Recorded before anything is printed: a reader that goes away cannot leave the export unrecorded.
+    if (!recordExport(request, result, phases))
+        return ExitFailed; // the settings store has printed why
     out << result.xlsPath << '\n' << result.csvPath << '\n';
     out.flush();
-    if (!recordExport(request, result, phases)) {
-        err << "The exported phases could not be recorded in " << settingsFilePath() << Qt::endl;
-        return ExitFailed;
-    }
     CliProgress progress;
-    if (!stampExport(request, progress).ok()) {
-        err << "Stamping the exported line items failed for at least one phase" << Qt::endl;
-        return ExitFailed;
-    }
+    if (!stampExport(request, progress).ok())
+        return cliFailure(err, ExitFailed,
+                          QStringLiteral("stamping the exported line items failed for at least one phase"));
     return ExitOk;
 }

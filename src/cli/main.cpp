@@ -4,11 +4,14 @@
 #include "cli/ListCommands.h"
 #include "cli/SqlCommand.h"
 #include "env/DebugLog.h"
+#include "settings/VersionInfo.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QIODevice>
 
-#include <cstdio>
+#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -27,14 +30,36 @@ const char *const Usage = R"(usage: tocrewmint-cli [--data DIR] COMMAND ...
       --stamp-reference         stamp their reference field
   sql FOLDER STATEMENT [--filter EXPR]   one local SQL statement, rows as CSV with a title row
 global: --data DIR              the quarvex data folder, instead of the registry's
-exit status: 0 done, 1 usage, 2 project or phase not found, 3 failed
+        --help, --version
+exit status: 0 done, 1 usage, 2 project, phase or data folder not found, 3 failed,
+             4 refused: files of the same name still wait in the inbox
+See tocrewmint-cli(1).
 )";
 
 struct UsageError {
     QString text;
 };
 
-const QStringList exportOptionNames = {"phase",           "pending",        "job",      "inbox",     "tasks-by",
+struct CommandCall {
+    const QCommandLineParser &parser;
+    QStringList arguments; // after the command's name
+    QTextStream &out;
+    QTextStream &err;
+};
+
+// A subcommand: its name, its form for the usage message, how many arguments it
+// takes, the options of its own, whether it reads the quarvex data folder, and
+// what runs it.
+struct Command {
+    QString name;
+    QString form;
+    int argumentCount;
+    QStringList options;
+    bool readsData;
+    std::function<int(const CommandCall &)> run;
+};
+
+const QStringList ExportOptionNames = {"phase",           "pending",        "job",      "inbox",     "tasks-by",
                                        "materials-by",    "tasks",          "no-tasks", "materials", "no-materials",
                                        "stamp-milestone", "stamp-reference"};
 
@@ -55,7 +80,8 @@ void addOptions(QCommandLineParser &parser)
                        {"no-materials", "leave materials out"},
                        {"stamp-milestone", "milestone to stamp", "N"},
                        {"stamp-reference", "stamp the reference"},
-                       {{"h", "help"}, "usage"}});
+                       {{"h", "help"}, "usage"},
+                       {"version", "version"}});
 }
 
 int groupingLevel(const QCommandLineParser &parser, const QString &option, const QString &singleItemWord)
@@ -111,78 +137,116 @@ ExportOptions exportOptions(const QCommandLineParser &parser, const QString &tit
     return options;
 }
 
-void requireArguments(const QStringList &args, int count, const QString &form)
+const QVector<Command> &commands()
 {
-    if (args.size() != count)
-        throw UsageError{QStringLiteral("usage: tocrewmint-cli ") + form};
+    static const QVector<Command> list = {
+        {"projects", "projects", 0, {}, true, [](const CommandCall &c) { return runProjectsCommand(c.out, c.err); }},
+        {"phases",
+         "phases TITLE",
+         1,
+         {},
+         true,
+         [](const CommandCall &c) { return runPhasesCommand(c.arguments.at(0), c.out, c.err); }},
+        {"export", "export TITLE [options]", 1, ExportOptionNames, true,
+         [](const CommandCall &c) {
+             return runExportCommand(exportOptions(c.parser, c.arguments.at(0)), c.out, c.err);
+         }},
+        {"sql",
+         "sql FOLDER STATEMENT [--filter EXPR]",
+         2,
+         {"filter"},
+         false,
+         [](const CommandCall &c) {
+             return runSqlCommand(c.arguments.at(0), c.arguments.at(1), c.parser.value("filter"), c.out, c.err);
+         }},
+    };
+    return list;
 }
 
-void refuseOptionsOf(const QCommandLineParser &parser, const QString &command, const QStringList &names)
+const Command &commandNamed(const QString &name)
 {
-    for (const QString &name : names)
-        if (parser.isSet(name))
-            throw UsageError{QStringLiteral("%1 does not take --%2").arg(command, name)};
+    for (const Command &command : commands())
+        if (command.name == name)
+            return command;
+    throw UsageError{name.isEmpty() ? QStringLiteral("no command given")
+                                    : QStringLiteral("unknown command \"%1\"").arg(name)};
+}
+
+// Options of other commands are refused, so a misplaced one is never silently ignored.
+void checkCall(const QCommandLineParser &parser, const Command &command, const QStringList &arguments)
+{
+    if (arguments.size() != command.argumentCount)
+        throw UsageError{QStringLiteral("usage: tocrewmint-cli ") + command.form};
+    for (const Command &other : commands())
+        for (const QString &option : other.options)
+            if (parser.isSet(option) && !command.options.contains(option))
+                throw UsageError{QStringLiteral("%1 does not take --%2").arg(command.name, option)};
+    if (parser.isSet("data") && parser.value("data").isEmpty())
+        throw UsageError{QStringLiteral("--data needs a folder name")};
 }
 
 int runCommand(const QCommandLineParser &parser, QTextStream &out, QTextStream &err)
 {
-    const QStringList args = parser.positionalArguments();
-    const QString command = args.value(0);
-    if (command == QLatin1String("sql")) {
-        requireArguments(args, 3, QStringLiteral("sql FOLDER STATEMENT [--filter EXPR]"));
-        refuseOptionsOf(parser, command, exportOptionNames);
-        return runSqlCommand(args.at(1), args.at(2), parser.value("filter"), out, err);
-    }
-    refuseOptionsOf(parser, command, {QStringLiteral("filter")});
-    if (command != QLatin1String("export"))
-        refuseOptionsOf(parser, command, exportOptionNames);
-    if (command == QLatin1String("projects")) {
-        requireArguments(args, 1, QStringLiteral("projects"));
+    const QStringList positional = parser.positionalArguments();
+    const Command &command = commandNamed(positional.value(0));
+    const CommandCall call{parser, positional.mid(1), out, err};
+    checkCall(parser, command, call.arguments);
+    if (command.readsData) {
         startCliSettings(parser.value("data"));
-        return runProjectsCommand(out, err);
+        if (const int found = checkDataFolder(parser.isSet("data"), err); found != ExitOk)
+            return found;
     }
-    if (command == QLatin1String("phases")) {
-        requireArguments(args, 2, QStringLiteral("phases TITLE"));
-        startCliSettings(parser.value("data"));
-        return runPhasesCommand(args.at(1), out, err);
+    return command.run(call);
+}
+
+// Parses, answers --help and --version before any file is written, runs the command.
+int runProgram(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (!parser.parse(arguments)) {
+        err << cliMessageLine(parser.errorText()) << "\n" << Usage;
+        return ExitUsage;
     }
-    if (command == QLatin1String("export")) {
-        requireArguments(args, 2, QStringLiteral("export TITLE [options]"));
-        const ExportOptions options = exportOptions(parser, args.at(1));
-        startCliSettings(parser.value("data"));
-        return runExportCommand(options, out, err);
+    if (parser.isSet("help")) {
+        out << Usage;
+        return ExitOk;
     }
-    throw UsageError{command.isEmpty() ? QStringLiteral("no command given")
-                                       : QStringLiteral("unknown command \"%1\"").arg(command)};
+    if (parser.isSet("version")) {
+        out << "tocrewmint-cli " << TVersionInfo::value(QStringLiteral("FileVersion")) << '\n';
+        return ExitOk;
+    }
+    DebugLog(QStringLiteral(">>---tocrewmint-cli ") + arguments.mid(1).join(QLatin1Char(' ')));
+    int result = ExitUsage;
+    try {
+        result = runCommand(parser, out, err);
+    } catch (const UsageError &e) {
+        err << cliMessageLine(e.text) << "\n" << Usage;
+    }
+    DebugLog(QStringLiteral("----<<tocrewmint-cli exit %1").arg(result));
+    return result;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // A closed standard output is then an ordinary write error (EPIPE), reported below,
+    // instead of a signal that ends the run between two steps.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(TVersionInfo::value(QStringLiteral("FileVersion")));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    CliUi ui(err);
+    CliUi ui([&err](const QString &text) { err << cliMessageLine(text) << Qt::endl; });
     Ui::install(&ui);
-    QCommandLineParser parser;
-    addOptions(parser);
-    int result = ExitUsage;
-    if (!parser.parse(app.arguments())) {
-        err << parser.errorText() << "\n" << Usage;
-    } else if (parser.isSet("help")) {
-        out << Usage;
-        result = ExitOk;
-    } else {
-        DebugLog(QStringLiteral(">>---tocrewmint-cli ") + app.arguments().mid(1).join(QLatin1Char(' ')));
-        try {
-            result = runCommand(parser, out, err);
-        } catch (const UsageError &e) {
-            err << e.text << "\n" << Usage;
-        }
-        DebugLog(QStringLiteral("----<<tocrewmint-cli exit %1").arg(result));
-    }
+    int result = runProgram(app.arguments(), out, err);
     out.flush();
+    if (out.status() != QTextStream::Ok) {
+        err << cliMessageLine(QStringLiteral("cannot write to standard output: ") + out.device()->errorString())
+            << '\n';
+        result = result == ExitOk ? ExitFailed : result;
+    }
     err.flush();
     Ui::install(nullptr);
     return result;

@@ -67,8 +67,7 @@ QString spreadsheetRowProblem(int dataRows)
 
 QString inboxFolder(const ExportRequest &request)
 {
-    return request.inbox == QLatin1String("~") ? request.programFolder + QStringLiteral("/CrewmintInbox")
-                                               : request.inbox;
+    return request.inbox == QLatin1String("~") ? request.defaultInbox : request.inbox;
 }
 
 QString exportNameProblem(const QString &jobNumber, const QString &projectShort, const QString &inbox)

@@ -3,6 +3,7 @@
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
 #include "export/GroupPreview.h"
+#include "platform/AppLocations.h"
 #include "platform/Folders.h"
 #include "platform/Ui.h"
 #include "settings/Settings.h"
@@ -119,6 +120,9 @@ QWidget *TPreferencesFrm::buildExportTab()
     connect(sbInbox, &QToolButton::clicked, this, &TPreferencesFrm::sbInboxClick);
     edtExportHome = new QLineEdit;
     edtExportHome->setObjectName(QStringLiteral("edtExportHome"));
+    // Where the default inbox lies follows the rule of the settings' folders; the user should not have to guess.
+    edtExportHome->setToolTip(QStringLiteral("Default inbox: ") + defaultInboxFolder());
+    edtExportHome->setPlaceholderText(defaultInboxFolder());
     auto *folder = new QHBoxLayout;
     folder->addWidget(sbInbox);
     folder->addWidget(edtExportHome, 1);
