@@ -8,9 +8,8 @@
 // What the subcommands share: exit statuses, messages, the start-up of the
 // settings and the opening of a project by its title.
 
-// One status per cause, the same in every command. ExitRefused is kept for an
-// export that refuses files of the same name still waiting in the inbox.
-enum CliExit { ExitOk = 0, ExitUsage = 1, ExitNotFound = 2, ExitFailed = 3, ExitRefused = 4 };
+// One status per cause, the same in every command.
+enum CliExit { ExitOk = 0, ExitUsage = 1, ExitNotFound = 2, ExitFailed = 3, ExitFilesWaiting = 4 };
 
 // Prints text as one "tocrewmint-cli: " line on err and gives status.
 int cliFailure(QTextStream &err, int status, const QString &text);

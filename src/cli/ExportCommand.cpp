@@ -32,6 +32,7 @@ ExportRequest requestFor(const ExportOptions &options, const QStringList &phaseI
     request.materials = options.materials.value_or(request.materials);
     request.stamp = {options.stampMilestone.has_value(), options.stampMilestone.value_or(1) - 1,
                      options.stampReference};
+    request.replaceWaiting = options.replace;
     return request;
 }
 
@@ -86,6 +87,11 @@ int runExportCommand(const ExportOptions &options, QTextStream &out, QTextStream
         const LoggedUi quiet; // the run's messages end in its result, printed once below
         result = runExport(request);
     }
+    if (result.status == ExportStatus::FilesWaiting)
+        return cliFailure(err, ExitFilesWaiting,
+                          QStringLiteral("Export of \"%1\" refused: %2 Give --replace to replace them, or another "
+                                         "job number with --job.")
+                              .arg(QuarvexRec.ProjectName, result.reason));
     if (result.status != ExportStatus::Done)
         return cliFailure(err, ExitFailed, failureText(result));
     // Recorded before anything is printed: a reader that goes away cannot leave the export unrecorded.

@@ -18,6 +18,7 @@ struct ExportOptions {
     std::optional<bool> materials;
     std::optional<int> stampMilestone; // 1..8
     bool stampReference = false;
+    bool replace = false; // files of the same names still in the inbox may be replaced
 };
 
 // Exports the chosen phases as the window does, prints the two file paths,

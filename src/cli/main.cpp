@@ -28,11 +28,12 @@ const char *const Usage = R"(usage: tocrewmint-cli [--data DIR] COMMAND ...
       --tasks | --no-tasks      --materials | --no-materials   (defaults: the settings)
       --stamp-milestone N       stamp milestone field M<N> (1-8) of the exported line items
       --stamp-reference         stamp their reference field
+      --replace                 replace files of the same names still waiting in the inbox
   sql FOLDER STATEMENT [--filter EXPR]   one local SQL statement, rows as CSV with a title row
 global: --data DIR              the quarvex data folder, instead of the registry's
         --help, --version
 exit status: 0 done, 1 usage, 2 project, phase or data folder not found, 3 failed,
-             4 refused: files of the same name still wait in the inbox
+             4 refused: files of the same names still wait in the inbox (--replace overrides it)
 See tocrewmint-cli(1).
 )";
 
@@ -59,9 +60,9 @@ struct Command {
     std::function<int(const CommandCall &)> run;
 };
 
-const QStringList ExportOptionNames = {"phase",           "pending",        "job",      "inbox",     "tasks-by",
-                                       "materials-by",    "tasks",          "no-tasks", "materials", "no-materials",
-                                       "stamp-milestone", "stamp-reference"};
+const QStringList ExportOptionNames = {"phase",           "pending",         "job",      "inbox",     "tasks-by",
+                                       "materials-by",    "tasks",           "no-tasks", "materials", "no-materials",
+                                       "stamp-milestone", "stamp-reference", "replace"};
 
 void addOptions(QCommandLineParser &parser)
 {
@@ -80,6 +81,7 @@ void addOptions(QCommandLineParser &parser)
                        {"no-materials", "leave materials out"},
                        {"stamp-milestone", "milestone to stamp", "N"},
                        {"stamp-reference", "stamp the reference"},
+                       {"replace", "replace waiting files"},
                        {{"h", "help"}, "usage"},
                        {"version", "version"}});
 }
@@ -134,6 +136,7 @@ ExportOptions exportOptions(const QCommandLineParser &parser, const QString &tit
         options.stampMilestone = milestone;
     }
     options.stampReference = parser.isSet("stamp-reference");
+    options.replace = parser.isSet("replace");
     return options;
 }
 

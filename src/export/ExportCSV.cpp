@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -68,6 +69,26 @@ QString spreadsheetRowProblem(int dataRows)
 QString inboxFolder(const ExportRequest &request)
 {
     return request.inbox == QLatin1String("~") ? request.defaultInbox : request.inbox;
+}
+
+QStringList waitingExportFiles(const ExportRequest &request)
+{
+    if (!exportNameProblem(request.jobNumber, request.projectShort, inboxFolder(request)).isEmpty())
+        return {}; // names that cannot name a file are refused for that reason
+    const QString base =
+        inboxFolder(request) + QLatin1Char('/') + request.projectShort + QLatin1Char('_') + request.jobNumber;
+    QStringList waiting;
+    for (const QString &fileName : {base + QStringLiteral(".xls"), base + QStringLiteral(".csv")})
+        if (QFileInfo(fileName).isFile())
+            waiting << fileName;
+    return waiting;
+}
+
+QString waitingFilesProblem(const QStringList &files)
+{
+    return QStringLiteral("Files of the same name still wait in the inbox, not yet taken by Crewmint: %1. "
+                          "Replacing them would lose the phases they hold.")
+        .arg(files.join(QStringLiteral(", ")));
 }
 
 QString exportNameProblem(const QString &jobNumber, const QString &projectShort, const QString &inbox)
@@ -317,6 +338,18 @@ void TExportRun::addSummary()
          << QString() << QStringLiteral("** Export sent to:") << CsvFileName;
 }
 
+// An export never replaces files of its names that wait in the inbox unless asked to.
+bool TExportRun::refuseWaitingFiles()
+{
+    const QStringList waiting = m_request.replaceWaiting ? QStringList() : waitingExportFiles(m_request);
+    if (waiting.isEmpty())
+        return false;
+    m_filesWaiting = true;
+    abort(waitingFilesProblem(waiting));
+    Memo << QStringLiteral("** Export Aborted");
+    return true;
+}
+
 void TExportRun::abort(const QString &message)
 {
     Ui::current().inform(message);
@@ -334,6 +367,7 @@ void TExportRun::Run()
     CsvFileName.clear();
     Inbox.clear();
     m_cancelled = false;
+    m_filesWaiting = false;
     m_failure.clear();
     m_grouping.reset();
     Caption = QStringLiteral("Exporting - ") + m_request.projectName;
@@ -341,6 +375,8 @@ void TExportRun::Run()
         m_runProgress->begin(Caption, QString(), 0);
     const QString jobNumber = m_request.jobNumber;
     QString startProblem = exportNameProblem(jobNumber, m_request.projectShort, inboxFolder(m_request));
+    if (startProblem.isEmpty() && refuseWaitingFiles())
+        return;
     if (startProblem.isEmpty()) {
         try {
             makeScratchFolder();
@@ -395,6 +431,8 @@ ExportResult TExportRun::result() const
         result.status = ExportStatus::Done;
     else if (ExportOk)
         result.status = ExportStatus::NothingToExport;
+    else if (m_filesWaiting)
+        result.status = ExportStatus::FilesWaiting;
     else
         result.status = m_cancelled ? ExportStatus::Cancelled : ExportStatus::Failed;
     result.reason = result.status == ExportStatus::NothingToExport ? Memo.value(Memo.size() - 1) : m_failure;

@@ -76,6 +76,7 @@ private:
     bool writeFiles(const QString &baseName);
     bool readBackCsv();
     void addSummary();
+    bool refuseWaitingFiles();
     void abort(const QString &message);
     void removeWrittenFiles();
 
@@ -83,6 +84,7 @@ private:
     Progress *m_runProgress;
     Progress *m_writerProgress;
     bool m_cancelled = false;
+    bool m_filesWaiting = false;
     QString m_failure;
     int m_codePage = 1252;
     QStringList m_written;
@@ -99,6 +101,12 @@ QString spreadsheetRowProblem(int dataRows);
 // The inbox the request's export writes into: its inbox, "~" standing for the
 // CrewmintInbox folder in the program folder.
 QString inboxFolder(const ExportRequest &request);
+// The export files of the request's names that still wait in its inbox, not yet taken by
+// Crewmint: an export that replaced them would lose the rows they hold. None for names
+// that cannot name a file.
+QStringList waitingExportFiles(const ExportRequest &request);
+// Why an export is refused while the files wait, naming them.
+QString waitingFilesProblem(const QStringList &files);
 // Why a job number or a project short name cannot name the export files in
 // inbox; empty when they can.
 QString exportNameProblem(const QString &jobNumber, const QString &projectShort, const QString &inbox);

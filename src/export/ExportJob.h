@@ -26,12 +26,14 @@ struct ExportRequest {
     bool tasks = true;
     bool materials = false;
     StampChoice stamp;
+    bool replaceWaiting = false; // files of the same names still in the inbox may be replaced
 };
 
 // The request the settings store and the open project give.
 ExportRequest exportRequestFromSettings();
 
-enum class ExportStatus { Done, Failed, Cancelled, NothingToExport };
+// FilesWaiting: refused because files of the same names still wait in the inbox.
+enum class ExportStatus { Done, Failed, Cancelled, NothingToExport, FilesWaiting };
 
 struct ExportResult {
     ExportStatus status = ExportStatus::Failed;

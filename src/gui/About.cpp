@@ -1,9 +1,11 @@
 #include "gui/About.h"
 
+#include "gui/DialogFrame.h"
 #include "settings/AboutMemo.h"
 #include "settings/VersionInfo.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,9 +13,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+QString copyrightLine(const QString &notice)
+{
+    const QString word = QStringLiteral("Copyright");
+    return notice.startsWith(word, Qt::CaseInsensitive) ? notice : word + QStringLiteral(": ") + notice;
+}
+
 TAboutFrm::TAboutFrm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutFrm"));
+    useSystemMenuOnly(*this);
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(592, 426);
 
@@ -35,7 +44,9 @@ TAboutFrm::TAboutFrm(QWidget *parent) : QDialog(parent)
     Memo1->setReadOnly(true);
     Memo1->setMinimumSize(561, 265);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setTabStopDistance(Memo1->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 12);
+    // The summary's tabs line its values up in columns of eight characters of a fixed-pitch font.
+    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Memo1->setTabStopDistance(Memo1->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 8);
     QPalette info = Memo1->palette();
     info.setColor(QPalette::Base, info.color(QPalette::ToolTipBase));
     Memo1->setPalette(info);
@@ -69,7 +80,7 @@ void TAboutFrm::FormActivate()
     lblProductName->setText(TVersionInfo::value(QStringLiteral("ProductName")));
     lblVersion->setText(QStringLiteral("File version: ") + TVersionInfo::value(QStringLiteral("FileVersion")));
     lblCompiled->setText(QStringLiteral("Compiled: ") + TVersionInfo::programFileDateText());
-    lblCopyright->setText(QStringLiteral("Copyright: ") + TVersionInfo::value(QStringLiteral("LegalCopyright")));
+    lblCopyright->setText(copyrightLine(TVersionInfo::value(QStringLiteral("LegalCopyright"))));
     lblComments->setText(QStringLiteral("Comments: ") + TVersionInfo::value(QStringLiteral("Comments")));
     ProgramIcon->setPixmap(QApplication::windowIcon().pixmap(33, 33));
     Memo1->setPlainText(aboutMemoLines().join(QLatin1Char('\n')));

@@ -6,6 +6,9 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
+// The about box's copyright line: the notice itself when it begins with the word, else "Copyright: " + notice.
+QString copyrightLine(const QString &notice);
+
 // The about box: name, version, file date, notice and comment of the
 // program, and a summary of its present state, rebuilt on every activation.
 class TAboutFrm : public QDialog {

@@ -2,6 +2,7 @@
 
 #include "env/DebugLog.h"
 #include "gui/About.h"
+#include "gui/AltKeyGuard.h"
 #include "gui/ExportCSVFrm.h"
 #include "gui/Login.h"
 #include "gui/OpenProject.h"
@@ -14,8 +15,10 @@
 AppForms::AppForms(const QStringList &arguments)
     : ToCrewmintMainFrm(std::make_unique<TToCrewmintMainFrm>()), LoginFrm(std::make_unique<TLoginFrm>()),
       OpenProjectFrm(std::make_unique<TOpenProjectFrm>()), PreferencesFrm(std::make_unique<TPreferencesFrm>()),
-      ExportCSVFrm(std::make_unique<TExportCSVFrm>()), AboutFrm(std::make_unique<TAboutFrm>())
+      ExportCSVFrm(std::make_unique<TExportCSVFrm>(ToCrewmintMainFrm.get())), AboutFrm(std::make_unique<TAboutFrm>()),
+      altKeys(std::make_unique<AltKeyGuard>())
 {
+    QApplication::instance()->installEventFilter(altKeys.get());
     ToCrewmintMainFrm->setDialogs(
         {LoginFrm.get(), OpenProjectFrm.get(), PreferencesFrm.get(), ExportCSVFrm.get(), AboutFrm.get()});
     ToCrewmintMainFrm->setArguments(arguments);
@@ -25,6 +28,7 @@ void AppForms::showMainWindow() { ToCrewmintMainFrm->show(); }
 
 AppForms::~AppForms()
 {
+    altKeys.reset(); // a filter takes itself off the application when it goes
     AboutFrm.reset();
     ExportCSVFrm.reset();
     PreferencesFrm.reset();

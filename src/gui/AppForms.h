@@ -10,6 +10,7 @@ class TOpenProjectFrm;
 class TPreferencesFrm;
 class TExportCSVFrm;
 class TAboutFrm;
+class AltKeyGuard;
 
 // The six forms of the program, created once at start in this order and
 // destroyed at exit in the reverse order.
@@ -25,6 +26,8 @@ struct AppForms {
     std::unique_ptr<TPreferencesFrm> PreferencesFrm;
     std::unique_ptr<TExportCSVFrm> ExportCSVFrm;
     std::unique_ptr<TAboutFrm> AboutFrm;
+    // Installed on the application while the forms live.
+    std::unique_ptr<AltKeyGuard> altKeys;
 };
 
 // The main block up to the message loop: logs the loading line, creates the

@@ -1,5 +1,6 @@
 #include "gui/ExportCSVFrm.h"
 
+#include "gui/DialogFrame.h"
 #include "gui/FelvStat.h"
 #include "platform/Progress.h"
 
@@ -47,6 +48,7 @@ QLabel *logo(const QString &resource)
 TExportCSVFrm::TExportCSVFrm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ExportCSVFrm"));
+    useSystemMenuOnly(*this);
     setWindowTitle(QStringLiteral("Exporting -"));
     resize(800, 600);
 
@@ -115,6 +117,9 @@ void TExportCSVFrm::FormActivate()
     TfrmFelvProcess writerWindow(this);
     m_result = runExport(m_request, &bar, &writerWindow);
     memoExport->setPlainText(m_result.memo.join(QLatin1Char('\n')));
+    // Full only for files written: a busy or full bar after a refusal would say otherwise.
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(m_result.status == ExportStatus::Done ? 1 : 0);
     btnOk->setEnabled(true);
     btnOk->setFocus();
 }

@@ -1,6 +1,7 @@
 #include "gui/ExportCommand.h"
 
 #include "env/QuarvexRec.h"
+#include "export/ExportCSV.h"
 #include "gui/ExportCSVFrm.h"
 #include "platform/Progress.h"
 #include "platform/Ui.h"
@@ -33,12 +34,28 @@ QString stampQuestion(const ExportRequest &request)
            QString::number(request.phaseIds.size()) + QStringLiteral(")?");
 }
 
+// Files of the request's names that Crewmint has not taken yet are replaced only when the
+// user says so; false leaves everything as it was.
+bool mayReplaceWaitingFiles(ExportRequest &request)
+{
+    const QStringList waiting = waitingExportFiles(request);
+    if (waiting.isEmpty())
+        return true;
+    const QString question = waitingFilesProblem(waiting) + QStringLiteral("\n\nReplace them?");
+    request.replaceWaiting = Ui::current().confirm(question) == Ui::Answer::Yes;
+    return request.replaceWaiting;
+}
+
 } // namespace
 
 TExportCommand::TExportCommand(TExportCSVFrm &dialog, QObject *parent) : QObject(parent), m_dialog(dialog) {}
 
-bool TExportCommand::run(const ExportRequest &request, QVector<PhaseEntry> phases)
+bool TExportCommand::run(ExportRequest request, QVector<PhaseEntry> phases)
 {
+    if (!mayReplaceWaitingFiles(request)) {
+        emit statusText(QStringLiteral("Project export Aborted"));
+        return false;
+    }
     m_dialog.setRequest(request);
     Ui::current().showModal(&m_dialog);
     const ExportResult &result = m_dialog.exportResult();

@@ -16,10 +16,11 @@ class TExportCommand : public QObject {
 public:
     explicit TExportCommand(TExportCSVFrm &dialog, QObject *parent = nullptr);
 
-    // Runs the request for the phases as the check list shows them. Only a finished
+    // Runs the request for the phases as the check list shows them, after asking whether
+    // files of the same names still waiting in the inbox may be replaced. Only a finished
     // export turns the ticked phases grey and records them (phasesRecorded, before
     // stamping); false when it failed, was refused or cancelled.
-    bool run(const ExportRequest &request, QVector<PhaseEntry> phases);
+    bool run(ExportRequest request, QVector<PhaseEntry> phases);
 
 signals:
     // The phases with their states after recording: the exported ones grey.

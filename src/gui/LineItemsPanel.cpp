@@ -1,5 +1,6 @@
 #include "gui/LineItemsPanel.h"
 
+#include "gui/GridLook.h"
 #include "sql/DatasetModel.h"
 #include "sql/Query.h"
 
@@ -21,6 +22,7 @@ TLineItemsPanel::TLineItemsPanel(QWidget *parent) : QTableView(parent)
     setObjectName(QStringLiteral("DBGridItems"));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setOneLineRows(*this);
 }
 
 TLineItemsPanel::~TLineItemsPanel() { closeItems(); }
@@ -52,8 +54,10 @@ LabourSums TLineItemsPanel::showItems(const QString &projectPath, const QString 
     loadItems(projectPath);
     m_qryItems->setFiltered(true);
     m_qryItems->setFilter(filter);
-    if (model() != m_itemsModel)
+    if (model() != m_itemsModel) {
         setModel(m_itemsModel);
+        sizeColumnsInCharacters(*this, *m_itemsModel);
+    }
     return sumLabour(*m_qryItems);
 }
 

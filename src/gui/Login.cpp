@@ -3,6 +3,7 @@
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
 #include "env/UserDetails.h"
+#include "gui/Contrast.h"
 #include "gui/OpenProject.h"
 #include "platform/Ui.h"
 
@@ -41,7 +42,7 @@ TLoginFrm::TLoginFrm(QWidget *parent) : QDialog(parent)
     pnlHeader->setAlignment(Qt::AlignCenter);
     pnlHeader->setAutoFillBackground(true);
     QPalette header = pnlHeader->palette();
-    header.setColor(QPalette::Window, header.color(QPalette::Dark));
+    header.setColor(QPalette::Window, darkenedForText(header.color(QPalette::Dark), Qt::white));
     header.setColor(QPalette::WindowText, Qt::white);
     pnlHeader->setPalette(header);
     pnlHeader->setMinimumHeight(30);

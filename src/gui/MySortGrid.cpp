@@ -1,6 +1,8 @@
 #include "gui/MySortGrid.h"
 
 #include "env/DebugLog.h"
+#include "gui/Contrast.h"
+#include "gui/GridLook.h"
 #include "paradox/DbError.h"
 #include "platform/Ui.h"
 #include "sql/DatasetModel.h"
@@ -102,11 +104,7 @@ TMySortGrid::TMySortGrid(QWidget *parent) : QTableView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setWordWrap(false);
-    // One line per record, and a narrow indicator column that marks the current one.
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(12);
+    setOneLineRows(*this);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { TitleButtonClick(columnField(model(), section)); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TMySortGrid::fitToData);
@@ -125,12 +123,8 @@ void TMySortGrid::setModel(QAbstractItemModel *model)
     if (!model)
         return;
     connect(model, &QAbstractItemModel::modelReset, this, &TMySortGrid::onModelReset);
-    if (m_model) {
-        const int digit = fontMetrics().averageCharWidth();
-        for (int column = 0; column < m_model->columns().size(); ++column)
-            if (const int chars = m_model->columns()[column].width)
-                setColumnWidth(column, chars * digit + 4);
-    }
+    if (m_model)
+        sizeColumnsInCharacters(*this, *m_model);
     onModelReset();
 }
 
@@ -354,18 +348,14 @@ QPixmap TMySortGrid::sortGlyph(bool descending)
     QPixmap glyph(10, 9);
     glyph.fill(Qt::transparent);
     QPainter painter(&glyph);
-    const QColor shadow(128, 128, 128);
-    const QColor light(Qt::white);
+    // Dark edges all round: a white edge vanishes on a white title and a mid grey is too faint.
+    painter.setPen(readableOn(Qt::white, QColor(128, 128, 128)));
     if (descending) {
-        painter.setPen(shadow);
         painter.drawLine(0, 0, 9, 0);
         painter.drawLine(0, 0, 4, 8);
-        painter.setPen(light);
         painter.drawLine(5, 8, 9, 0);
     } else {
-        painter.setPen(shadow);
         painter.drawLine(4, 0, 0, 8);
-        painter.setPen(light);
         painter.drawLine(5, 0, 9, 8);
         painter.drawLine(0, 8, 9, 8);
     }

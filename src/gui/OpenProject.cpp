@@ -3,6 +3,7 @@
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
 #include "env/SessionFolders.h"
+#include "gui/DialogFrame.h"
 #include "gui/MySortGrid.h"
 #include "paradox/DbError.h"
 #include "platform/Folders.h"
@@ -11,9 +12,11 @@
 
 #include <QComboBox>
 #include <QCompleter>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -48,8 +51,8 @@ CellColors catalogueCellColors(const QString &, bool highlighted, int rowInView)
 TOpenProjectFrm::TOpenProjectFrm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OpenProjectFrm"));
+    useSystemMenuOnly(*this);
     setWindowTitle(QStringLiteral("Select Project to Open"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(600, 600);
 
     m_topStrip = new QWidget;
@@ -61,6 +64,12 @@ TOpenProjectFrm::TOpenProjectFrm(QWidget *parent) : QDialog(parent)
     cbDirPath->setToolTip(QStringLiteral("Other projects spaces"));
     cbDirPath->setStyleSheet(QStringLiteral("QComboBox { background: #c0dcc0; }"));
     cbDirPath->move(4, 2);
+    btnBrowsePath = new QToolButton(m_topStrip);
+    btnBrowsePath->setObjectName(QStringLiteral("btnBrowsePath"));
+    btnBrowsePath->setText(QStringLiteral("..."));
+    btnBrowsePath->setToolTip(QStringLiteral("Choose a quarvex data folder"));
+    btnBrowsePath->setFixedSize(24, 20);
+    connect(btnBrowsePath, &QToolButton::clicked, this, &TOpenProjectFrm::btnBrowsePathClick);
     btnAddPath = new QPushButton(QStringLiteral("+"), m_topStrip);
     btnAddPath->setFixedSize(20, 20);
     btnAddPath->setEnabled(false);
@@ -219,6 +228,22 @@ void TOpenProjectFrm::cbDirPathChange(const QString &text)
     }
 }
 
+void TOpenProjectFrm::btnBrowsePathClick()
+{
+    QFileDialog browser(this, QStringLiteral("Choose the quarvex data folder"), QuarvexRec.DataPath);
+    browser.setObjectName(QStringLiteral("DataFolderBrowser"));
+    browser.setFileMode(QFileDialog::Directory);
+    browser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (Ui::current().showModal(&browser) != QDialog::Accepted || browser.selectedFiles().isEmpty())
+        return;
+    const QString chosen = browser.selectedFiles().constFirst();
+    {
+        const QSignalBlocker blocker(cbDirPath);
+        cbDirPath->setEditText(chosen);
+    }
+    cbDirPathChange(chosen);
+}
+
 void TOpenProjectFrm::btnOkClick()
 {
     GetProjectData(qryProjects, QuarvexRec.DataPath, OpenRec);
@@ -241,7 +266,8 @@ void TOpenProjectFrm::resizeEvent(QResizeEvent *event)
 void TOpenProjectFrm::FormResize()
 {
     btnAddPath->move(m_topStrip->width() - btnAddPath->width() - 4, 4);
-    cbDirPath->resize(btnAddPath->x() - 8, 24);
+    btnBrowsePath->move(btnAddPath->x() - btnBrowsePath->width() - 4, 4);
+    cbDirPath->resize(btnBrowsePath->x() - 8, 24);
     wwDBLookupCombo->resize(cbDirPath->width(), 24);
     btnCancel->move(m_bottomStrip->width() - btnCancel->width() - 8, btnCancel->y());
     btnOk->move(btnCancel->x() - btnOk->width() - 4, btnOk->y());

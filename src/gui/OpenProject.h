@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QPushButton;
+class QToolButton;
 class TMySortGrid;
 namespace db {
 class DatasetModel;
@@ -26,6 +27,7 @@ public:
     QString LocateName; // the title selected when the dialog is shown
 
     QComboBox *cbDirPath = nullptr;
+    QToolButton *btnBrowsePath = nullptr; // chooses a data folder in a folder dialog
     QPushButton *btnAddPath = nullptr;
     QComboBox *wwDBLookupCombo = nullptr;
     TMySortGrid *dbGridProjects = nullptr;
@@ -37,6 +39,8 @@ public:
     void FormActivate();
     // The user changed the folder text (a pick, a paste or a keystroke).
     void cbDirPathChange(const QString &text);
+    // A data folder chosen in a folder dialog, taken through the same check.
+    void btnBrowsePathClick();
     // Moves to the first title that begins with the typed text (case ignored).
     void titleSearch(const QString &typed);
     void btnOkClick();

@@ -3,6 +3,8 @@
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
 #include "export/GroupPreview.h"
+#include "gui/Contrast.h"
+#include "gui/DialogFrame.h"
 #include "platform/AppLocations.h"
 #include "platform/Folders.h"
 #include "platform/Ui.h"
@@ -51,7 +53,8 @@ QPlainTextEdit *previewMemo(const QString &name)
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     QPalette palette = memo->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-    palette.setColor(QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
+    palette.setColor(QPalette::Text,
+                     readableOn(palette.color(QPalette::Window), palette.color(QPalette::Disabled, QPalette::Text)));
     memo->setPalette(palette);
     return memo;
 }
@@ -60,6 +63,7 @@ QPlainTextEdit *previewMemo(const QString &name)
 TPreferencesFrm::TPreferencesFrm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PreferencesFrm"));
+    useSystemMenuOnly(*this);
     setWindowTitle(QStringLiteral("Edit ToCrewmint Preferences"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
@@ -79,6 +83,9 @@ TPreferencesFrm::TPreferencesFrm(QWidget *parent) : QDialog(parent)
     pages->addWidget(PageControl1);
     layout->addLayout(pages, 1);
     layout->addWidget(buildButtons());
+    // Made default once inside the dialog, so that the dialog keeps it as its default button
+    // and gives the default back to it whenever another button loses the focus.
+    btnOk->setDefault(true);
     setTabOrder();
 
     StBrowser1 = new QFileDialog(this);
@@ -103,7 +110,7 @@ QWidget *TPreferencesFrm::buildHeader()
     pnlHeader->setFont(font);
     pnlHeader->setAutoFillBackground(true);
     QPalette palette = pnlHeader->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Dark));
+    palette.setColor(QPalette::Window, darkenedForText(palette.color(QPalette::Dark), Qt::white));
     palette.setColor(QPalette::WindowText, Qt::white);
     pnlHeader->setPalette(palette);
     return pnlHeader;
@@ -220,7 +227,6 @@ QWidget *TPreferencesFrm::buildButtons()
 {
     btnOk = new QPushButton(QStringLiteral("&Ok"));
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
@@ -280,6 +286,7 @@ void TPreferencesFrm::showEvent(QShowEvent *event)
 
 void TPreferencesFrm::FormActivate()
 {
+    PageControl1->setCurrentIndex(0); // every showing starts on the export page
     const PreferenceValues values = preferenceValues(AppRec);
     edtExportHome->setText(values.exportHome);
     cbHeader->setChecked(values.showHeader);

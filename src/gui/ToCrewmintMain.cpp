@@ -6,6 +6,7 @@
 #include "export/ExportQueries.h"
 #include "gui/About.h"
 #include "gui/ExportCommand.h"
+#include "gui/InboxFilesPanel.h"
 #include "gui/LineItemsPanel.h"
 #include "gui/Login.h"
 #include "gui/OpenProject.h"
@@ -25,7 +26,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,11 +36,12 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStorageInfo>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 void TGradientToolBar::paintEvent(QPaintEvent *event)
@@ -61,10 +62,15 @@ void TGradientToolBar::paintEvent(QPaintEvent *event)
     QToolBar::paintEvent(event);
 }
 
-std::array<int, 3> statusPanelWidths(int barWidth)
+std::array<int, 3> statusPanelWidths(int barWidth, int lastPanelNeeds)
 {
-    return {static_cast<int>(std::trunc(barWidth * 0.6)), static_cast<int>(std::trunc(barWidth * 0.15)),
-            static_cast<int>(std::trunc(barWidth * 0.1))};
+    std::array<int, 3> widths = {static_cast<int>(std::trunc(barWidth * 0.6)),
+                                 static_cast<int>(std::trunc(barWidth * 0.15)),
+                                 static_cast<int>(std::trunc(barWidth * 0.1))};
+    const int missing = lastPanelNeeds - (barWidth - widths[0] - widths[1] - widths[2]);
+    if (missing > 0)
+        widths[0] = std::max(0, widths[0] - missing);
+    return widths;
 }
 
 QString folderDrive(const QString &folder)
@@ -77,7 +83,9 @@ TToCrewmintMainFrm::TToCrewmintMainFrm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("ToCrewmintMainFrm"));
     setWindowTitle(QStringLiteral("ToCrewmint"));
-    resize(900, 600);
+    // Wide enough for the status bar's whole date and the phase entries with their line counts.
+    setMinimumSize(800, 480);
+    resize(1000, 640);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -133,8 +141,8 @@ void TToCrewmintMainFrm::buildMenus()
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     mnuEditPref = edit->addAction(QStringLiteral("&Preferences"));
     connect(mnuEditPref, &QAction::triggered, this, &TToCrewmintMainFrm::mnuEditPrefClick);
-    QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
-    mnuAbout = help->addAction(QStringLiteral("About"));
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuAbout = help->addAction(QStringLiteral("&About"));
     connect(mnuAbout, &QAction::triggered, this, &TToCrewmintMainFrm::mnuAboutClick);
 }
 
@@ -147,6 +155,7 @@ void TToCrewmintMainFrm::buildToolBar()
     ToolBar->setStyleSheet(QStringLiteral("QToolButton { min-width: 83px; min-height: 21px; }"));
     addToolBar(Qt::TopToolBarArea, ToolBar);
     tbExportCrew = ToolBar->addAction(QStringLiteral("Export Crewmint"));
+    tbExportCrew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E)); // the tool bar takes no keyboard focus
     ToolBar->addSeparator();
     tbSelectAll = ToolBar->addAction(QStringLiteral("Select All"));
     tbClearAll = ToolBar->addAction(QStringLiteral("Clear All"));
@@ -202,7 +211,10 @@ QWidget *TToCrewmintMainFrm::buildPhasesTab()
     Splitter1->addWidget(CheckListPhase);
     Splitter1->addWidget(DBGridItems);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({264, 636});
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setSizes({340, 660});
+    connect(Splitter1, &QSplitter::splitterMoved, this,
+            [this] { AppRec.PHASELISTWIDTH = Splitter1->sizes().value(0); });
     layout->addWidget(Splitter1, 1);
     return tab;
 }
@@ -217,16 +229,7 @@ QWidget *TToCrewmintMainFrm::buildFilesTab()
     pnlFileHeader->setMargin(4);
     layout->addWidget(pnlFileHeader);
 
-    shellModel = new QFileSystemModel(this);
-    shellModel->setNameFilters({QStringLiteral("*.csv"), QStringLiteral("*.xls")});
-    shellModel->setNameFilterDisables(false);
-    shellModel->setReadOnly(false);
-    Shell_ListView = new QTreeView;
-    Shell_ListView->setObjectName(QStringLiteral("Shell_ListView"));
-    Shell_ListView->setModel(shellModel);
-    Shell_ListView->setRootIsDecorated(false);
-    Shell_ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Shell_ListView->setDragDropMode(QAbstractItemView::DragDrop);
+    Shell_ListView = new TInboxFilesPanel;
     layout->addWidget(Shell_ListView, 1);
     return tab;
 }
@@ -282,7 +285,9 @@ void TToCrewmintMainFrm::ShowStatus(int panel, const QString &text)
 
 void TToCrewmintMainFrm::sizeStatusPanels()
 {
-    const std::array<int, 3> widths = statusPanelWidths(StatusBar->width());
+    const QLabel *date = statusPanels[3];
+    const int dateWidth = date->fontMetrics().horizontalAdvance(date->text()) + 2 * date->frameWidth() + 4;
+    const std::array<int, 3> widths = statusPanelWidths(StatusBar->width(), dateWidth);
     for (int i = 0; i < 3; ++i)
         statusPanels[i]->setFixedWidth(widths[i]);
 }
@@ -295,8 +300,8 @@ void TToCrewmintMainFrm::FormCreate()
     SetStartupValues();
     DebugLog(QStringLiteral("Main formCreate done."));
     StatusBar->resize(width(), StatusBar->sizeHint().height());
-    sizeStatusPanels();
     ShowStatus(3, longDateText(QDate::currentDate()));
+    sizeStatusPanels();
 }
 
 void TToCrewmintMainFrm::FormResize()
@@ -390,7 +395,7 @@ void TToCrewmintMainFrm::refreshInbox()
         AppRec.Inbox = defaultInboxFolder();
     if (!FolderExists(AppRec.Inbox))
         MakeFolder(AppRec.Inbox);
-    Shell_ListView->setRootIndex(shellModel->setRootPath(AppRec.Inbox));
+    Shell_ListView->showFolder(AppRec.Inbox);
     pnlFileHeader->setText(AppRec.Inbox);
 }
 
@@ -496,12 +501,23 @@ void TToCrewmintMainFrm::FillPhaseList()
     AppRec.ExportList.clear();
     const PhaseLoad load = loadProjectPhases(QuarvexRec.ProjectPath, AppRec.MRU_PHASE);
     CheckListPhase->showPhases(load.phases);
+    sizePhaseList();
     if (!load.ok()) {
         Ui::current().warn(QStringLiteral("Table open error @ ") + QuarvexRec.ProjectPath +
                            QStringLiteral("\r\n\r\n Check path in Edit|Preferences"));
         QuarvexRec.ProjectOpen = false;
         SetButtons(false);
     }
+}
+
+// The width the user left the phase list at, else as wide as its entries, up to half the page.
+void TToCrewmintMainFrm::sizePhaseList()
+{
+    const int total = Splitter1->isVisible() ? Splitter1->width() : width();
+    const int entries = CheckListPhase->sizeHintForColumn(0) + 2 * CheckListPhase->frameWidth() +
+                        CheckListPhase->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    const int wanted = AppRec.PHASELISTWIDTH > 0 ? AppRec.PHASELISTWIDTH : std::clamp(entries, 200, total / 2);
+    Splitter1->setSizes({wanted, std::max(1, total - wanted)});
 }
 
 void TToCrewmintMainFrm::tbSelectAllClick() { CheckListPhase->tickAll(); }

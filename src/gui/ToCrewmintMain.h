@@ -7,17 +7,16 @@
 #include <memory>
 
 class QAction;
-class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
-class QTreeView;
 class TAboutFrm;
 class TExportCSVFrm;
 class TExportCommand;
+class TInboxFilesPanel;
 class TLineItemsPanel;
 class TLoginFrm;
 class TOpenProjectFrm;
@@ -39,8 +38,9 @@ private:
     int m_linesDrawn = 0;
 };
 
-// Widths of status panels 0, 1 and 2 for a bar of the given width; panel 3 takes the rest.
-std::array<int, 3> statusPanelWidths(int barWidth);
+// Widths of status panels 0, 1 and 2 for a bar of the given width; panel 3 takes the rest,
+// and panel 0 gives up what panel 3 needs beyond that (its date) as far as it can.
+std::array<int, 3> statusPanelWidths(int barWidth, int lastPanelNeeds = 0);
 
 // What the window caption shows between its brackets for a project folder: the
 // mount point of the volume that holds it (a drive or share on Windows).
@@ -118,8 +118,7 @@ public:
     TPhaseChecklistPanel *CheckListPhase = nullptr;
     TLineItemsPanel *DBGridItems = nullptr;
     QLabel *pnlFileHeader = nullptr;
-    QTreeView *Shell_ListView = nullptr;
-    QFileSystemModel *shellModel = nullptr;
+    TInboxFilesPanel *Shell_ListView = nullptr;
     QWidget *StatusBar = nullptr;
     std::array<QLabel *, 4> statusPanels{};
     QProgressBar *pbStatus = nullptr;
@@ -138,6 +137,7 @@ private:
     QWidget *buildFilesTab();
     QWidget *buildStatusBar();
     void sizeStatusPanels();
+    void sizePhaseList();
 
     void FormCreate();
     void FormResize();

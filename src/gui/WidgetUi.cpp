@@ -5,22 +5,36 @@
 #include <QMessageBox>
 
 namespace {
-QWidget *parentWindow() { return QApplication::activeWindow(); }
+// A modal window that is up (a writer's progress window, say) is the one a box belongs to.
+QWidget *parentWindow()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
 
-QString title() { return QApplication::applicationName(); }
+// A box over a window that stays on top stays on top too, or that window would cover it.
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok)
+{
+    QWidget *parent = parentWindow();
+    QMessageBox box(icon, QApplication::applicationName(), text, buttons, parent);
+    if (parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return QMessageBox::StandardButton(box.exec());
+}
 } // namespace
 
-void WidgetUi::inform(const QString &text) { QMessageBox::information(parentWindow(), title(), text); }
+void WidgetUi::inform(const QString &text) { showBox(QMessageBox::Information, text); }
 
-void WidgetUi::warn(const QString &text) { QMessageBox::warning(parentWindow(), title(), text); }
+void WidgetUi::warn(const QString &text) { showBox(QMessageBox::Warning, text); }
 
-void WidgetUi::error(const QString &text) { QMessageBox::critical(parentWindow(), title(), text); }
+void WidgetUi::error(const QString &text) { showBox(QMessageBox::Critical, text); }
 
 Ui::Answer WidgetUi::confirm(const QString &text)
 {
-    return QMessageBox::question(parentWindow(), title(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
-               ? Answer::Yes
-               : Answer::No;
+    return showBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes ? Answer::Yes
+                                                                                                        : Answer::No;
 }
 
 int WidgetUi::showModal(QObject *dialog)

@@ -9,6 +9,7 @@
 #include "platform/ScratchFolder.h"
 #include "platform/Ui.h"
 
+#include <algorithm>
 #include <memory>
 
 TAppRec AppRec;
@@ -38,7 +39,9 @@ QVector<GlobalKey> globalKeys()
             {Csv, QStringLiteral("showMaterial"), flag(AppRec.showMaterial)},
             {Options, QStringLiteral("INCMILELOG"), flag(AppRec.INCMILELOG)},
             {Options, QStringLiteral("INCREFLOG"), flag(AppRec.INCREFLOG)},
-            {Options, QStringLiteral("MILEINDEX"), QString::number(AppRec.MILEINDEX)}};
+            {Options, QStringLiteral("MILEINDEX"), QString::number(AppRec.MILEINDEX)},
+            {Options, QStringLiteral("PHASELISTWIDTH"),
+             AppRec.PHASELISTWIDTH > 0 ? QString::number(AppRec.PHASELISTWIDTH) : QString()}};
 }
 
 // What this process last read from or wrote to the settings file. Another copy of
@@ -173,6 +176,7 @@ void SetStartupValues()
     AppRec.INCMILELOG = false;
     AppRec.INCREFLOG = false;
     AppRec.MILEINDEX = 0;
+    AppRec.PHASELISTWIDTH = 0;
     ReadSettings();
 }
 
@@ -198,6 +202,7 @@ void ReadSettings()
     AppRec.MILEINDEX = ini.readInteger(Options, QStringLiteral("MILEINDEX"), 0);
     if (AppRec.MILEINDEX >= -8 && AppRec.MILEINDEX <= -1)
         AppRec.INCMILELOG = false;
+    AppRec.PHASELISTWIDTH = std::max(0, ini.readInteger(Options, QStringLiteral("PHASELISTWIDTH"), 0));
     Stored.globalTexts = textsOf(globalKeys());
 }
 
@@ -206,6 +211,9 @@ void writeChangedGlobalKeys(IniFile &ini, const QVector<GlobalKey> &keys)
 {
     for (int i = 0; i < keys.size(); ++i) {
         const GlobalKey &key = keys.at(i);
+        const bool neverSet = key.text.isEmpty() && !ini.hasKey(key.section, key.key);
+        if (neverSet)
+            continue;
         if (!ini.hasKey(key.section, key.key) || key.text != Stored.globalTexts.value(i))
             ini.writeString(key.section, key.key, key.text);
     }

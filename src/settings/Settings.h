@@ -21,7 +21,8 @@ struct TAppRec {
     bool showMaterial = false;
     bool INCMILELOG = false;
     bool INCREFLOG = false;
-    int MILEINDEX = 0; // 0..7 for M1..M8
+    int MILEINDEX = 0;      // 0..7 for M1..M8
+    int PHASELISTWIDTH = 0; // pixels of the main window's phase list as the user left it; 0: fitted
     QString JOBNUMBER;
     QStringList MRU_PHASE;  // ids of the current project's done phases
     QStringList ExportList; // ids of the ticked phases; never stored

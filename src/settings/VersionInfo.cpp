@@ -18,7 +18,7 @@ QString TVersionInfo::value(const QString &key)
         {QStringLiteral("InternalName"), QStringLiteral("toCrewmint")},
         {QStringLiteral("OriginalFilename"), QStringLiteral("toCrewmint")},
         {QStringLiteral("LegalTrademarks"), QStringLiteral("quarvex")},
-        {QStringLiteral("Comments"), QStringLiteral("Windows 2000/Xp/Vista/Win7..11")},
+        {QStringLiteral("Comments"), QStringLiteral("Linux, with Qt 6")},
         {QStringLiteral("CompanyName"), QStringLiteral("toCrewmint developers")},
         {QStringLiteral("LegalCopyright"), QStringLiteral("Copyright (c) 2026 toCrewmint developers")},
     };

@@ -64,6 +64,27 @@ TEST_F(CliExportTest, ExportWritesBothFilesRecordsThePhasesAndTheJobNumber)
     EXPECT_TRUE(log.contains("----<<tocrewmint-cli exit 0")) << log.toStdString();
 }
 
+TEST_F(CliExportTest, FilesStillWaitingInTheInboxAreReplacedOnlyWhenAsked)
+{
+    ASSERT_EQ(exportHill({"--phase", "3", "--job", "J-1001"}).exitCode, 0);
+    const QByteArray firstCsv = fileBytes(file("HILL_J-1001.csv"));
+    const QByteArray firstXls = fileBytes(file("HILL_J-1001.xls"));
+
+    const Result refused = exportHill({"--phase", "7", "--job", "J-1001"});
+    EXPECT_EQ(refused.exitCode, 4);
+    for (const QString &named : {file("HILL_J-1001.xls"), file("HILL_J-1001.csv"), QString("--replace")})
+        EXPECT_TRUE(refused.err.contains(named)) << refused.err.toStdString();
+    EXPECT_TRUE(refused.out.isEmpty());
+    EXPECT_EQ(fileBytes(file("HILL_J-1001.csv")), firstCsv);
+    EXPECT_EQ(fileBytes(file("HILL_J-1001.xls")), firstXls);
+    EXPECT_EQ(setting("HILL", "MRU_PHASE"), "3");
+
+    const Result replaced = exportHill({"--phase", "7", "--job", "J-1001", "--replace"});
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
+    EXPECT_EQ(codeQtyTypeCost(file("HILL_J-1001.csv")), (QStringList{"FW 12.5 A 687.5", "HD 3 A 165"}));
+    EXPECT_EQ(setting("HILL", "MRU_PHASE"), "3,7");
+}
+
 TEST_F(CliExportTest, PendingExportsOnlyThePhasesNotDoneYet)
 {
     ASSERT_EQ(exportHill({"--phase", "3", "--job", "A1"}).exitCode, 0);

@@ -54,7 +54,8 @@ TEST_F(CliFaultTest, AFullInboxFailsAndKeepsTheEarlierFilesAndTheSettings)
     ASSERT_FALSE(xls.isEmpty());
     disk.fill();
 
-    const Result result = exportHill(disk.path(), {"--phase", "7", "--job", "J-1", "--stamp-milestone", "2"});
+    const Result result =
+        exportHill(disk.path(), {"--phase", "7", "--job", "J-1", "--stamp-milestone", "2", "--replace"});
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_TRUE(result.err.contains("No space left on device")) << result.err.toStdString();
     EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();

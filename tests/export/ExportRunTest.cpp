@@ -228,7 +228,9 @@ TEST_F(ExportRunTest, ASecondRunStartsFromANewTableAndTheRunRemovesItAtTheEnd)
         first.Run();
         ASSERT_TRUE(first.ExportOk);
         AppRec.ExportList = QStringList{"7"};
-        TExportRun second(exportRequestFromSettings());
+        ExportRequest again = exportRequestFromSettings();
+        again.replaceWaiting = true;
+        TExportRun second(again);
         second.Run(); // the same run object again: its table is made anew
         second.Run();
         ASSERT_TRUE(second.ExportOk);
@@ -271,7 +273,9 @@ TEST_F(ExportRunTest, ACancelledWriterAbortsAndTakesItsFilesAway)
     older.close();
 
     CancellingProgress cancelling;
-    TExportRun run(exportRequestFromSettings(), nullptr, &cancelling);
+    ExportRequest replacing = exportRequestFromSettings();
+    replacing.replaceWaiting = true;
+    TExportRun run(replacing, nullptr, &cancelling);
     run.Run();
     EXPECT_FALSE(run.ExportOk);
     EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"});
@@ -318,7 +322,9 @@ TEST_F(ExportRunTest, MoreRowsThanASpreadsheetHoldsAreRefusedBeforeAnythingIsWri
         AppRec.COLLAPSEMATERIALS = c.materialsBy;
         AppRec.ExportList = c.phases;
         m_ui.shown.clear();
-        TExportRun run(exportRequestFromSettings());
+        ExportRequest request = exportRequestFromSettings();
+        request.replaceWaiting = true; // each written case replaces the files of the one before
+        TExportRun run(request);
         run.Run();
         switch (c.outcome) {
         case Refused:
@@ -367,7 +373,9 @@ TEST_F(ExportRunTest, AWriterThatStopsLeavesBothEarlierFiles)
         older.write("an earlier export " + extension.toUtf8());
     }
     CancellingSecondProgress cancelling;
-    TExportRun run(exportRequestFromSettings(), nullptr, &cancelling);
+    ExportRequest replacing = exportRequestFromSettings();
+    replacing.replaceWaiting = true;
+    TExportRun run(replacing, nullptr, &cancelling);
     run.Run();
     EXPECT_FALSE(run.ExportOk);
     EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"});
@@ -378,6 +386,49 @@ TEST_F(ExportRunTest, AWriterThatStopsLeavesBothEarlierFiles)
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll(), "an earlier export .csv");
     EXPECT_EQ(QDir(inbox()).entryList(QDir::Files | QDir::Hidden), (QStringList{"HILL_J-1001.csv", "HILL_J-1001.xls"}));
+}
+
+TEST_F(ExportRunTest, FilesOfTheSameNamesWaitingInTheInboxAreReplacedOnlyWhenAsked)
+{
+    // Either file still waiting is enough to refuse; the refusal touches nothing.
+    const struct {
+        QStringList waiting;
+        bool replace;
+        ExportStatus status;
+    } cases[] = {
+        {{}, false, ExportStatus::Done},
+        {{".xls", ".csv"}, false, ExportStatus::FilesWaiting},
+        {{".csv"}, false, ExportStatus::FilesWaiting},
+        {{".xls"}, false, ExportStatus::FilesWaiting},
+        {{".xls", ".csv"}, true, ExportStatus::Done},
+    };
+    const QString base = inbox() + "/HILL_J-1001";
+    for (const auto &c : cases) {
+        QDir(inbox()).removeRecursively();
+        QDir().mkpath(inbox());
+        for (const QString &extension : c.waiting) {
+            QFile older(base + extension);
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write("sent before");
+        }
+        m_ui.shown.clear();
+        ExportRequest request = exportRequestFromSettings();
+        request.replaceWaiting = c.replace;
+        EXPECT_EQ(waitingExportFiles(request).size(), c.waiting.size());
+        const ExportResult result = runExport(request);
+        EXPECT_EQ(result.status, c.status) << c.waiting.join(' ').toStdString() << m_ui.shown.join('\n').toStdString();
+        if (c.status != ExportStatus::FilesWaiting)
+            continue;
+        for (const QString &extension : c.waiting) {
+            EXPECT_TRUE(result.reason.contains(base + extension)) << result.reason.toStdString();
+            QFile older(base + extension);
+            ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+            EXPECT_EQ(older.readAll(), "sent before");
+        }
+        EXPECT_EQ(inboxFiles().size(), c.waiting.size());
+        EXPECT_EQ(m_ui.shown, QStringList{"inform: " + result.reason});
+        EXPECT_TRUE(tempTables().isEmpty());
+    }
 }
 
 TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)

@@ -1,14 +1,17 @@
 #include "writers/WriterTestSupport.h"
 
 #include "gui/FelvStat.h"
+#include "gui/WidgetUi.h"
 #include "support/GuiApp.h"
 #include "support/ScriptedUi.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +118,34 @@ TEST_F(ProgressWindowTest, CancelButtonEscapeAndClosingStopTheRun)
         EXPECT_EQ(run(), RunStatus::Done) << c.name;
     }
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join('\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A message box during a run (a file that cannot be written) must not hide under the progress
+// window, which stays above the other windows.
+TEST(ProgressWindowAndBoxes, AnErrorBoxComesAboveTheProgressWindow)
+{
+    guiApp();
+    TfrmFelvProcess window;
+    window.begin(QStringLiteral("Export"), QStringLiteral("Exporting..."), 10);
+    ASSERT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QWidget *parent = nullptr;
+    bool onTop = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        parent = box->parentWidget();
+        onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        box->accept();
+    });
+    WidgetUi().error(QStringLiteral("Cannot write the file"));
+    EXPECT_EQ(parent, &window);
+    EXPECT_TRUE(onTop);
+    window.end(QString());
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,36 @@ TEST(StatusPanels, WidthsAreTruncatedShares)
     EXPECT_EQ(statusPanelWidths(900), (std::array<int, 3>{540, 135, 90}));
     EXPECT_EQ(statusPanelWidths(133), (std::array<int, 3>{79, 19, 13})); // 79.8, 19.95, 13.3
     EXPECT_EQ(statusPanelWidths(0), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST(StatusPanels, TheFirstPanelGivesUpWhatTheDateNeeds)
+{
+    const struct {
+        int bar, dateNeeds;
+        std::array<int, 3> widths;
+    } cases[] = {
+        {900, 135, {540, 135, 90}}, // the date's share is enough
+        {900, 200, {475, 135, 90}}, // 65 pixels short, taken from panel 0
+        {100, 500, {0, 15, 10}},    // panel 0 cannot give more than it has
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(statusPanelWidths(c.bar, c.dateNeeds), c.widths) << c.bar << " " << c.dateNeeds;
+}
+
+TEST_F(MainWindowTest, TheWholeDateShowsAtTheDefaultAndTheSmallestSize)
+{
+    std::unique_ptr<AppForms> forms = startApplication();
+    TToCrewmintMainFrm &main = *forms->ToCrewmintMainFrm;
+    main.show();
+    QLabel *date = main.statusPanels[3];
+    const QString longest = longDateText(QDate(2026, 9, 30)); // Wednesday, September
+    for (const QSize size : {main.size(), main.minimumSize()}) {
+        main.resize(size);
+        main.ShowStatus(3, longest);
+        main.resize(size + QSize(1, 0)); // panels are sized on a resize
+        EXPECT_GE(date->contentsRect().width(), date->fontMetrics().horizontalAdvance(longest)) << size.width();
+    }
+    main.close();
 }
 
 TEST_F(MainWindowTest, StartAndCloseLeaveTheLogLinesAndTheSettingsFile)
@@ -109,10 +141,42 @@ TEST_F(MainWindowTest, ResizingKeepsThePanelSharesOfTheBar)
 {
     TToCrewmintMainFrm main;
     main.show();
-    main.resize(413, 300);
+    main.resize(1413, 700); // wide enough for the date in its share
     QApplication::processEvents();
     const std::array<int, 3> widths = statusPanelWidths(main.StatusBar->width());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(main.statusPanels[i]->width(), widths[i]) << i;
     EXPECT_GT(main.ToolBar->linesDrawn(), 0);
+}
+
+TEST_F(MainWindowTest, AltCombinationsNeverTypeIntoTheJobNumber)
+{
+    std::unique_ptr<AppForms> forms = startApplication();
+    TToCrewmintMainFrm &main = *forms->ToCrewmintMainFrm;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    QStringList menus;
+    for (const QAction *menu : main.menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Help"}));
+
+    main.EditJobNo->setFocus();
+    main.EditJobNo->setText("J-1001");
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *after;
+    } cases[] = {
+        {Qt::Key_Q, Qt::AltModifier, "J-1001"}, // no menu takes Alt+Q
+        {Qt::Key_1, Qt::AltModifier, "J-1001"},
+        {Qt::Key_H, Qt::AltModifier, "J-1001"}, // opens the Help menu
+        {Qt::Key_H, Qt::NoModifier, "J-1001h"}, // typing itself still works
+    };
+    for (const auto &c : cases) {
+        QTest::keyClick(main.EditJobNo, c.key, c.modifiers);
+        EXPECT_EQ(main.EditJobNo->text(), c.after) << c.key;
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->close();
+        main.EditJobNo->setFocus();
+    }
 }

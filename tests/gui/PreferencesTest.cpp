@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -292,6 +293,41 @@ TEST_F(PreferencesTest, EnterConfirmsAndEscapeCancels)
         EXPECT_EQ(d.result(), c.result) << c.key;
         EXPECT_FALSE(d.isVisible());
     }
+}
+
+TEST_F(PreferencesTest, EnterAfterAClickOnAnyControlStillConfirms)
+{
+    TPreferencesFrm &d = *m_dialog;
+    // A click moves the focus from OK to the control; Enter must still apply, not cancel.
+    const struct {
+        int page;
+        QAbstractButton *control;
+    } cases[] = {{0, d.cbMaterial}, {1, d.rgTasksItems->button(0)}, {3, d.cbIncRefLog}};
+    for (const auto &c : cases) {
+        m_ui.onModal = [&](QObject *) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            d.PageControl1->setCurrentIndex(c.page);
+            QTest::mouseClick(c.control, Qt::LeftButton);
+            EXPECT_EQ(d.focusWidget(), c.control);
+            QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+            return d.result();
+        };
+        const QStringList before = optionTexts(preferenceValues(AppRec));
+        EXPECT_TRUE(editPreferences(d).accepted) << c.page;
+        EXPECT_NE(optionTexts(preferenceValues(AppRec)), before) << c.page;
+    }
+    EXPECT_TRUE(QString::fromUtf8(iniBytes()).contains("showMaterial=1\n"));
+}
+
+TEST_F(PreferencesTest, EveryShowingStartsOnTheFirstPage)
+{
+    TPreferencesFrm &d = *m_dialog;
+    d.show();
+    d.PageControl1->setCurrentIndex(2);
+    d.reject();
+    d.show();
+    EXPECT_EQ(d.PageControl1->currentIndex(), 0);
 }
 
 TEST_F(PreferencesTest, TabWalksThePageTopToBottomThenTheButtons)

@@ -18,11 +18,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +198,50 @@ TEST_F(StartUpTest, TheFolderComboWarnsAboutNonDataFoldersAndSwitchesToDataFolde
     open.btnCancel->click();
     forms->ToCrewmintMainFrm->FormRepaint();
     EXPECT_EQ(forms->ToCrewmintMainFrm->windowTitle(), "ToCrewmint Builder - <no project active>");
+}
+
+TEST_F(StartUpTest, TheBrowseButtonTakesAChosenFolderThroughTheSameCheck)
+{
+    auto forms = start({"Hill Street Offices"});
+    TOpenProjectFrm &open = *forms->OpenProjectFrm;
+    open.show();
+    QuarvexFixture other(m_home.filePath("other"));
+    other.project("Quay Warehouse", "QUAY").phase(1, "Slab", "Ground slab");
+    other.write();
+    const QString plain = m_home.filePath("plain");
+    QDir().mkpath(plain);
+    const struct {
+        QString chosen;
+        bool accept;
+        QString dataPath;
+        int titles;
+        QString shown;
+    } cases[] = {
+        {plain, true, m_fixture.dataPath(), 2, "warn: " + plain + "/System;/Projects does not exist."},
+        {other.dataPath(), false, m_fixture.dataPath(), 2, ""}, // cancelled
+        {other.dataPath(), true, other.dataPath(), 1, ""},
+    };
+    for (const auto &c : cases) {
+        QString startedAt;
+        m_ui.shown.clear();
+        m_ui.onModal = [&](QObject *object) {
+            auto *browser = qobject_cast<QFileDialog *>(object);
+            EXPECT_NE(browser, nullptr);
+            if (!browser)
+                return 0;
+            startedAt = browser->directory().absolutePath();
+            browser->selectFile(c.chosen);
+            return c.accept ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        const QString before = QuarvexRec.DataPath;
+        open.btnBrowsePath->click();
+        EXPECT_EQ(startedAt, before);
+        EXPECT_EQ(QuarvexRec.DataPath, c.dataPath) << c.chosen.toStdString();
+        EXPECT_EQ(open.cbDirPath->currentText(), c.dataPath) << c.chosen.toStdString();
+        EXPECT_EQ(open.qryProjects.recordCount(), c.titles) << c.chosen.toStdString();
+        EXPECT_EQ(m_ui.shown.join(""), c.shown);
+    }
+    open.btnCancel->click();
 }
 
 TEST_F(StartUpTest, TheTitleSearchMovesToTheFirstTitleBeginningWithTheTypedText)

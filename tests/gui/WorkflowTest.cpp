@@ -1,7 +1,9 @@
 #include "env/QuarvexRec.h"
+#include "export/ExportJob.h"
 #include "fixtures/QuarvexFixture.h"
 #include "gui/AppForms.h"
 #include "gui/ExportCSVFrm.h"
+#include "gui/GridLook.h"
 #include "gui/LineItemsPanel.h"
 #include "gui/PhaseChecklistPanel.h"
 #include "gui/ToCrewmintMain.h"
@@ -15,11 +17,15 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -152,6 +158,42 @@ TEST_F(WorkflowTest, TickExportAndStampAsTheCommandLineDoes)
     }
 }
 
+TEST_F(WorkflowTest, ASecondExportWithTheSameJobNumberAsksBeforeReplacingTheWaitingFiles)
+{
+    phase(0)->setCheckState(Qt::Checked);
+    phase(2)->setCheckState(Qt::Checked);
+    main().EditJobNo->setText("J-1001");
+    runExportDialogWhenShown();
+    main().tbExportCrew->trigger();
+    ASSERT_EQ(setting("HILL", "MRU_PHASE"), "3,7");
+    const QString csv = inbox() + "/HILL_J-1001.csv";
+    const QByteArray first = bytesOf(csv);
+    ASSERT_FALSE(first.isEmpty());
+
+    phase(1)->setCheckState(Qt::Checked); // Finishes, id 9
+    m_ui.shown.clear();
+    m_ui.modals.clear();
+    m_ui.answers.enqueue(Ui::Answer::No);
+    main().tbExportCrew->trigger();
+    ASSERT_EQ(m_ui.shown.size(), 1);
+    EXPECT_TRUE(m_ui.shown.at(0).startsWith("confirm: Files of the same name still wait in the inbox"))
+        << m_ui.shown.at(0).toStdString();
+    EXPECT_TRUE(m_ui.shown.at(0).contains(csv)) << m_ui.shown.at(0).toStdString();
+    EXPECT_TRUE(m_ui.modals.isEmpty()); // the export dialog never opened
+    EXPECT_EQ(bytesOf(csv), first);
+    EXPECT_EQ(phase(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(setting("HILL", "MRU_PHASE"), "3,7");
+
+    m_ui.answers.enqueue(Ui::Answer::Yes); // replace
+    main().tbExportCrew->trigger();
+    EXPECT_TRUE(first.contains("Framing"));
+    EXPECT_FALSE(bytesOf(csv).contains("Framing")); // now the file of phase 9 alone
+    EXPECT_EQ(phase(1)->checkState(), Qt::PartiallyChecked);
+    QStringList done = setting("HILL", "MRU_PHASE").split(',');
+    done.sort();
+    EXPECT_EQ(done, (QStringList{"3", "7", "9"}));
+}
+
 TEST_F(WorkflowTest, AFailedExportLeavesTheTicksAndTheRecordedPhases)
 {
     QDir(inbox()).removeRecursively(); // made at activation
@@ -215,6 +257,75 @@ TEST_F(WorkflowTest, ChecklistCyclesAndSelectOrClearAll)
     EXPECT_TRUE(AppRec.ExportList.isEmpty());
     EXPECT_EQ(status(), "Project Hill Street Offices Active, select for export.");
     EXPECT_FALSE(main().tbExportCrew->isEnabled());
+}
+
+TEST_F(WorkflowTest, LineItemColumnsKeepTheirWidthsInCharactersOnOneLineEach)
+{
+    main().resize(1100, 700);
+    phase(0)->setCheckState(Qt::Checked);
+    phase(2)->setCheckState(Qt::Checked);
+    TLineItemsPanel &grid = *main().DBGridItems;
+    ASSERT_EQ(grid.model()->columnCount(), 6);
+    // Fitting to the grid adds the same pixels to every column, so the differences between
+    // columns stay those of their widths in characters: 15, 30, 8, 8, 20 and 20.
+    // (QuarvexID and Quantity are raised to their titles first, so they are left out.)
+    const int chars[] = {15, 30, 8, 8, 20, 20};
+    for (const int column : {1, 4, 5})
+        EXPECT_EQ(grid.columnWidth(column) - grid.columnWidth(0),
+                  characterColumnWidth(grid, chars[column]) - characterColumnWidth(grid, chars[0]))
+            << column;
+    EXPECT_FALSE(grid.wordWrap());
+    EXPECT_TRUE(grid.verticalHeader()->isVisibleTo(&grid)); // the row indicator
+    EXPECT_GT(grid.verticalHeader()->width(), 0);
+    EXPECT_EQ(grid.rowHeight(0), grid.rowHeight(1));
+    EXPECT_LT(grid.rowHeight(0), 2 * grid.fontMetrics().height());
+}
+
+TEST_F(WorkflowTest, TheExportDialogsBarIsEmptyAfterARefusalAndFullAfterAnExport)
+{
+    QProgressBar *bar = m_forms->ExportCSVFrm->ProgressBar1;
+    phase(0)->setCheckState(Qt::Checked);
+    runExportDialogWhenShown();
+    for (const QString job : {"", "J-5"}) {
+        main().EditJobNo->setText(job);
+        main().tbExportCrew->trigger();
+        const bool done = m_forms->ExportCSVFrm->exportResult().status == ExportStatus::Done;
+        EXPECT_EQ(done, !job.isEmpty());
+        EXPECT_GT(bar->maximum(), bar->minimum()) << "busy after job \"" << job.toStdString() << "\"";
+        EXPECT_EQ(bar->value(), done ? bar->maximum() : bar->minimum()) << job.toStdString();
+    }
+}
+
+TEST_F(WorkflowTest, ThePhaseListShowsItsCountsAndKeepsTheWidthTheUserGaveIt)
+{
+    main().resize(main().minimumSize());
+    main().FillPhaseList();
+    QListWidget &list = *main().CheckListPhase;
+    EXPECT_GE(list.viewport()->width(), list.sizeHintForColumn(0)); // "... (2) lines" shows whole
+
+    // A drag of the splitter's handle, as a user moves it.
+    QSplitterHandle *handle = main().Splitter1->handle(1);
+    const QPoint from = handle->rect().center();
+    const int before = main().Splitter1->sizes().at(0);
+    for (const auto &[type, at] : {std::pair{QEvent::MouseButtonPress, from},
+                                   {QEvent::MouseMove, from + QPoint(40, 0)},
+                                   {QEvent::MouseButtonRelease, from + QPoint(40, 0)}}) {
+        QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    }
+    const int moved = main().Splitter1->sizes().at(0);
+    ASSERT_EQ(moved, before + 40);
+    main().close();
+    EXPECT_EQ(setting("OPTIONS", "PHASELISTWIDTH"), QString::number(moved));
+
+    m_forms.reset();
+    m_forms = startApplication({"Hill Street Offices"});
+    QuarvexRec.DataPath = m_fixture.dataPath();
+    main().show();
+    main().FormActivate();
+    GetProjectAgain();
+    EXPECT_EQ(main().Splitter1->sizes().at(0), moved);
 }
 
 TEST(LineItemColumns, WidthsSpreadTheDifferenceEvenly)
