@@ -2,12 +2,13 @@
 # make test   installs what is missing, builds and runs the tests
 # make bench  builds and runs the benchmarks
 # make fuzz   builds the fuzz targets (clang, sanitizers) and fuzzes each for FUZZ_SECONDS
+# make package  builds the Debian package (CPack) in $(BUILD)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 DEMO ?= $(CURDIR)/demo-data
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test bench fuzz package clean
 
 all: build
 
@@ -28,6 +29,9 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	JOBS=$(JOBS) scripts/run-fuzz --check
+
+package: build
+	cmake --build $(BUILD) --target package
 
 fuzz: deps
 	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzz

@@ -190,7 +190,7 @@ ExportRequest exportRequest(const QString &home, const QString &folder, const QS
         request.phaseIds << QString::number(phase);
     request.jobNumber = QStringLiteral("J-100");
     request.inbox = home + QStringLiteral("/inbox");
-    request.programFolder = home;
+    request.defaultInbox = home + QStringLiteral("/CrewmintInbox");
     request.scratchFolder = home + QStringLiteral("/tmp");
     request.tasksBy = 0;
     request.materialsBy = 0;

@@ -1,9 +1,39 @@
 #include "cli/CliProject.h"
 
+#include "cli/CliUi.h"
+#include "env/IniOut.h"
 #include "env/QuarvexRec.h"
 #include "platform/Folders.h"
+#include "project/ProjectCatalogue.h"
 #include "project/ProjectOpening.h"
 #include "settings/Settings.h"
+
+namespace {
+const QString WayOut = QStringLiteral("name the data folder with --data DIR, or a registry file with QUARVEX_REGISTRY");
+
+QString catalogueFile() { return QuarvexRec.DataPath + QStringLiteral("/System/Projname.db"); }
+
+// Where the data folder the registry gave came from, for a message.
+QString registryOrigin()
+{
+    const QString file = QuarvexReg.sourceFile();
+    if (file.isEmpty())
+        return QStringLiteral("no registry file was found (QUARVEX_REGISTRY, $WINEPREFIX/system.reg, "
+                              "~/.wine/system.reg), and the program folder \"%1\" has no System folder")
+            .arg(QuarvexRec.DataPath);
+    const QString error = QuarvexReg.sourceError();
+    if (!error.isEmpty())
+        return error;
+    return QStringLiteral("DataPath of the registry file %1 is \"%2\", which has no System folder")
+        .arg(file, registryDataPath());
+}
+} // namespace
+
+int cliFailure(QTextStream &err, int status, const QString &text)
+{
+    err << cliMessageLine(text) << Qt::endl;
+    return status;
+}
 
 void startCliSettings(const QString &dataFolder)
 {
@@ -12,18 +42,31 @@ void startCliSettings(const QString &dataFolder)
         QuarvexRec.DataPath = withoutTrailingSeparator(dataFolder);
 }
 
+int checkDataFolder(bool givenOnCommandLine, QTextStream &err)
+{
+    if (FolderExists(QuarvexRec.DataPath + QStringLiteral("/System")))
+        return ExitOk;
+    if (givenOnCommandLine)
+        return cliFailure(
+            err, ExitNotFound,
+            QStringLiteral("the data folder \"%1\" given with --data has no System folder").arg(QuarvexRec.DataPath));
+    return cliFailure(err, ExitNotFound,
+                      QStringLiteral("no quarvex data folder: %1; %2").arg(registryOrigin(), WayOut));
+}
+
 int openProjectPhases(const QString &title, QVector<PhaseEntry> &phases, QTextStream &err)
 {
     if (!openProjectByTitle(title)) {
-        err << "Project not found: \"" << title << "\" in " << QuarvexRec.DataPath
-            << "/System (or its folder is missing)" << Qt::endl;
-        return ExitNotFound;
+        const QString text = IsProjectHere(title)
+                                 ? QStringLiteral("project \"%1\" is in %2, but its folder under %3/Projects is "
+                                                  "missing")
+                                       .arg(title, catalogueFile(), QuarvexRec.DataPath)
+                                 : QStringLiteral("no project titled \"%1\" in %2").arg(title, catalogueFile());
+        return cliFailure(err, ExitNotFound, text);
     }
     PhaseLoad load = loadProjectPhases(QuarvexRec.ProjectPath, AppRec.MRU_PHASE);
-    if (!load.ok()) {
-        err << load.error.simplified() << Qt::endl;
-        return ExitFailed;
-    }
+    if (!load.ok())
+        return cliFailure(err, ExitFailed, load.error);
     phases = load.phases;
     return ExitOk;
 }

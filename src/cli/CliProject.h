@@ -5,14 +5,23 @@
 #include <QString>
 #include <QTextStream>
 
-// What the subcommands share: exit codes, the start-up of the settings and
-// the opening of a project by its title.
+// What the subcommands share: exit statuses, messages, the start-up of the
+// settings and the opening of a project by its title.
 
+// One status per cause, the same in every command.
 enum CliExit { ExitOk = 0, ExitUsage = 1, ExitNotFound = 2, ExitFailed = 3, ExitFilesWaiting = 4 };
+
+// Prints text as one "tocrewmint-cli: " line on err and gives status.
+int cliFailure(QTextStream &err, int status, const QString &text);
 
 // Folders, settings and quarvex's registry values as the window reads them at
 // start; a non-empty dataFolder replaces quarvex's data folder.
 void startCliSettings(const QString &dataFolder);
+
+// ExitOk when the data folder holds System; else ExitNotFound after one line
+// that names where the folder came from (--data, the registry file and its
+// DataPath, or no registry file) and the way out.
+int checkDataFolder(bool givenOnCommandLine, QTextStream &err);
 
 // Opens the project by its title as the window does (case ignored, its
 // folder must exist) and reads its phases with their done state. ExitOk, or

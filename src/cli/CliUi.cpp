@@ -1,26 +1,37 @@
 #include "cli/CliUi.h"
 
-CliUi::CliUi(QTextStream &err, Answer confirmAnswer) : m_err(err), m_confirmAnswer(confirmAnswer) {}
+#include "env/DebugLog.h"
 
-void CliUi::line(const QString &text)
+#include <utility>
+
+QString cliMessageLine(const QString &text)
 {
     // Messages written for a window break lines with CR LF; one line each here.
     QString flat = text;
     flat.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    m_err << flat.simplified() << Qt::endl;
+    return QStringLiteral("tocrewmint-cli: ") + flat.simplified();
 }
 
-void CliUi::inform(const QString &text) { line(text); }
+CliUi::CliUi(Sink sink, Answer confirmAnswer) : m_sink(std::move(sink)), m_confirmAnswer(confirmAnswer) {}
 
-void CliUi::warn(const QString &text) { line(text); }
+void CliUi::inform(const QString &text) { m_sink(text); }
 
-void CliUi::error(const QString &text) { line(text); }
+void CliUi::warn(const QString &text) { m_sink(text); }
+
+void CliUi::error(const QString &text) { m_sink(text); }
 
 Ui::Answer CliUi::confirm(const QString &text)
 {
-    line(text + (m_confirmAnswer == Answer::Yes ? QStringLiteral(" yes") : QStringLiteral(" no")));
+    m_sink(text + (m_confirmAnswer == Answer::Yes ? QStringLiteral(" yes") : QStringLiteral(" no")));
     return m_confirmAnswer;
 }
 
 int CliUi::showModal(QObject *) { return 0; }
+
+LoggedUi::LoggedUi() : m_ui([](const QString &text) { DebugLog(text); }), m_previous(Ui::current())
+{
+    Ui::install(&m_ui);
+}
+
+LoggedUi::~LoggedUi() { Ui::install(&m_previous); }

@@ -1,6 +1,7 @@
 #include "cli/ExportCommand.h"
 
 #include "cli/CliProject.h"
+#include "cli/CliUi.h"
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
 #include "export/ExportHistory.h"
@@ -48,8 +49,10 @@ bool tickPhases(const ExportOptions &options, QVector<PhaseEntry> &phases, QText
         auto found =
             std::find_if(phases.begin(), phases.end(), [&](const PhaseEntry &phase) { return phase.id == id.toInt(); });
         if (found == phases.end()) {
-            err << "Phase " << id << " not found in project \"" << QuarvexRec.ProjectName
-                << "\" (only phases with line items can be exported)" << Qt::endl;
+            cliFailure(err, ExitNotFound,
+                       QStringLiteral("Phase %1 not found in project \"%2\" (only phases with line items can be "
+                                      "exported)")
+                           .arg(id, QuarvexRec.ProjectName));
             return false;
         }
         found->state = PhaseState::Ticked;
@@ -70,16 +73,14 @@ QString failureText(const ExportResult &result)
 void recordHistory(const HistoryRun &run, QTextStream &err)
 {
     for (const QString &message : ExportHistory(historyFilePath()).record(run))
-        err << message << Qt::endl;
+        err << cliMessageLine(message) << Qt::endl;
 }
 
 int runDryRun(const ExportRequest &request, QTextStream &out, QTextStream &err)
 {
     const ExportPreview preview = previewExport(request);
-    if (preview.result.status != ExportStatus::Done) {
-        err << failureText(preview.result) << Qt::endl;
-        return ExitFailed;
-    }
+    if (preview.result.status != ExportStatus::Done)
+        return cliFailure(err, ExitFailed, failureText(preview.result));
     out.flush();
     QFile standardOutput;
     if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(preview.csv) != preview.csv.size())
@@ -99,44 +100,43 @@ int runExportCommand(const ExportOptions &options, QTextStream &out, QTextStream
     if (!tickPhases(options, phases, err))
         return ExitNotFound;
     const ExportRequest request = requestFor(options, RebuildExportList(phases));
-    if (!request.tasks && !request.materials) {
-        err << "Both Activities and Materials have been disabled" << Qt::endl;
-        return ExitFailed;
-    }
-    if (request.phaseIds.isEmpty()) {
-        err << "No pending phases in project \"" << QuarvexRec.ProjectName << "\"; nothing exported" << Qt::endl;
-        return ExitOk;
-    }
+    if (!request.tasks && !request.materials)
+        return cliFailure(err, ExitFailed, QStringLiteral("Both Activities and Materials have been disabled"));
+    if (request.phaseIds.isEmpty())
+        return cliFailure(
+            err, ExitOk,
+            QStringLiteral("No pending phases in project \"%1\"; nothing exported").arg(QuarvexRec.ProjectName));
     if (options.dryRun)
         return runDryRun(request, out, err);
     HistoryRun history = startHistoryRun(request, phases);
-    const ExportResult result = runExport(request);
-    finishHistoryRun(history, result);
-    if (result.status == ExportStatus::FilesWaiting) {
-        err << "Export of \"" << QuarvexRec.ProjectName << "\" refused: " << result.reason
-            << " Give --replace to replace them, or another job number with --job." << Qt::endl;
-        recordHistory(history, err);
-        return ExitFilesWaiting;
+    ExportResult result;
+    {
+        const LoggedUi quiet; // the run's messages end in its result, printed once below
+        result = runExport(request);
     }
-    if (result.status != ExportStatus::Done) {
-        err << failureText(result) << Qt::endl;
+    finishHistoryRun(history, result);
+    if (result.status != ExportStatus::Done)
         recordHistory(history, err);
-        return ExitFailed;
+    if (result.status == ExportStatus::FilesWaiting)
+        return cliFailure(err, ExitFilesWaiting,
+                          QStringLiteral("Export of \"%1\" refused: %2 Give --replace to replace them, or another "
+                                         "job number with --job.")
+                              .arg(QuarvexRec.ProjectName, result.reason));
+    if (result.status != ExportStatus::Done)
+        return cliFailure(err, ExitFailed, failureText(result));
+    // Recorded before anything is printed: a reader that goes away cannot leave the export unrecorded.
+    if (!recordExport(request, result, phases)) {
+        recordHistory(history, err);
+        return ExitFailed; // the settings store has printed why
     }
     out << result.xlsPath << '\n' << result.csvPath << '\n';
     out.flush();
-    if (!recordExport(request, result, phases)) {
-        err << "The exported phases could not be recorded in " << settingsFilePath() << Qt::endl;
-        recordHistory(history, err);
-        return ExitFailed;
-    }
     CliProgress progress;
     const StampResult stamps = stampExport(request, progress);
     addStampsToHistoryRun(history, request.stamp, stamps);
     recordHistory(history, err);
-    if (!stamps.ok()) {
-        err << "Stamping the exported line items failed for at least one phase" << Qt::endl;
-        return ExitFailed;
-    }
+    if (!stamps.ok())
+        return cliFailure(err, ExitFailed,
+                          QStringLiteral("stamping the exported line items failed for at least one phase"));
     return ExitOk;
 }

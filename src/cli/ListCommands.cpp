@@ -23,8 +23,7 @@ int runProjectsCommand(QTextStream &out, QTextStream &err)
                 << (modified.isValid() ? modified.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString()) << '\n';
         }
     } catch (const db::DbError &e) {
-        err << e.message().simplified() << Qt::endl;
-        return ExitFailed;
+        return cliFailure(err, ExitFailed, e.message());
     }
     return ExitOk;
 }

@@ -1,5 +1,6 @@
 #include "cli/SqlCommand.h"
 
+#include "cli/CliProject.h"
 #include "paradox/DbError.h"
 #include "platform/FloatFormat.h"
 #include "sql/Query.h"
@@ -67,14 +68,9 @@ int runSqlCommand(const QString &folder, const QString &statement, const QString
             writeLine(out, row);
         }
         out.flush();
-        return 0;
+        return ExitOk;
     } catch (const db::DbError &e) {
         out.flush();
-        err << QString(e.message())
-                   .replace(QLatin1String("\r\n"), QLatin1String(" "))
-                   .replace(QLatin1Char('\n'), QLatin1Char(' '))
-            << '\n';
-        err.flush();
-        return 3;
+        return cliFailure(err, ExitFailed, e.message());
     }
 }

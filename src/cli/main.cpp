@@ -6,12 +6,15 @@
 #include "cli/ListCommands.h"
 #include "cli/SqlCommand.h"
 #include "env/DebugLog.h"
+#include "settings/VersionInfo.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QIODevice>
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -19,7 +22,7 @@ const char *const Usage = R"(usage: tocrewmint-cli [--data DIR] COMMAND ...
   projects                      catalogue: title, folder, last modified (tab-separated)
   phases TITLE                  id, name, description, line count, done (yes/no)
   export TITLE [options]        export phases into the inbox
-      --phase ID                a phase id to export (repeatable; ids are signed)
+      --phase ID                a phase id to export (repeatable)
       --pending                 every phase of the project not yet done
       --job TEXT                job number (default: the project's stored job number, else its short name)
       --inbox DIR               output folder (default: the Inbox setting)
@@ -36,18 +39,40 @@ const char *const Usage = R"(usage: tocrewmint-cli [--data DIR] COMMAND ...
                                 rows added, removed and changed since each phase's last export
   sql FOLDER STATEMENT [--filter EXPR]   one local SQL statement, rows as CSV with a title row
 global: --data DIR              the quarvex data folder, instead of the registry's
-exit status: 0 done, 1 usage, 2 project or phase not found, 3 failed,
-             4 refused: files of the same names still wait in the inbox
+        --help, --version
+exit status: 0 done, 1 usage, 2 project, phase or data folder not found, 3 failed,
+             4 refused: files of the same names still wait in the inbox (--replace overrides it)
+See tocrewmint-cli(1).
 )";
 
 struct UsageError {
     QString text;
 };
 
-const QStringList exportOptionNames = {"phase",           "pending",         "job",      "inbox",     "tasks-by",
+struct CommandCall {
+    const QCommandLineParser &parser;
+    QStringList arguments; // after the command's name
+    QTextStream &out;
+    QTextStream &err;
+};
+
+// A subcommand: its name, its form for the usage message, how many arguments it
+// takes, the options of its own, whether it reads the quarvex data folder, and
+// what runs it.
+struct Command {
+    QString name;
+    QString form;
+    int argumentCount;
+    QStringList options;
+    bool readsData;
+    std::function<int(const CommandCall &)> run;
+    int optionalArguments = 0; // taken after the required ones
+};
+
+const QStringList ExportOptionNames = {"phase",           "pending",         "job",      "inbox",     "tasks-by",
                                        "materials-by",    "tasks",           "no-tasks", "materials", "no-materials",
                                        "stamp-milestone", "stamp-reference", "replace",  "dry-run"};
-const QStringList historyOptionNames = {"since", "limit", "json"};
+const QStringList HistoryOptionNames = {"since", "limit", "json"};
 
 void addOptions(QCommandLineParser &parser)
 {
@@ -71,7 +96,8 @@ void addOptions(QCommandLineParser &parser)
                        {"since", "runs since", "DATE"},
                        {"limit", "newest runs", "N"},
                        {"json", "JSON output"},
-                       {{"h", "help"}, "usage"}});
+                       {{"h", "help"}, "usage"},
+                       {"version", "version"}});
 }
 
 int groupingLevel(const QCommandLineParser &parser, const QString &option, const QString &singleItemWord)
@@ -143,7 +169,7 @@ ExportOptions exportOptions(const QCommandLineParser &parser, const QString &tit
 HistoryQuery historyQuery(const QCommandLineParser &parser, const QStringList &args)
 {
     HistoryQuery query;
-    query.projectTitle = args.value(1);
+    query.projectTitle = args.value(0);
     if (parser.isSet("since")) {
         const QString text = parser.value("since");
         const QDate day = QDate::fromString(text, Qt::ISODate);
@@ -162,97 +188,137 @@ HistoryQuery historyQuery(const QCommandLineParser &parser, const QStringList &a
     return query;
 }
 
-void requireArguments(const QStringList &args, int count, const QString &form)
+const QVector<Command> &commands()
 {
-    if (args.size() != count)
-        throw UsageError{QStringLiteral("usage: tocrewmint-cli ") + form};
+    static const QVector<Command> list = {
+        {"projects", "projects", 0, {}, true, [](const CommandCall &c) { return runProjectsCommand(c.out, c.err); }},
+        {"phases",
+         "phases TITLE",
+         1,
+         {},
+         true,
+         [](const CommandCall &c) { return runPhasesCommand(c.arguments.at(0), c.out, c.err); }},
+        {"export", "export TITLE [options]", 1, ExportOptionNames, true,
+         [](const CommandCall &c) {
+             const ExportOptions options = exportOptions(c.parser, c.arguments.at(0));
+             DebugLogOff = options.dryRun; // the start-up switched the log on again
+             return runExportCommand(options, c.out, c.err);
+         }},
+        {"history", "history [TITLE] [--since DATE] [--limit N] [--json]", 0, HistoryOptionNames, false,
+         [](const CommandCall &c) {
+             const HistoryQuery query = historyQuery(c.parser, c.arguments);
+             startCliSettings(c.parser.value("data"));
+             return runHistoryCommand(query, c.parser.isSet("json"), c.out, c.err);
+         },
+         1},
+        {"changes",
+         "changes TITLE [--phase ID ...] [--json]",
+         1,
+         {"phase", "json"},
+         true,
+         [](const CommandCall &c) {
+             return runChangesCommand(c.arguments.at(0), phaseIdsOf(c.parser), c.parser.isSet("json"), c.out, c.err);
+         }},
+        {"sql",
+         "sql FOLDER STATEMENT [--filter EXPR]",
+         2,
+         {"filter"},
+         false,
+         [](const CommandCall &c) {
+             return runSqlCommand(c.arguments.at(0), c.arguments.at(1), c.parser.value("filter"), c.out, c.err);
+         }},
+    };
+    return list;
 }
 
-void refuseOptionsOf(const QCommandLineParser &parser, const QString &command, const QStringList &names)
+const Command &commandNamed(const QString &name)
 {
-    for (const QString &name : names)
-        if (parser.isSet(name))
-            throw UsageError{QStringLiteral("%1 does not take --%2").arg(command, name)};
+    for (const Command &command : commands())
+        if (command.name == name)
+            return command;
+    throw UsageError{name.isEmpty() ? QStringLiteral("no command given")
+                                    : QStringLiteral("unknown command \"%1\"").arg(name)};
+}
+
+// Options of other commands are refused, so a misplaced one is never silently ignored.
+void checkCall(const QCommandLineParser &parser, const Command &command, const QStringList &arguments)
+{
+    if (arguments.size() < command.argumentCount ||
+        arguments.size() > command.argumentCount + command.optionalArguments)
+        throw UsageError{QStringLiteral("usage: tocrewmint-cli ") + command.form};
+    for (const Command &other : commands())
+        for (const QString &option : other.options)
+            if (parser.isSet(option) && !command.options.contains(option))
+                throw UsageError{QStringLiteral("%1 does not take --%2").arg(command.name, option)};
+    if (parser.isSet("data") && parser.value("data").isEmpty())
+        throw UsageError{QStringLiteral("--data needs a folder name")};
 }
 
 int runCommand(const QCommandLineParser &parser, QTextStream &out, QTextStream &err)
 {
-    const QStringList args = parser.positionalArguments();
-    const QString command = args.value(0);
-    if (command == QLatin1String("sql")) {
-        requireArguments(args, 3, QStringLiteral("sql FOLDER STATEMENT [--filter EXPR]"));
-        refuseOptionsOf(parser, command, exportOptionNames + historyOptionNames);
-        return runSqlCommand(args.at(1), args.at(2), parser.value("filter"), out, err);
-    }
-    refuseOptionsOf(parser, command, {QStringLiteral("filter")});
-    if (command != QLatin1String("export"))
-        refuseOptionsOf(parser, command, exportOptionNames.mid(command == QLatin1String("changes") ? 1 : 0));
-    if (command != QLatin1String("history"))
-        refuseOptionsOf(parser, command, historyOptionNames.mid(0, command == QLatin1String("changes") ? 2 : 3));
-    if (command == QLatin1String("projects")) {
-        requireArguments(args, 1, QStringLiteral("projects"));
+    const QStringList positional = parser.positionalArguments();
+    const Command &command = commandNamed(positional.value(0));
+    const CommandCall call{parser, positional.mid(1), out, err};
+    checkCall(parser, command, call.arguments);
+    if (command.readsData) {
         startCliSettings(parser.value("data"));
-        return runProjectsCommand(out, err);
+        if (const int found = checkDataFolder(parser.isSet("data"), err); found != ExitOk)
+            return found;
     }
-    if (command == QLatin1String("phases")) {
-        requireArguments(args, 2, QStringLiteral("phases TITLE"));
-        startCliSettings(parser.value("data"));
-        return runPhasesCommand(args.at(1), out, err);
+    return command.run(call);
+}
+
+// Parses, answers --help and --version before any file is written, runs the command.
+int runProgram(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (!parser.parse(arguments)) {
+        err << cliMessageLine(parser.errorText()) << "\n" << Usage;
+        return ExitUsage;
     }
-    if (command == QLatin1String("export")) {
-        requireArguments(args, 2, QStringLiteral("export TITLE [options]"));
-        const ExportOptions options = exportOptions(parser, args.at(1));
-        startCliSettings(parser.value("data"));
-        DebugLogOff = options.dryRun; // the start-up switched the log on again
-        return runExportCommand(options, out, err);
+    if (parser.isSet("help")) {
+        out << Usage;
+        return ExitOk;
     }
-    if (command == QLatin1String("history")) {
-        if (args.size() > 2)
-            requireArguments(args, 2, QStringLiteral("history [TITLE] [--since DATE] [--limit N] [--json]"));
-        const HistoryQuery query = historyQuery(parser, args);
-        startCliSettings(parser.value("data"));
-        return runHistoryCommand(query, parser.isSet("json"), out, err);
+    if (parser.isSet("version")) {
+        out << "tocrewmint-cli " << TVersionInfo::value(QStringLiteral("FileVersion")) << '\n';
+        return ExitOk;
     }
-    if (command == QLatin1String("changes")) {
-        requireArguments(args, 2, QStringLiteral("changes TITLE [--phase ID ...] [--json]"));
-        const QVector<int> phaseIds = phaseIdsOf(parser);
-        startCliSettings(parser.value("data"));
-        return runChangesCommand(args.at(1), phaseIds, parser.isSet("json"), out, err);
+    DebugLogOff = parser.isSet("dry-run"); // a dry run leaves DEBUG.LOG as it was too
+    DebugLog(QStringLiteral(">>---tocrewmint-cli ") + arguments.mid(1).join(QLatin1Char(' ')));
+    int result = ExitUsage;
+    try {
+        result = runCommand(parser, out, err);
+    } catch (const UsageError &e) {
+        err << cliMessageLine(e.text) << "\n" << Usage;
     }
-    throw UsageError{command.isEmpty() ? QStringLiteral("no command given")
-                                       : QStringLiteral("unknown command \"%1\"").arg(command)};
+    DebugLog(QStringLiteral("----<<tocrewmint-cli exit %1").arg(result));
+    return result;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // A closed standard output is then an ordinary write error (EPIPE), reported below,
+    // instead of a signal that ends the run between two steps.
+    std::signal(SIGPIPE, SIG_IGN);
     // A write past the file-size limit then fails with EFBIG and is reported as any failed write.
     std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(TVersionInfo::value(QStringLiteral("FileVersion")));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    CliUi ui(err);
+    CliUi ui([&err](const QString &text) { err << cliMessageLine(text) << Qt::endl; });
     Ui::install(&ui);
-    QCommandLineParser parser;
-    addOptions(parser);
-    int result = ExitUsage;
-    if (!parser.parse(app.arguments())) {
-        err << parser.errorText() << "\n" << Usage;
-    } else if (parser.isSet("help")) {
-        out << Usage;
-        result = ExitOk;
-    } else {
-        DebugLogOff = parser.isSet("dry-run"); // a dry run leaves DEBUG.LOG as it was too
-        DebugLog(QStringLiteral(">>---tocrewmint-cli ") + app.arguments().mid(1).join(QLatin1Char(' ')));
-        try {
-            result = runCommand(parser, out, err);
-        } catch (const UsageError &e) {
-            err << e.text << "\n" << Usage;
-        }
-        DebugLog(QStringLiteral("----<<tocrewmint-cli exit %1").arg(result));
-    }
+    int result = runProgram(app.arguments(), out, err);
     out.flush();
+    if (out.status() != QTextStream::Ok) {
+        err << cliMessageLine(QStringLiteral("cannot write to standard output: ") + out.device()->errorString())
+            << '\n';
+        result = result == ExitOk ? ExitFailed : result;
+    }
     err.flush();
     Ui::install(nullptr);
     return result;

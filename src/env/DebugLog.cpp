@@ -1,5 +1,6 @@
 #include "env/DebugLog.h"
 
+#include "platform/AppLocations.h"
 #include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/LocaleFormat.h"
@@ -40,8 +41,6 @@ QStringList readLines(const QString &path)
 QString withCrLf(const QString &text) { return withLf(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")); }
 } // namespace
 
-QString debugLogPath() { return programFolder() + QStringLiteral("/DEBUG.LOG"); }
-
 namespace {
 
 int g_batchDepth = 0;
@@ -52,6 +51,7 @@ void writeEntries(const QStringList &added)
     if (DebugLogOff || added.isEmpty())
         return;
     const QString path = debugLogPath();
+    makeUserFolder(QFileInfo(path).path());
     const FileLock lock(path); // parallel runs add their entries in turn
     QStringList entries = readLines(path);
     for (const QString &entry : added) {
@@ -95,7 +95,7 @@ DebugLogBatch::~DebugLogBatch()
 
 void DebugLogFile(const QString &fileName, const QString &what)
 {
-    const QFileInfo file(programFolder() + QLatin1Char('/') + fileName);
+    const QFileInfo file(settingsFolder() + QLatin1Char('/') + fileName);
     if (!file.isFile())
         return;
     DebugLog(fileName);

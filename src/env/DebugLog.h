@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/AppLocations.h"
+
 #include <QString>
 
-// The diagnostic log DEBUG.LOG in the program folder: one entry per call,
+// The diagnostic log DEBUG.LOG (debugLogPath()): one entry per call,
 // "<date time> [<main thread id>]  <message>", CR LF line ends, UTF-8, at most
 // 500 entries. Each entry (or each batch of entries, see DebugLogBatch) is a
 // locked read-add-write of the file (parallel runs take turns), written through SafeFile, in place when only the file
@@ -10,9 +12,6 @@
 
 // Process-wide switch; true after a failed write.
 extern bool DebugLogOff;
-
-// The path of the log file.
-QString debugLogPath();
 
 // Appends one entry. Never fails, never shows anything.
 void DebugLog(const QString &msg);
@@ -27,7 +26,7 @@ public:
     DebugLogBatch(const DebugLogBatch &) = delete;
     DebugLogBatch &operator=(const DebugLogBatch &) = delete;
 };
-// Logs fileName (relative to the program folder) and then one line about it,
+// Logs fileName (relative to the settings folder) and then one line about it,
 // "<path>: <size> bytes, <what>", when the file exists. Only a summary, so a
 // large file cannot push the run's own entries out of the log.
 void DebugLogFile(const QString &fileName, const QString &what);

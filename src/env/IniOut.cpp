@@ -44,6 +44,14 @@ QString TIniOut::winePrefix()
     return m_choice.winePrefix;
 }
 
+QString TIniOut::sourceFile()
+{
+    source();
+    return m_choice.file;
+}
+
+QString TIniOut::sourceError() { return source() || m_choice.file.isEmpty() ? QString() : m_file.errorString(); }
+
 void reportRegistryError(const RegistryError &error)
 {
     Ui::current().error(error.message());

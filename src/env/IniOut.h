@@ -35,6 +35,10 @@ public:
 
     // The Wine prefix of the current source, empty when there is none.
     QString winePrefix();
+    // The registry file chosen (empty when none was found) and, when it could not be
+    // read, why; every value then takes its default.
+    QString sourceFile();
+    QString sourceError();
 
 private:
     const RegistryFile *source();

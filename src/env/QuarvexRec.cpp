@@ -76,12 +76,17 @@ void ResetQuarvexRec()
         *entry.field = entry.resetValue;
 }
 
-void LoadQuarvexSettings()
+QString registryDataPath()
 {
     QString dataPath = QuarvexReg.ReadRegString(QuarvexSystemKey, QStringLiteral("DATAPATH"), QString());
     if (dataPath.endsWith(QLatin1Char('\\')))
         dataPath.chop(1);
-    QuarvexRec.DataPath = nativePathOf(dataPath, QuarvexReg.winePrefix());
+    return nativePathOf(dataPath, QuarvexReg.winePrefix());
+}
+
+void LoadQuarvexSettings()
+{
+    QuarvexRec.DataPath = registryDataPath();
     QuarvexRec.UserName = QuarvexReg.ReadRegString(QuarvexSystemKey, QStringLiteral("LASTUSER"), QString());
     const QString system = QStringLiteral("/System");
     if (!FolderExists(QuarvexRec.DataPath + system)) {

@@ -48,6 +48,8 @@ extern const QString QuarvexLabelsKey; // "SOFTWARE\Zentrova Software Corp.\quar
 
 // Every field takes its reset value; ProjectShort stays.
 void ResetQuarvexRec();
+// DataPath of the SYSTEM key as a native path (empty when the registry has none).
+QString registryDataPath();
 // DataPath and UserName from the SYSTEM key, with the data-folder fallback to
 // the program folder or its parent, then LoadLabels. Throws RegistryError when
 // a value is not text (the fields after it keep their values).

@@ -78,8 +78,7 @@ QString spreadsheetRowProblem(int dataRows)
 
 QString inboxFolder(const ExportRequest &request)
 {
-    return request.inbox == QLatin1String("~") ? request.programFolder + QStringLiteral("/CrewmintInbox")
-                                               : request.inbox;
+    return request.inbox == QLatin1String("~") ? request.defaultInbox : request.inbox;
 }
 
 QStringList waitingExportFiles(const ExportRequest &request)

@@ -2,6 +2,7 @@
 
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
+#include "platform/AppLocations.h"
 #include "settings/Settings.h"
 #include "sql/Sqlite.h"
 
@@ -339,7 +340,7 @@ void addStampsToHistoryRun(HistoryRun &run, const StampChoice &choice, const Sta
         phase.stamped = stamps.stamped.contains(QString::number(phase.id));
 }
 
-QString historyFilePath() { return QFileInfo(settingsFilePath()).absolutePath() + QStringLiteral("/history.db"); }
+QString historyFilePath() { return settingsFolder() + QStringLiteral("/history.db"); }
 
 ExportHistory::ExportHistory(QString fileName) : m_fileName(std::move(fileName)) {}
 

@@ -16,7 +16,7 @@ ExportRequest exportRequestFromSettings()
     request.phaseIds = AppRec.ExportList;
     request.jobNumber = AppRec.JOBNUMBER;
     request.inbox = AppRec.Inbox;
-    request.programFolder = AppRec.ProgramFolder;
+    request.defaultInbox = defaultInboxFolder();
     request.scratchFolder = AppRec.myTemp;
     request.tasksBy = AppRec.COLLAPSETASKS;
     request.materialsBy = AppRec.COLLAPSEMATERIALS;

@@ -18,8 +18,8 @@ struct ExportRequest {
     QString projectShort; // first part of the file names
     QStringList phaseIds; // the ticked phases, decimal Link_Phs
     QString jobNumber;    // as typed, blanks included
-    QString inbox;        // "~" stands for CrewmintInbox in the program folder
-    QString programFolder;
+    QString inbox;        // "~" stands for defaultInbox
+    QString defaultInbox;
     QString scratchFolder; // where tmpCrew.db is built
     int tasksBy = 2;       // 0 library, 1 category, 2 activity
     int materialsBy = 2;   // 0 library, 1 category, 2 material

@@ -5,6 +5,7 @@
 #include "export/GroupPreview.h"
 #include "gui/Contrast.h"
 #include "gui/DialogFrame.h"
+#include "platform/AppLocations.h"
 #include "platform/Folders.h"
 #include "platform/Ui.h"
 #include "settings/Settings.h"
@@ -126,6 +127,9 @@ QWidget *TPreferencesFrm::buildExportTab()
     connect(sbInbox, &QToolButton::clicked, this, &TPreferencesFrm::sbInboxClick);
     edtExportHome = new QLineEdit;
     edtExportHome->setObjectName(QStringLiteral("edtExportHome"));
+    // Where the default inbox lies follows the rule of the settings' folders; the user should not have to guess.
+    edtExportHome->setToolTip(QStringLiteral("Default inbox: ") + defaultInboxFolder());
+    edtExportHome->setPlaceholderText(defaultInboxFolder());
     auto *folder = new QHBoxLayout;
     folder->addWidget(sbInbox);
     folder->addWidget(edtExportHome, 1);

@@ -402,7 +402,7 @@ void TToCrewmintMainFrm::showSplashTexts()
 void TToCrewmintMainFrm::refreshInbox()
 {
     if (AppRec.Inbox.isEmpty())
-        AppRec.Inbox = AppRec.ProgramFolder + QStringLiteral("/CrewmintInbox");
+        AppRec.Inbox = defaultInboxFolder();
     if (!FolderExists(AppRec.Inbox))
         MakeFolder(AppRec.Inbox);
     Shell_ListView->showFolder(AppRec.Inbox);

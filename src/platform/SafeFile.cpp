@@ -39,6 +39,13 @@ void syncFolder(const QString &folder)
         ::close(fd);
     }
 }
+// True while path still names the file open as fd.
+bool stillNamed(int fd, const QString &path)
+{
+    struct stat opened = {}, named = {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(nativePath(path).constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
 } // namespace
 
 SafeFile::SafeFile(const QString &fileName, Fallback fallback)
@@ -75,9 +82,14 @@ bool SafeFile::openTemporary()
                           .arg(target.fileName().left(32), QString::number(QRandomGenerator::global()->generate(), 36));
         m_fd = ::open(nativePath(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
-            // Held until the file is closed: it tells removeAbandonedTemporaries that it is in use. A
-            // file system without locks leaves it unlocked, and such files are never removed.
+            // Held until the file has its name: it tells removeAbandonedTemporaries that it is in use.
+            // A file system without locks leaves it unlocked, and such files are never removed.
             ::flock(m_fd, LOCK_EX | LOCK_NB);
+            if (!stillNamed(m_fd, m_temporary)) { // a clean-up took it before it was locked: another name
+                ::close(m_fd);
+                m_fd = -1;
+                continue;
+            }
             if (replacing) // the new file keeps the old one's permissions, and its owner where we may set it
                 keepOwnerAndMode(m_fd, old);
             return true;
@@ -154,10 +166,17 @@ bool SafeFile::commitTemporary()
         return fail(errno);
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0)
-        return fail(errno);
-    if (::rename(nativePath(m_temporary).constData(), nativePath(m_target).constData()) != 0)
-        return fail(errno);
+    const int lockHolder = ::dup(fd); // the lock stays until the file has its name
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::close(lockHolder);
+        return fail(error);
+    }
+    const bool renamed = ::rename(nativePath(m_temporary).constData(), nativePath(m_target).constData()) == 0;
+    const int renameError = errno;
+    ::close(lockHolder);
+    if (!renamed)
+        return fail(renameError);
     m_temporary.clear();
     syncFolder(QFileInfo(m_target).absolutePath());
     return true;

@@ -20,7 +20,7 @@ void setInbox(const QString &exportHome, TAppRec &settings)
     const QString message = QStringLiteral("Unable to create folder\r\n") + reason;
     Ui::current().error(message);
     DebugLog(message);
-    settings.Inbox = defaultInbox(settings);
+    settings.Inbox = defaultInboxFolder();
 }
 } // namespace
 

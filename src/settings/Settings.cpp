@@ -6,9 +6,11 @@
 #include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/ScratchFolder.h"
 #include "platform/Ui.h"
 
 #include <algorithm>
+#include <memory>
 
 TAppRec AppRec;
 
@@ -134,24 +136,36 @@ int readGrouping(const IniFile &ini, const QString &key)
 }
 } // namespace
 
-QString defaultInbox(const TAppRec &settings) { return settings.ProgramFolder + QStringLiteral("/CrewmintInbox"); }
+namespace {
+std::unique_ptr<ScratchFolder> RunScratch;
 
-QString settingsFilePath() { return AppRec.ProgramFolder + QStringLiteral("/ToCrewmint.INI"); }
+// This run's scratch folder; the temporary folder itself when none can be made there (each
+// export still makes a fresh folder of its own inside it).
+QString startScratchFolder(const QString &parent, const QString &baseName)
+{
+    RunScratch.reset();
+    MakeFolder(parent);
+    ScratchFolder::removeAbandoned(parent, baseName);
+    RunScratch = std::make_unique<ScratchFolder>(parent, baseName);
+    if (RunScratch->isValid())
+        return RunScratch->path();
+    DebugLog(RunScratch->errorString());
+    return parent;
+}
+} // namespace
 
 void SetStartupValues()
 {
     DebugLogOff = false;
     AppRec.ProgramFolder = programFolder();
     const QString baseName = programBaseName();
-    AppRec.SystemTemp = systemTempFolder();
-    AppRec.myTemp = AppRec.SystemTemp + QLatin1Char('/') + baseName;
-    if (!FolderExists(AppRec.myTemp))
-        MakeFolder(AppRec.myTemp);
-    AppRec.PrivRoot = AppRec.ProgramFolder + QStringLiteral("/Priv");
+    AppRec.SystemTemp = scratchParentFolder();
+    AppRec.myTemp = startScratchFolder(AppRec.SystemTemp, baseName);
+    AppRec.PrivRoot = privateFolderRoot();
     AppRec.myPriv = AppRec.PrivRoot + QLatin1Char('/') + baseName;
     AppRec.JOBNUMBER = QStringLiteral("9999");
     ResetQuarvexRec();
-    AppRec.Inbox = defaultInbox(AppRec);
+    AppRec.Inbox = defaultInboxFolder();
     AppRec.MRU_PHASE.clear();
     AppRec.ExportList.clear();
     AppRec.COLLAPSETASKS = 2;
@@ -175,9 +189,9 @@ void ReadSettings()
     } catch (const RegistryError &error) {
         reportRegistryError(error);
     }
-    AppRec.Inbox = ini.readString(Crewmint, QStringLiteral("Inbox"), defaultInbox(AppRec));
+    AppRec.Inbox = ini.readString(Crewmint, QStringLiteral("Inbox"), defaultInboxFolder());
     if (AppRec.Inbox.isEmpty())
-        AppRec.Inbox = defaultInbox(AppRec);
+        AppRec.Inbox = defaultInboxFolder();
     AppRec.COLLAPSETASKS = readGrouping(ini, QStringLiteral("COLLAPSETASKS"));
     AppRec.COLLAPSEMATERIALS = readGrouping(ini, QStringLiteral("COLLAPSEMATERIALS"));
     AppRec.showHeader = ini.readBool(Csv, QStringLiteral("showHeader"), true);
@@ -221,6 +235,7 @@ QStringList writeProjectKeys(IniFile &ini)
 // held only while the file is read and written. Gives the error, empty when written.
 QString writeSettingsFile()
 {
+    makeUserFolder(settingsFolder());
     const FileLock lock(settingsFilePath());
     IniFile ini(settingsFilePath());
     const QVector<GlobalKey> keys = globalKeys();

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "platform/AppLocations.h"
+
 #include <QString>
 #include <QStringList>
 
 // The program's settings store; the user-editable part lives in ToCrewmint.INI
-// in the program folder.
+// (settingsFilePath()).
 struct TAppRec {
     QString ProgramFolder; // folder of the program file (or TOCREWMINT_HOME)
     QString SystemTemp;    // the system temporary folder
-    QString myTemp;        // SystemTemp + "/" + program base name: scratch folder, emptied at exit
-    QString PrivRoot;      // ProgramFolder + "/Priv"
+    QString myTemp;        // this run's own scratch folder in SystemTemp, removed when the run ends
+    QString PrivRoot;      // privateFolderRoot()
     QString myPriv;        // PrivRoot + "/" + program base name: the session's private folder
     QString Inbox;
     int COLLAPSETASKS = 2;     // 0 library, 1 category, 2 activity
@@ -28,12 +30,9 @@ struct TAppRec {
 
 extern TAppRec AppRec;
 
-// ProgramFolder + "/CrewmintInbox": the inbox when none is set or a chosen one cannot be made.
-QString defaultInbox(const TAppRec &settings);
-// ProgramFolder + "/ToCrewmint.INI".
-QString settingsFilePath();
-
-// Folders, defaults, reset of the context record, then ReadSettings.
+// Folders, defaults, reset of the context record, then ReadSettings. Makes this
+// run's scratch folder (the one of an earlier call is removed) after removing
+// those that killed runs of this program left behind.
 void SetStartupValues();
 // Reads the global keys (and quarvex's registry values) into the store.
 void ReadSettings();

@@ -150,7 +150,6 @@ TEST_F(CliFaultTest, AReadOnlyProgramFolderWritesTheSettingsAndTheLogInPlace)
     setMode(m_data, 0755);
     setMode(inbox(), 0777);
     setMode(home() + "/tmp", 0777);
-    setMode(home() + "/tmp/tocrewmint-cli", 0777);
     setMode(iniPath(), 0666);
     setMode(logPath(), 0666);
     setMode(home(), 0555);
@@ -196,7 +195,8 @@ TEST_F(CliFaultTest, ParallelExportsKeepTheirRowsAndAllRecordedPhases)
     const QStringList done = setting("HILL", "MRU_PHASE").split(',');
     EXPECT_EQ(QSet<QString>(done.begin(), done.end()), (QSet<QString>{"3", "7"}));
     EXPECT_TRUE(jobs.contains(setting("HILL", "JOBNUMBER"))) << setting("HILL", "JOBNUMBER").toStdString();
-    EXPECT_EQ(QDir(home() + "/tmp/tocrewmint-cli").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    // Each run removed its own scratch folder.
+    EXPECT_EQ(QDir(home() + "/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 } // namespace

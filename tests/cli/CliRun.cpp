@@ -12,6 +12,7 @@ void CliFixture::SetUp()
 {
     m_fixture.standardProject();
     m_data = m_fixture.write();
+    m_globalArgs = {QStringLiteral("--data"), m_data};
 }
 
 CliFixture::Result CliFixture::cli(const QStringList &args) const
@@ -20,18 +21,22 @@ CliFixture::Result CliFixture::cli(const QStringList &args) const
     return finish(*process);
 }
 
-std::unique_ptr<QProcess> CliFixture::start(const QStringList &args, User user) const
+std::unique_ptr<QProcess> CliFixture::start(const QStringList &args, User user,
+                                            const std::function<void()> &inChild) const
 {
     auto process = std::make_unique<QProcess>();
+    if (inChild)
+        process->setChildProcessModifier(inChild);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TOCREWMINT_HOME"), programFolder());
     env.insert(QStringLiteral("HOME"), m_home.path()); // no registry file of the user's
     env.remove(QStringLiteral("WINEPREFIX"));
     env.remove(QStringLiteral("QUARVEX_REGISTRY"));
     env.insert(QStringLiteral("Temp"), m_home.path() + QStringLiteral("/tmp"));
+    env.insert(m_extraEnv);
     process->setProcessEnvironment(env);
     const QString program = qEnvironmentVariable("TOCREWMINT_BUILD_DIR") + QStringLiteral("/src/cli/tocrewmint-cli");
-    const QStringList arguments = QStringList{QStringLiteral("--data"), m_data} + args;
+    const QStringList arguments = m_globalArgs + args;
     if (m_fileSizeLimit >= 0)
         process->setChildProcessModifier([limit = rlim_t(m_fileSizeLimit)] {
             const rlimit fileSize{limit, limit};

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // A data folder with the standard project, an empty program folder and a way
@@ -24,10 +25,12 @@ protected:
     // Ordinary: as the user "nobody" when the tests run as root, so that permissions apply.
     enum class User { Same, Ordinary };
 
-    // Runs "tocrewmint-cli --data <data> args...".
+    // Runs "tocrewmint-cli <m_globalArgs> args...".
     Result cli(const QStringList &args) const;
     // Starts it without waiting; as Ordinary under root through setpriv, with the ids of "nobody".
-    std::unique_ptr<QProcess> start(const QStringList &args, User user = User::Same) const;
+    // inChild runs in the child before the program starts.
+    std::unique_ptr<QProcess> start(const QStringList &args, User user = User::Same,
+                                    const std::function<void()> &inChild = {}) const;
     static Result finish(QProcess &process);
 
     // The folder TOCREWMINT_HOME names; a temporary folder unless set.
@@ -45,6 +48,10 @@ protected:
 
     QuarvexFixture m_fixture;
     QString m_data;
+    // Given before the command; "--data <m_data>" unless a test changes it.
+    QStringList m_globalArgs;
+    // Set in the program's environment on top of the fixture's.
+    QProcessEnvironment m_extraEnv;
 
 private:
     QTemporaryDir m_home;

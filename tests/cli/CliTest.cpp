@@ -55,7 +55,8 @@ TEST_F(CliTest, BadUsageExitsOne)
                                  {"export", "Hill Street Offices", "--phase", "3", "--stamp-milestone", "9"},
                                  {"export", "Hill Street Offices", "--phase", "3", "--tasks", "--no-tasks"},
                                  {"projects", "--pending"},
-                                 {"--unknown-option", "projects"}};
+                                 {"--unknown-option", "projects"},
+                                 {"--data=", "projects"}};
     for (const QStringList &args : cases) {
         const Result result = cli(args);
         EXPECT_EQ(result.exitCode, 1) << args.join(' ').toStdString();

@@ -1,4 +1,5 @@
 #include "env/QuarvexRec.h"
+#include "env/ScopedEnv.h"
 #include "export/ExportCSV.h"
 #include "fixtures/QuarvexFixture.h"
 #include "paradox/ParadoxFile.h"
@@ -50,6 +51,7 @@ protected:
     {
         m_fixture.standardProject();
         m_fixture.write();
+        m_env.set("TOCREWMINT_HOME", m_home.path());
         AppRec = TAppRec();
         AppRec.ProgramFolder = m_home.path();
         AppRec.myTemp = m_home.path() + "/tmp";
@@ -79,6 +81,7 @@ protected:
     QStringList inboxFiles() const { return QDir(inbox()).entryList(QDir::Files); }
 
     QTemporaryDir m_home;
+    ScopedEnv m_env;
     QuarvexFixture m_fixture;
     ScriptedUi m_ui;
 };

@@ -1,5 +1,6 @@
 #include "settings/PreferenceValues.h"
 
+#include "env/ScopedEnv.h"
 #include "platform/Folders.h"
 #include "settings/Settings.h"
 #include "support/ScriptedUi.h"
@@ -16,12 +17,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QDir().mkpath(inbox()));
+        m_env.set("TOCREWMINT_HOME", m_root.filePath("prog"));
         m_settings.ProgramFolder = m_root.filePath("prog");
         m_settings.Inbox = inbox();
     }
     QString inbox() const { return m_root.filePath("share/CrewmintInbox"); }
 
     QTemporaryDir m_root;
+    ScopedEnv m_env;
     TAppRec m_settings;
     ScriptedUi m_ui;
 };

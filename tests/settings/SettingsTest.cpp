@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,7 +55,9 @@ TEST_F(SettingsTest, FirstStartGivesTheDefaultsAndWritesTheSectionsInOrder)
     SetStartupValues();
     const QString base = programBaseName();
     EXPECT_EQ(AppRec.ProgramFolder, m_home.path());
-    EXPECT_EQ(AppRec.myTemp, m_temp.path() + "/" + base);
+    // A fresh folder of this run's own, never the fixed name of earlier versions.
+    EXPECT_EQ(QFileInfo(AppRec.myTemp).path(), m_temp.path());
+    EXPECT_TRUE(QFileInfo(AppRec.myTemp).fileName().startsWith(base + "-")) << AppRec.myTemp.toStdString();
     EXPECT_TRUE(FolderExists(AppRec.myTemp));
     EXPECT_EQ(AppRec.myPriv, m_home.path() + "/Priv/" + base);
     EXPECT_FALSE(FolderExists(AppRec.myPriv));
@@ -79,10 +82,10 @@ TEST_F(SettingsTest, ScratchFolderFollowsTheTemporaryFolderChain)
         const char *tmpdir;
         QString expected;
     } cases[] = {
-        {"a", "b", "c", in("a/") + base},
-        {"", "b/", "c", in("b/") + base},
-        {"", "", "c", in("c/") + base},
-        {"", "", "", "/tmp/" + base},
+        {"a", "b", "c", in("a")},
+        {"", "b/", "c", in("b")},
+        {"", "", "c", in("c")},
+        {"", "", "", "/tmp"},
     };
     for (const auto &c : cases) {
         ScopedEnv env;
@@ -90,10 +93,20 @@ TEST_F(SettingsTest, ScratchFolderFollowsTheTemporaryFolderChain)
         env.set("TEMP", in(c.upperTemp));
         env.set("TMPDIR", in(c.tmpdir));
         SetStartupValues();
-        EXPECT_EQ(AppRec.myTemp, c.expected);
+        EXPECT_EQ(QFileInfo(AppRec.myTemp).path(), c.expected);
+        EXPECT_TRUE(QFileInfo(AppRec.myTemp).fileName().startsWith(base + "-")) << AppRec.myTemp.toStdString();
         EXPECT_TRUE(FolderExists(AppRec.myTemp));
     }
-    QDir().rmdir("/tmp/" + base);
+}
+
+TEST_F(SettingsTest, EachStartHasItsOwnScratchFolderAndTheLastOneIsRemoved)
+{
+    SetStartupValues();
+    const QString first = AppRec.myTemp;
+    SetStartupValues();
+    EXPECT_NE(AppRec.myTemp, first);
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_TRUE(FolderExists(AppRec.myTemp));
 }
 
 TEST_F(SettingsTest, ReadsValuesAndAppliesTheMilestoneRule)
@@ -197,7 +210,8 @@ TEST_F(SettingsTest, AFailedWriteIsShownAndKeepsTheValues)
 {
     ScriptedUi ui;
     SetStartupValues();
-    AppRec.ProgramFolder = m_home.filePath("missing");
+    ScopedEnv env;
+    env.set("TOCREWMINT_HOME", m_home.filePath("missing"));
     AppRec.MRU_PHASE = QStringList({"4"});
     EXPECT_FALSE(CloseSettings());
     EXPECT_EQ(ui.shown, QStringList({"error: Unable to write to " + m_home.filePath("missing/ToCrewmint.INI") +

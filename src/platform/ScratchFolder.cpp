@@ -1,0 +1,87 @@
+#include "platform/ScratchFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr int Attempts = 10;
+
+// Opens the folder (not through a link) and takes its lock without waiting; -1 when
+// another run holds it or it cannot be opened.
+int lockFolder(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the name still leads to the folder fd holds: a run that removed an
+// abandoned folder may have taken it between its making and its locking.
+bool stillNamed(int fd, const QByteArray &path)
+{
+    struct stat held = {};
+    struct stat named = {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+} // namespace
+
+ScratchFolder::ScratchFolder(const QString &parent, const QString &prefix)
+{
+    for (int attempt = 0; attempt < Attempts && m_fd < 0; ++attempt) {
+        QByteArray path = QFile::encodeName(parent + QLatin1Char('/') + prefix + QStringLiteral("-XXXXXX"));
+        if (!::mkdtemp(path.data())) {
+            m_error = QStringLiteral("Cannot create a scratch folder in %1: %2")
+                          .arg(parent, QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        m_fd = lockFolder(path);
+        if (m_fd >= 0 && !stillNamed(m_fd, path)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (m_fd < 0)
+            ::rmdir(path.constData());
+        m_path = QFile::decodeName(path);
+    }
+    if (m_fd < 0) {
+        m_error = QStringLiteral("Cannot create a scratch folder in %1: other runs removed it each time").arg(parent);
+        m_path.clear();
+    }
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    if (m_fd < 0)
+        return;
+    QDir(m_path).removeRecursively();
+    ::close(m_fd);
+}
+
+void ScratchFolder::removeAbandoned(const QString &parent, const QString &prefix)
+{
+    const QFileInfoList folders = QDir(parent).entryInfoList({prefix + QStringLiteral("-??????")},
+                                                             QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden |
+                                                                 QDir::NoSymLinks | QDir::CaseSensitive);
+    for (const QFileInfo &folder : folders) {
+        if (folder.ownerId() != ::geteuid())
+            continue;
+        const int fd = lockFolder(QFile::encodeName(folder.filePath()));
+        if (fd < 0)
+            continue;
+        QDir(folder.filePath()).removeRecursively();
+        ::close(fd);
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// A run's own scratch folder: made fresh inside a parent folder as
+// "<prefix>-XXXXXX" (mode 700, never a fixed name, so no other user's folder
+// or planted link is ever used), held by an advisory lock for as long as the
+// object lives and removed with its contents when it ends.
+class ScratchFolder {
+public:
+    ScratchFolder(const QString &parent, const QString &prefix);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+    bool isValid() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
+    // Why the folder could not be made, naming the parent folder.
+    QString errorString() const { return m_error; }
+
+    // Removes the scratch folders of this prefix in parent that belong to this user and
+    // that no run holds (left behind by runs that were killed); nothing else is touched.
+    static void removeAbandoned(const QString &parent, const QString &prefix);
+
+private:
+    QString m_path;
+    QString m_error;
+    int m_fd = -1;
+};
