@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -568,7 +569,8 @@ QHash<qint64, QVector<int>> ParadoxFile::recordsByNumber(int field) const
         const RawValue value = rawValue(def, m_raw.field(row, field));
         if (value.kind == RawValue::Kind::Integer)
             records[value.integer].append(row);
-        else if (value.kind == RawValue::Kind::Real && value.real == double(qint64(value.real)))
+        else if (value.kind == RawValue::Kind::Real && std::trunc(value.real) == value.real &&
+                 std::abs(value.real) < 9e18) // whole and within qint64 (not infinite, not NaN)
             records[qint64(value.real)].append(row);
     }
     return records;

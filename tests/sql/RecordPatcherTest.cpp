@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace db;
 
 namespace {
@@ -55,6 +57,19 @@ TEST_F(RecordPatcherTest, FindsRecordsByNumberAndFollowsItsOwnWrites)
     EXPECT_EQ(after.at(0).at(1), 7);
     EXPECT_EQ(patcher.recordsHolding("Link_Phs", 7), (QVector<int>{0, 1, 4}));
     EXPECT_TRUE(patcher.recordsHolding("Link_Phs", 3).isEmpty());
+}
+
+// A phase field stored as a number holds a phase only when it is whole; a fraction or a value
+// past any phase id holds none.
+TEST_F(RecordPatcherTest, ANumberFieldHoldsOnlyWholeNumbers)
+{
+    writeParadoxTable(dir.filePath("Numbers.db"),
+                      {{{"Link_Phs", FieldType::Number, 8}}, 0, 1252, {{7.0}, {7.5}, {1e300}, {-7.0}, {7.0}}});
+    RecordPatcher patcher(dir.path(), "Numbers.db");
+    patcher.open();
+    EXPECT_EQ(patcher.recordsHolding("Link_Phs", 7), (QVector<int>{0, 4}));
+    EXPECT_EQ(patcher.recordsHolding("Link_Phs", -7), QVector<int>{3});
+    EXPECT_TRUE(patcher.recordsHolding("Link_Phs", std::numeric_limits<qint64>::min()).isEmpty());
 }
 
 TEST_F(RecordPatcherTest, RefusalsNameTheFaultAndKeepTheChangesBefore)
