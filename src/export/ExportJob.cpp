@@ -5,7 +5,7 @@
 #include "export/ExportCSV.h"
 #include "platform/Progress.h"
 #include "settings/Settings.h"
-#include "sql/Table.h"
+#include "sql/RecordPatcher.h"
 
 ExportRequest exportRequestFromSettings()
 {
@@ -46,8 +46,7 @@ StampResult stampExport(const ExportRequest &request, Progress &progress)
 {
     const DebugLogBatch logBatch; // the status lines of every phase, written once
     StampResult result;
-    db::Table lineItems;
-    setUpLineItems(lineItems, request.projectPath);
+    db::RecordPatcher lineItems(request.projectPath, lineItemTableName());
     for (const QString &id : request.phaseIds) {
         bool isNumber = false;
         const int phaseId = id.toInt(&isNumber); // Link_Phs, a signed long

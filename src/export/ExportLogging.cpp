@@ -5,7 +5,7 @@
 #include "platform/Progress.h"
 #include "platform/Ui.h"
 #include "settings/Settings.h"
-#include "sql/Table.h"
+#include "sql/RecordPatcher.h"
 
 namespace {
 
@@ -37,10 +37,10 @@ public:
     }
 
     // The table is opened when it is not open yet, and closed after a failure.
-    bool run(db::Table &table);
+    bool run(db::RecordPatcher &table);
 
 private:
-    void stampRows(db::Table &table);
+    void stampRecords(db::RecordPatcher &table);
 
     int m_phaseId;
     const StampChoice &m_choice;
@@ -51,25 +51,25 @@ private:
 };
 
 // Every row's stamps, milestone before reference, written together.
-void LoggingRun::stampRows(db::Table &table)
+void LoggingRun::stampRecords(db::RecordPatcher &table)
 {
     if (!table.isOpen())
         table.open();
-    table.first();
-    m_count = table.recordCount();
+    const QVector<int> records = table.recordsHolding(QStringLiteral("Link_Phs"), m_phaseId);
+    m_count = int(records.size());
     m_progress.begin(QString(), QString(), m_count);
-    QVector<db::Table::RowChange> changes;
+    QVector<db::RecordPatcher::Change> changes;
     for (int i = 1; i <= m_count; ++i) {
         m_progress.step(i, QStringLiteral("Logging item %1\\%2").arg(i).arg(m_count));
         if (m_choice.milestone)
-            changes.append({i - 1, m_column, 1});
+            changes.append({records[i - 1], m_column, 1});
         if (m_choice.reference)
-            changes.append({i - 1, QStringLiteral("REFERENCE"), m_clock.now()});
+            changes.append({records[i - 1], QStringLiteral("REFERENCE"), m_clock.now()});
     }
-    table.postRows(changes);
+    table.write(changes);
 }
 
-bool LoggingRun::run(db::Table &table)
+bool LoggingRun::run(db::RecordPatcher &table)
 {
     if (!m_choice.any())
         return true;
@@ -79,8 +79,7 @@ bool LoggingRun::run(db::Table &table)
     }
     bool stamped = true;
     try {
-        table.setFilter(QStringLiteral("Link_Phs=") + QString::number(m_phaseId));
-        stampRows(table);
+        stampRecords(table);
     } catch (const db::DbError &e) {
         table.close();
         Ui::current().inform(QStringLiteral("DoLogging - Error opening table \r\n") + e.message());
@@ -102,21 +101,15 @@ QString milestoneColumnName(int mileIndex) { return (QStringLiteral("M") + QStri
 
 QString referenceStamp(const QDateTime &when) { return QStringLiteral("Crewmint: ") + stampText(when); }
 
-void setUpLineItems(db::Table &table, const QString &projectPath)
-{
-    table.setDatabaseName(projectPath);
-    table.setTableName(QStringLiteral("QVEX_PRD.db"));
-    table.setFiltered(true);
-}
+QString lineItemTableName() { return QStringLiteral("QVEX_PRD.db"); }
 
-bool DoLogging(int phaseId, const StampChoice &choice, db::Table &lineItems, Progress &progress)
+bool DoLogging(int phaseId, const StampChoice &choice, db::RecordPatcher &lineItems, Progress &progress)
 {
     return LoggingRun(phaseId, choice, progress).run(lineItems);
 }
 
 bool DoLogging(int phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress)
 {
-    db::Table lineItems;
-    setUpLineItems(lineItems, projectPath);
+    db::RecordPatcher lineItems(projectPath, lineItemTableName());
     return DoLogging(phaseId, choice, lineItems, progress);
 }

@@ -12,7 +12,7 @@
 class Progress;
 
 namespace db {
-class Table;
+class RecordPatcher;
 }
 
 // What to stamp (INCMILELOG, MILEINDEX and INCREFLOG of the settings store).
@@ -32,11 +32,11 @@ StampChoice stampChoiceFromSettings();
 // or the milestone index is invalid.
 bool DoLogging(int phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress);
 
-// The line-item table of a project, set up for DoLogging and not yet open.
-void setUpLineItems(db::Table &table, const QString &projectPath);
-// The same on a line-item table kept for several phases: opened on first use, read once and
+// The line-item table's file name in a project folder.
+QString lineItemTableName();
+// The same on the project's line-item table kept for several phases: opened on first use, read once and
 // kept in step with the stamps; closed after a failure, so the next phase reads it again.
-bool DoLogging(int phaseId, const StampChoice &choice, db::Table &lineItems, Progress &progress);
+bool DoLogging(int phaseId, const StampChoice &choice, db::RecordPatcher &lineItems, Progress &progress);
 
 // "M" and the index plus one, cut to two characters: 0 gives "M1", 9 gives "M1".
 QString milestoneColumnName(int mileIndex);

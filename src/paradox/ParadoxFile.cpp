@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -408,12 +409,19 @@ RawTable readRawParadoxTable(const QString &path)
     return raw;
 }
 
-ParadoxFile ParadoxFile::load(const QString &path)
+ParadoxFile ParadoxFile::loadUndecoded(const QString &path)
 {
     ParadoxFile file;
     file.m_path = path;
     file.m_raw = readRawParadoxTable(path);
     file.m_data = file.m_raw.layout;
+    return file;
+}
+
+ParadoxFile ParadoxFile::load(const QString &path)
+{
+    ParadoxFile file = loadUndecoded(path);
+    file.m_decoded = true;
     CodePageText text(file.m_data.codePage);
     const FieldList &fields = file.m_data.fields;
     const int records = int(file.m_raw.recordOffsets.size());
@@ -514,6 +522,8 @@ void ParadoxFile::Updater::keep(const Pending &record)
 {
     RawTable &raw = m_table.m_raw;
     std::memcpy(raw.bytes.data() + record.offset, record.updated.constData(), raw.recordSize);
+    if (!m_table.m_decoded)
+        return;
     QVector<QVariant> &values = m_table.m_data.records[record.row];
     for (int f : record.fields)
         values[f] = decodeValue(m_table.m_data.fields[f], raw.field(record.row, f), m_text);
@@ -549,6 +559,21 @@ void ParadoxFile::Updater::flush()
         throw DbError(QStringLiteral("Table %1: record %2 was changed by another program; it was not updated")
                           .arg(m_table.m_path)
                           .arg(pending[passed].row + 1));
+}
+
+QHash<qint64, QVector<int>> ParadoxFile::recordsByNumber(int field) const
+{
+    QHash<qint64, QVector<int>> records;
+    const FieldDef &def = m_data.fields.at(field);
+    for (int row = 0; row < m_raw.recordOffsets.size(); ++row) {
+        const RawValue value = rawValue(def, m_raw.field(row, field));
+        if (value.kind == RawValue::Kind::Integer)
+            records[value.integer].append(row);
+        else if (value.kind == RawValue::Kind::Real && std::trunc(value.real) == value.real &&
+                 std::abs(value.real) < 9e18) // whole and within qint64 (not infinite, not NaN)
+            records[qint64(value.real)].append(row);
+    }
+    return records;
 }
 
 void ParadoxFile::updateRecords(const QVector<RecordUpdate> &updates)

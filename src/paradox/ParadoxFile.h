@@ -37,9 +37,16 @@ void writeParadoxTable(const QString &path, const TableData &data); // create or
 class ParadoxFile {
 public:
     static ParadoxFile load(const QString &path); // throws DbError
+    // The same with the records left as bytes: data() has no records, and updates keep raw() alone in step.
+    static ParadoxFile loadUndecoded(const QString &path); // throws DbError
+
+    // The records by the whole number their field holds, each list in file order; nulls, texts
+    // and fractions are left out.
+    QHash<qint64, QVector<int>> recordsByNumber(int field) const;
 
     const QString &path() const { return m_path; }
     const TableData &data() const { return m_data; }
+    int recordCount() const { return int(m_raw.recordOffsets.size()); }
     // One record's changes: field number to value.
     struct RecordUpdate {
         int row = 0;
@@ -61,7 +68,8 @@ private:
 
     QString m_path;
     TableData m_data;
-    RawTable m_raw; // the file as read, kept in step with our updates
+    bool m_decoded = false; // m_data holds the records' values
+    RawTable m_raw;         // the file as read, kept in step with our updates
     QHash<int, quint64> m_fieldChangeCounts;
 };
 

@@ -126,4 +126,12 @@ void TableWriteLock::recheck() const
         throw DbError(holder);
 }
 
+void holdWriteLock(std::unique_ptr<TableWriteLock> &lock, const QString &tablePath)
+{
+    if (lock)
+        lock->recheck();
+    else
+        lock = std::make_unique<TableWriteLock>(tablePath);
+}
+
 } // namespace db

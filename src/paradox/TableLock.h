@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace db {
 
 // Why another program holds the table file tablePath, or empty when none
@@ -32,5 +34,9 @@ private:
     QString m_path;
     int m_fd = -1;
 };
+
+// Takes the table's write lock into lock when it holds none yet, else checks it again: either
+// throws DbError while another program holds the table.
+void holdWriteLock(std::unique_ptr<TableWriteLock> &lock, const QString &tablePath);
 
 } // namespace db

@@ -406,9 +406,7 @@ void Table::postRows(const QVector<RowChange> &changes)
     file();
     if (changes.isEmpty())
         return;
-    if (!m_writeLock)
-        m_writeLock = std::make_unique<TableWriteLock>(m_file->path());
-    m_writeLock->recheck();
+    holdWriteLock(m_writeLock, m_file->path());
     QVector<ParadoxFile::RecordUpdate> updates;
     QString problem;
     for (const RowChange &change : changes) {
@@ -421,13 +419,7 @@ void Table::postRows(const QVector<RowChange> &changes)
             break;
         updates.append({m_visible.at(change.row), {{field, change.value}}});
     }
-    try {
-        m_file->updateRecords(updates);
-    } catch (const DbError &) {
-        m_session.tableCache().forget(m_file->path());
-        throw;
-    }
-    m_session.tableCache().forget(m_file->path());
+    m_session.tableCache().updateRecords(*m_file, updates);
     if (!problem.isEmpty())
         fail(problem);
 }

@@ -193,6 +193,17 @@ void TableCache::forget(const QString &path)
         found->stamp.size = -2; // no file state has this size
 }
 
+void TableCache::updateRecords(ParadoxFile &file, const QVector<ParadoxFile::RecordUpdate> &updates)
+{
+    try {
+        file.updateRecords(updates);
+    } catch (const DbError &) {
+        forget(file.path());
+        throw;
+    }
+    forget(file.path());
+}
+
 TableCache::FileStamp TableCache::FileStamp::of(const QString &path)
 {
     struct stat st {};

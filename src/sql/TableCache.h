@@ -1,6 +1,7 @@
 #pragma once
 
 #include "paradox/FieldType.h"
+#include "paradox/ParadoxFile.h"
 
 #include <QHash>
 #include <QSet>
@@ -55,6 +56,9 @@ public:
     LoadedTable table(const QString &path, const ColumnUse &use = ColumnUse());
     // The next query of this table file reads it again.
     void forget(const QString &path);
+    // Writes the updates (see ParadoxFile::updateRecords) and forgets the file, written or not:
+    // a rewrite within the file system's clock tick may leave the file's times as they were.
+    void updateRecords(ParadoxFile &file, const QVector<ParadoxFile::RecordUpdate> &updates);
     void clear();
     bool isEmpty() const { return m_entries.isEmpty(); }
 

@@ -1,0 +1,125 @@
+#include "sql/RecordPatcher.h"
+#include "paradox/DbError.h"
+#include "paradox/ParadoxFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace db;
+
+namespace {
+
+class RecordPatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        writeParadoxTable(dir.filePath("Qvex_Prd.DB"), original);
+    }
+    const TableData original{{{"Link_QuarvexPrd", FieldType::Long, 4},
+                              {"Link_Phs", FieldType::Long, 4},
+                              {"M1", FieldType::Short, 2},
+                              {"REFERENCE", FieldType::Alpha, 12}},
+                             1,
+                             1252,
+                             {{1, 3, QVariant(), "a"},
+                              {2, 7, QVariant(), "b"},
+                              {3, -7, 1, QVariant()},
+                              {4, QVariant(), QVariant(), "d"},
+                              {5, 7, QVariant(), "e"}}};
+    QByteArray bytes() const
+    {
+        QFile file(dir.filePath("Qvex_Prd.DB"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QVector<QVector<QVariant>> records() const { return readParadoxTable(dir.filePath("Qvex_Prd.DB")).records; }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(RecordPatcherTest, FindsRecordsByNumberAndFollowsItsOwnWrites)
+{
+    RecordPatcher patcher(dir.path(), "QVEX_PRD.db");
+    patcher.open();
+    EXPECT_EQ(patcher.recordsHolding("link_phs", 7), (QVector<int>{1, 4}));
+    EXPECT_EQ(patcher.recordsHolding("Link_Phs", -7), QVector<int>{2});
+    EXPECT_TRUE(patcher.recordsHolding("Link_Phs", 0).isEmpty()); // the null holds no number
+
+    // Both changes of record 1 and the one of record 4, then the phase of record 0 moved.
+    patcher.write({{1, "M1", 1}, {1, "REFERENCE", "stamped"}, {4, "M1", 2}, {0, "Link_Phs", 7}});
+    const auto after = records();
+    EXPECT_EQ(after.at(1), (QVector<QVariant>{2, 7, 1, "stamped"}));
+    EXPECT_EQ(after.at(4), (QVector<QVariant>{5, 7, 2, "e"}));
+    EXPECT_EQ(after.at(0).at(1), 7);
+    EXPECT_EQ(patcher.recordsHolding("Link_Phs", 7), (QVector<int>{0, 1, 4}));
+    EXPECT_TRUE(patcher.recordsHolding("Link_Phs", 3).isEmpty());
+}
+
+// A phase field stored as a number holds a phase only when it is whole; a fraction or a value
+// past any phase id holds none.
+TEST_F(RecordPatcherTest, ANumberFieldHoldsOnlyWholeNumbers)
+{
+    writeParadoxTable(dir.filePath("Numbers.db"),
+                      {{{"Link_Phs", FieldType::Number, 8}}, 0, 1252, {{7.0}, {7.5}, {1e300}, {-7.0}, {7.0}}});
+    RecordPatcher patcher(dir.path(), "Numbers.db");
+    patcher.open();
+    EXPECT_EQ(patcher.recordsHolding("Link_Phs", 7), (QVector<int>{0, 4}));
+    EXPECT_EQ(patcher.recordsHolding("Link_Phs", -7), QVector<int>{3});
+    EXPECT_TRUE(patcher.recordsHolding("Link_Phs", std::numeric_limits<qint64>::min()).isEmpty());
+}
+
+TEST_F(RecordPatcherTest, RefusalsNameTheFaultAndKeepTheChangesBefore)
+{
+    RecordPatcher missing(dir.filePath("nowhere"), "QVEX_PRD.db");
+    try {
+        missing.open();
+        FAIL() << "a missing table opened";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains("QVEX_PRD.db: the table does not exist")) << e.message().toStdString();
+    }
+
+    RecordPatcher patcher(dir.path(), "QVEX_PRD.db");
+    patcher.open();
+    EXPECT_THROW(patcher.recordsHolding("M9", 1), DbError);
+    const struct {
+        RecordPatcher::Change bad;
+        const char *named;
+    } cases[] = {{{2, "M9", 1}, "no field M9"}, {{5, "M1", 1}, "no record 6"}, {{2, "M1", "x"}, "M1"}};
+    for (const auto &c : cases) {
+        writeParadoxTable(dir.filePath("Qvex_Prd.DB"), original);
+        patcher.open();
+        try {
+            patcher.write({{0, "REFERENCE", "first"}, c.bad, {1, "REFERENCE", "after"}});
+            FAIL() << c.named;
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().contains(c.named)) << e.message().toStdString();
+        }
+        EXPECT_EQ(records().at(0).at(3), "first") << c.named;
+        EXPECT_EQ(records().at(1).at(3), "b") << c.named;
+    }
+}
+
+TEST_F(RecordPatcherTest, NothingIsWrittenWhileQuarvexHoldsTheTable)
+{
+    RecordPatcher patcher(dir.path(), "QVEX_PRD.db");
+    patcher.open();
+    patcher.write({{0, "REFERENCE", "one"}});
+    QFile lock(dir.filePath("QVEX_PRD.LCK")); // quarvex opens the table meanwhile
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("QVEX_PRD");
+    lock.close();
+    const QByteArray before = bytes();
+    EXPECT_THROW(patcher.write({{1, "REFERENCE", "two"}}), DbError);
+    EXPECT_EQ(bytes(), before);
+
+    RecordPatcher later(dir.path(), "QVEX_PRD.db");
+    later.open(); // reading takes no lock
+    EXPECT_THROW(later.write({{1, "REFERENCE", "two"}}), DbError);
+    EXPECT_EQ(bytes(), before);
+}
+
+} // namespace
