@@ -434,6 +434,7 @@ void TToCrewmintMainFrm::FormRepaint()
         ShowStatus(0,
                    QStringLiteral("Project ") + QuarvexRec.ProjectName + QStringLiteral(" Active, select for export."));
         DoPhaseChecklist();
+        MarkChangedPhases(); // here, not with each filling: an opening fills the list twice
         SetButtons(true);
     } else {
         CheckListPhase->clearPhases();
@@ -511,8 +512,6 @@ void TToCrewmintMainFrm::FillPhaseList()
     AppRec.ExportList.clear();
     const PhaseLoad load = loadProjectPhases(QuarvexRec.ProjectPath, AppRec.MRU_PHASE);
     CheckListPhase->showPhases(load.phases);
-    if (load.ok())
-        MarkChangedPhases();
     sizePhaseList();
     if (!load.ok()) {
         Ui::current().warn(QStringLiteral("Table open error @ ") + QuarvexRec.ProjectPath +
@@ -597,7 +596,10 @@ void TToCrewmintMainFrm::tbExportCrewClick()
 
 void TToCrewmintMainFrm::MarkChangedPhases()
 {
+    if (!QuarvexRec.ProjectOpen) // the phases could not be read
+        return;
     CheckListPhase->markChangedPhases(changedDonePhases(exportRequestFromSettings(), CheckListPhase->phaseEntries()));
+    sizePhaseList();
 }
 
 void TToCrewmintMainFrm::tbPreviewClick()

@@ -8,15 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-// The open file is still the one the name leads to.
-bool isCurrent(int fd, const QByteArray &path)
+bool namesOpenFile(const QByteArray &path, int fd, FollowLink follow)
 {
     struct stat opened = {};
     struct stat named = {};
-    return ::fstat(fd, &opened) == 0 && ::stat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
+    const int found = follow == FollowLink::Yes ? ::stat(path.constData(), &named) : ::lstat(path.constData(), &named);
+    return ::fstat(fd, &opened) == 0 && found == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
+
+namespace {
 
 int lockedHandle(const QByteArray &path)
 {
@@ -39,7 +39,7 @@ FileLock::FileLock(const QString &fileName)
 {
     const QByteArray path = QFile::encodeName(fileName);
     for (int fd = lockedHandle(path); fd >= 0; fd = lockedHandle(path)) {
-        if (isCurrent(fd, path)) {
+        if (namesOpenFile(path, fd, FollowLink::Yes)) {
             m_fd = fd;
             return;
         }

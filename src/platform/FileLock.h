@@ -9,6 +9,13 @@
 // taken again until the locked file is the one the name leads to. A file that
 // cannot be opened (missing in a read-only folder, unreadable) stays unlocked:
 // the write that follows reports its own error.
+enum class FollowLink { Yes, No };
+
+// True while path leads to the file or folder open as fd (with FollowLink::No, path itself and
+// not a link's target): a rename or another run's clean-up may have put another file, or none,
+// under the name since it was opened.
+bool namesOpenFile(const QByteArray &path, int fd, FollowLink follow);
+
 class FileLock {
 public:
     explicit FileLock(const QString &fileName); // waits for the lock

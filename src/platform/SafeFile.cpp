@@ -1,5 +1,7 @@
 #include "platform/SafeFile.h"
 
+#include "platform/FileLock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,13 +40,6 @@ void syncFolder(const QString &folder)
         ::fsync(fd);
         ::close(fd);
     }
-}
-// True while path still names the file open as fd.
-bool stillNamed(int fd, const QString &path)
-{
-    struct stat opened = {}, named = {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(nativePath(path).constData(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 } // namespace
 
@@ -85,7 +80,8 @@ bool SafeFile::openTemporary()
             // Held until the file has its name: it tells removeAbandonedTemporaries that it is in use.
             // A file system without locks leaves it unlocked, and such files are never removed.
             ::flock(m_fd, LOCK_EX | LOCK_NB);
-            if (!stillNamed(m_fd, m_temporary)) { // a clean-up took it before it was locked: another name
+            if (!namesOpenFile(nativePath(m_temporary), m_fd,
+                               FollowLink::No)) { // a clean-up took it before it was locked: another name
                 ::close(m_fd);
                 m_fd = -1;
                 continue;
@@ -254,10 +250,9 @@ bool removeWhenAbandoned(const QString &path)
     const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat opened = {}, named = {};
+    struct stat opened = {};
     const bool removed = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
-                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(native.constData(), &named) == 0 &&
-                         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesOpenFile(native, fd, FollowLink::No) &&
                          ::unlink(native.constData()) == 0;
     ::close(fd);
     return removed;

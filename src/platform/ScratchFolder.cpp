@@ -1,5 +1,7 @@
 #include "platform/ScratchFolder.h"
 
+#include "platform/FileLock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,16 +28,6 @@ int lockFolder(const QByteArray &path)
     }
     return fd;
 }
-
-// True when the name still leads to the folder fd holds: a run that removed an
-// abandoned folder may have taken it between its making and its locking.
-bool stillNamed(int fd, const QByteArray &path)
-{
-    struct stat held = {};
-    struct stat named = {};
-    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
-}
 } // namespace
 
 ScratchFolder::ScratchFolder(const QString &parent, const QString &prefix)
@@ -48,7 +40,8 @@ ScratchFolder::ScratchFolder(const QString &parent, const QString &prefix)
             return;
         }
         m_fd = lockFolder(path);
-        if (m_fd >= 0 && !stillNamed(m_fd, path)) {
+        // a run that removed an abandoned folder may have taken it between its making and its locking
+        if (m_fd >= 0 && !namesOpenFile(path, m_fd, FollowLink::No)) {
             ::close(m_fd);
             m_fd = -1;
         }
