@@ -138,7 +138,7 @@ void TToCrewmintMainFrm::buildMenus()
     }
     connect(file, &QMenu::aboutToShow, this, &TToCrewmintMainFrm::mnuFileClick);
     file->addSeparator();
-    mnuFileHistory = file->addAction(QStringLiteral("Export history"));
+    mnuFileHistory = file->addAction(QStringLiteral("Export &history"));
     connect(mnuFileHistory, &QAction::triggered, this, &TToCrewmintMainFrm::mnuFileHistoryClick);
     file->addSeparator();
     mnuFileExit = file->addAction(QStringLiteral("E&xit"));
