@@ -28,6 +28,12 @@ int lockFolder(const QByteArray &path)
     }
     return fd;
 }
+
+bool writeMarker(const QString &folder)
+{
+    QFile marker(folder + QLatin1Char('/') + QLatin1String(ScratchFolder::MarkerFile));
+    return marker.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
 } // namespace
 
 ScratchFolder::ScratchFolder(const QString &parent, const QString &prefix)
@@ -48,6 +54,15 @@ ScratchFolder::ScratchFolder(const QString &parent, const QString &prefix)
         if (m_fd < 0)
             ::rmdir(path.constData());
         m_path = QFile::decodeName(path);
+    }
+    if (m_fd >= 0 && !writeMarker(m_path)) {
+        m_error = QStringLiteral("Cannot create a scratch folder in %1: %2 cannot be written in %3")
+                      .arg(parent, QLatin1String(MarkerFile), m_path);
+        QDir(m_path).removeRecursively();
+        ::close(m_fd);
+        m_fd = -1;
+        m_path.clear();
+        return;
     }
     if (m_fd < 0) {
         m_error = QStringLiteral("Cannot create a scratch folder in %1: other runs removed it each time").arg(parent);
@@ -74,7 +89,8 @@ void ScratchFolder::removeAbandoned(const QString &parent, const QString &prefix
         const int fd = lockFolder(QFile::encodeName(folder.filePath()));
         if (fd < 0)
             continue;
-        QDir(folder.filePath()).removeRecursively();
+        if (QFileInfo::exists(folder.filePath() + QLatin1Char('/') + QLatin1String(MarkerFile)))
+            QDir(folder.filePath()).removeRecursively();
         ::close(fd);
     }
 }

@@ -20,12 +20,14 @@ protected:
         return QDir(m_parent.path())
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     }
-    // A folder with a file in it, as a run leaves its scratch folder.
-    void makeFolderWithFile(const QString &name) const
+    // A folder with a file in it; marked, as a run leaves its scratch folder.
+    void makeFolderWithFile(const QString &name, bool marked = false) const
     {
         ASSERT_TRUE(QDir().mkpath(path(name)));
         QFile file(path(name) + "/tmpCrew.DB");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QFile marker(path(name) + "/" + ScratchFolder::MarkerFile);
+        ASSERT_TRUE(!marked || marker.open(QIODevice::WriteOnly));
     }
 
     QTemporaryDir m_parent;
@@ -62,13 +64,15 @@ TEST_F(ScratchFolderTest, AMissingParentIsReportedByName)
     EXPECT_TRUE(folder.errorString().contains(path("missing"))) << folder.errorString().toStdString();
 }
 
-// Only folders of this program's prefix that no living run holds go; another program's, the old
-// fixed name, a link of the pattern and a plain file stay.
+// Only marked folders of this program's prefix that no living run holds go; another program's,
+// the old fixed name, an unmarked folder of the pattern (as a temporary folder of the program's
+// name is), a link of the pattern and a plain file stay.
 TEST_F(ScratchFolderTest, OnlyAbandonedFoldersOfTheProgramAreRemoved)
 {
     const ScratchFolder living(m_parent.path(), "tocrewmint");
-    makeFolderWithFile("tocrewmint-Ab12Cd");
-    makeFolderWithFile("tocrewmint-cli-Ab12Cd");
+    makeFolderWithFile("tocrewmint-Ab12Cd", true);
+    makeFolderWithFile("tocrewmint-Qt12Cd");
+    makeFolderWithFile("tocrewmint-cli-Ab12Cd", true);
     makeFolderWithFile("tocrewmint");
     makeFolderWithFile("target");
     ASSERT_TRUE(QFile::link(path("target"), path("tocrewmint-Link00")));
@@ -82,6 +86,7 @@ TEST_F(ScratchFolderTest, OnlyAbandonedFoldersOfTheProgramAreRemoved)
                                   "tocrewmint",
                                   "tocrewmint-File00",
                                   "tocrewmint-Link00",
+                                  "tocrewmint-Qt12Cd",
                                   "tocrewmint-cli-Ab12Cd",
                                   QFileInfo(living.path()).fileName()};
     QStringList sortedExpected = expected;
