@@ -10,6 +10,7 @@
 
 #include "env/DebugLog.h"
 #include "export/ExportChanges.h"
+#include "export/ExportGrouping.h"
 #include "export/ExportHistory.h"
 #include "export/ExportJob.h"
 #include "export/ExportPreview.h"
@@ -142,27 +143,31 @@ double coldCatSeconds(const QStringList &paths)
 using Work = std::function<qint64()>;
 
 // One line: the work's best time from cold (no tables loaded), both yardsticks and both ratios,
-// the rows, the time per row and the peak of one run against the tables' bytes.
-void report(const char *what, const QStringList &tables, const QString &folder, const Work &work)
+// the rows, the time per row, and the peak of the process and the work's own part of it (the
+// peak less the resident size before the work) against the tables' bytes. Returns the time.
+double report(const char *what, const QStringList &tables, const QString &folder, const Work &work)
 {
     const QStringList paths = tablePaths(folder, tables);
     const double pxlib = pxlibSeconds(paths);
     const double cat = coldCatSeconds(paths);
     const double tableMb = totalBytes(paths) / 1048576.0;
-    double fastest = 1e9, peak = 0;
+    double fastest = 1e9, peak = 0, workPeak = 0;
     qint64 rows = 0;
     for (int i = 0; i < rounds; ++i) {
         db::Session::defaultSession().dropConnections();
         malloc_trim(0);
         resetPeak();
+        const double before = statusMb("VmRSS");
         fastest = std::min(fastest, seconds([&] { rows = work(); }));
         peak = std::max(peak, statusMb("VmHWM"));
+        workPeak = std::max(workPeak, statusMb("VmHWM") - before);
     }
-    std::printf("%-38s %7.3f s | pxlib %7.3f s %5.1fx | cat %6.3f s %5.1fx | %7lld rows %7.2f us/row | peak %6.1f MB "
-                "/ tables %6.1f MB = %4.1fx\n",
+    std::printf("%-38s %7.3f s | pxlib %7.3f s %5.1fx | cat %6.3f s %5.1fx | %7lld rows %7.2f us/row | peak %6.1f MB, "
+                "work %6.1f MB / tables %6.1f MB = %4.1fx\n",
                 what, fastest, pxlib, pxlib / fastest, cat, fastest / cat, static_cast<long long>(rows),
-                rows > 0 ? fastest * 1e6 / double(rows) : 0.0, peak, tableMb, peak / tableMb);
+                rows > 0 ? fastest * 1e6 / double(rows) : 0.0, peak, workPeak, tableMb, workPeak / tableMb);
     std::fflush(stdout);
+    return fastest;
 }
 
 qint64 csvDataRows(const QString &path)
@@ -211,12 +216,25 @@ void benchEstimate(const QString &label, const ExportRequest &request, const Exp
     const QString folder = request.projectPath;
     const auto line = [&](const char *work) { return (label + QLatin1String(": ") + QLatin1String(work)).toUtf8(); };
 
-    report(line("export by library").constData(), exportTables, folder, [&] {
+    qint64 outputRows = 0;
+    const double exportTime = report(line("export by library").constData(), exportTables, folder, [&] {
         const ExportResult result = runExport(request);
         if (result.status != ExportStatus::Done)
             std::printf("the export failed: %s\n", qPrintable(result.reason));
-        return csvDataRows(result.csvPath);
+        return outputRows = csvDataRows(result.csvPath);
     });
+    const double groupingTime = report(line("grouping alone").constData(), exportTables, folder, [&] {
+        ExportGrouping grouping(folder);
+        qint64 rows = 0;
+        for (GroupKind kind : {GroupKind::Tasks, GroupKind::Materials})
+            if (const auto grouped = grouping.rows(
+                    kind, kind == GroupKind::Tasks ? request.tasksBy : request.materialsBy, request.phaseIds))
+                rows += grouped->recordCount();
+        return rows;
+    });
+    std::printf("%-38s %7.2f us/row: the export less the grouping, over its %lld rows\n",
+                line("output after the grouping").constData(), (exportTime - groupingTime) * 1e6 / double(outputRows),
+                static_cast<long long>(outputRows));
 
     report(line("dry run by library").constData(), exportTables, folder, [&] {
         const ExportPreview preview = previewExport(request);

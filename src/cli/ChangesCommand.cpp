@@ -3,6 +3,7 @@
 #include "cli/CliProject.h"
 #include "env/QuarvexRec.h"
 #include "export/ExportChanges.h"
+#include "paradox/TableReadScope.h"
 #include "platform/FloatFormat.h"
 
 #include <QJsonArray>
@@ -87,6 +88,7 @@ void noteUnexported(const QVector<int> &phaseIds, const ChangeReport &report, QT
 
 int runChangesCommand(const QString &title, const QVector<int> &phaseIds, bool json, QTextStream &out, QTextStream &err)
 {
+    const db::TableReadScope reads; // the phase list and the report read each table once
     QVector<PhaseEntry> phases;
     if (const int opened = openProjectPhases(title, phases, err); opened != ExitOk)
         return opened;

@@ -7,11 +7,14 @@
 #include "export/ExportHistory.h"
 #include "export/ExportJob.h"
 #include "export/ExportPreview.h"
+#include "paradox/TableReadScope.h"
 #include "platform/Progress.h"
 #include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <optional>
 
 namespace {
 
@@ -94,6 +97,8 @@ int runDryRun(const ExportRequest &request, QTextStream &out, QTextStream &err)
 
 int runExportCommand(const ExportOptions &options, QTextStream &out, QTextStream &err)
 {
+    // The phase list and the export read each table once; stamping reads the line items afresh.
+    std::optional<db::TableReadScope> reads(std::in_place);
     QVector<PhaseEntry> phases;
     if (const int opened = openProjectPhases(options.title, phases, err); opened != ExitOk)
         return opened;
@@ -131,6 +136,7 @@ int runExportCommand(const ExportOptions &options, QTextStream &out, QTextStream
     }
     out << result.xlsPath << '\n' << result.csvPath << '\n';
     out.flush();
+    reads.reset();
     CliProgress progress;
     const StampResult stamps = stampExport(request, progress);
     addStampsToHistoryRun(history, request.stamp, stamps);

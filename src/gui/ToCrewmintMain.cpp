@@ -18,6 +18,7 @@
 #include "gui/Splash.h"
 #include "gui/gradient.h"
 #include "paradox/DbError.h"
+#include "paradox/TableReadScope.h"
 #include "platform/Folders.h"
 #include "platform/LocaleFormat.h"
 #include "platform/Ui.h"
@@ -411,6 +412,7 @@ void TToCrewmintMainFrm::refreshInbox()
 
 void TToCrewmintMainFrm::DoOpen()
 {
+    const db::TableReadScope reads; // the phase list, the grid and the change marks read each table once
     PageControl1->setCurrentIndex(0);
     DBGridItems->closeItems();
     WriteSettings();
@@ -426,6 +428,7 @@ void TToCrewmintMainFrm::DoOpen()
 
 void TToCrewmintMainFrm::FormRepaint()
 {
+    const db::TableReadScope reads; // the phase list and the change marks read each table once
     if (QuarvexRec.ProjectOpen) {
         showNotebookPage(QStringLiteral("Export"));
         setWindowTitle(QStringLiteral("ToCrewmint - [") + folderDrive(QuarvexRec.ProjectPath) + QStringLiteral("] ") +

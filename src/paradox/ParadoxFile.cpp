@@ -16,6 +16,8 @@
 #include <cstring>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace db {
 
 namespace {
@@ -242,11 +244,12 @@ QVector<qint64> Reader::readBlockChain(int recordSize)
     return offsets;
 }
 
-QByteArray readWholeFile(const QString &path)
+QByteArray readWholeFile(const QString &path, FileStamp &stamp)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("Cannot open table %1: %2").arg(path, file.errorString()));
+    stamp = FileStamp::ofOpenFile(file.handle());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw DbError(QStringLiteral("Cannot read table %1: %2").arg(path, file.errorString()));
@@ -387,6 +390,26 @@ QByteArray Writer::build()
 
 } // namespace
 
+namespace {
+FileStamp stampOf(const struct stat &st)
+{
+    const auto nanoseconds = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {qint64(st.st_size), quint64(st.st_ino), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+} // namespace
+
+FileStamp FileStamp::of(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? stampOf(st) : FileStamp();
+}
+
+FileStamp FileStamp::ofOpenFile(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? stampOf(st) : FileStamp();
+}
+
 TableData readParadoxTable(const QString &path) { return ParadoxFile::load(path).data(); }
 
 void writeParadoxTable(const QString &path, const TableData &data)
@@ -400,7 +423,7 @@ void writeParadoxTable(const QString &path, const TableData &data)
 RawTable readRawParadoxTable(const QString &path)
 {
     RawTable raw;
-    raw.bytes = readWholeFile(path);
+    raw.bytes = readWholeFile(path, raw.stamp);
     Reader reader(path, raw.bytes);
     reader.readHeader(raw.layout, raw.recordSize);
     raw.recordOffsets = reader.readBlockChain(raw.recordSize);

@@ -18,6 +18,20 @@ struct TableData {
 
 TableData readParadoxTable(const QString &path); // throws DbError
 
+// What tells one state of a file from another.
+struct FileStamp {
+    qint64 size = -1;
+    quint64 inode = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileStamp &o) const
+    {
+        return size == o.size && inode == o.inode && modifiedNs == o.modifiedNs && changedNs == o.changedNs;
+    }
+    static FileStamp of(const QString &path); // size -1 when the file cannot be reached
+    static FileStamp ofOpenFile(int fd);
+};
+
 // A table file read and checked, with its values left undecoded in the bytes: for readers
 // that take what they need straight from each record (see rawValue).
 struct RawTable {
@@ -26,6 +40,7 @@ struct RawTable {
     QVector<int> fieldOffsets;
     QVector<qint64> recordOffsets; // one per record, in the table's order
     QByteArray bytes;              // the whole file
+    FileStamp stamp;               // the file's state when it was opened for this read
     const char *field(int row, int f) const { return bytes.constData() + recordOffsets[row] + fieldOffsets[f]; }
 };
 RawTable readRawParadoxTable(const QString &path); // throws DbError

@@ -5,6 +5,7 @@
 #include "paradox/ParadoxFile.h"
 #include "paradox/ParadoxValue.h"
 #include "paradox/TableFiles.h"
+#include "paradox/TableReadScope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +78,7 @@ void decodeColumn(TableColumns::Column &column, const RawTable &raw, int field, 
 
 std::shared_ptr<const TableColumns> TableColumns::read(const QString &path, const QVector<Want> &wants)
 {
-    const RawTable raw = readRawParadoxTable(path);
+    const RawTable raw = sharedRawTable(path);
     auto table = std::make_shared<TableColumns>();
     table->codePage = raw.layout.codePage;
     table->rowCount = int(raw.recordOffsets.size());

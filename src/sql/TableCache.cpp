@@ -3,6 +3,7 @@
 #include "paradox/DbError.h"
 #include "paradox/ParadoxFile.h"
 #include "paradox/ParadoxValue.h"
+#include "paradox/TableReadScope.h"
 #include "sql/Sqlite.h"
 
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-
-#include <sys/stat.h>
 
 namespace db {
 
@@ -176,13 +175,13 @@ LoadedTable TableCache::table(const QString &path, const ColumnUse &use)
         if (covered)
             return found->table;
     }
-    const RawTable raw = readRawParadoxTable(path);
+    const RawTable raw = sharedRawTable(path);
     QVector<bool> filled(raw.layout.fields.size());
     for (int f = 0; f < filled.size(); ++f)
         filled[f] = use.uses(raw.layout.fields[f].name) ||
                     (current && found->table.fields == raw.layout.fields && found->filled[f]);
     const LoadedTable table = store(key, raw, filled);
-    m_entries[key].stamp = stamp;
+    m_entries[key].stamp = raw.stamp; // the file as it was read, which a scope may have done earlier
     return table;
 }
 
@@ -202,15 +201,6 @@ void TableCache::updateRecords(ParadoxFile &file, const QVector<ParadoxFile::Rec
         throw;
     }
     forget(file.path());
-}
-
-TableCache::FileStamp TableCache::FileStamp::of(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    const auto nanoseconds = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    return {qint64(st.st_size), quint64(st.st_ino), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
 
 } // namespace db

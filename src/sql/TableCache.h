@@ -69,18 +69,6 @@ public:
     static bool fieldFromDeclaredType(const QString &declared, FieldDef &field);
 
 private:
-    // What tells one state of a file from another.
-    struct FileStamp {
-        qint64 size = -1;
-        quint64 inode = 0;
-        qint64 modifiedNs = 0;
-        qint64 changedNs = 0;
-        bool operator==(const FileStamp &o) const
-        {
-            return size == o.size && inode == o.inode && modifiedNs == o.modifiedNs && changedNs == o.changedNs;
-        }
-        static FileStamp of(const QString &path);
-    };
     struct Entry {
         LoadedTable table;
         FileStamp stamp;

@@ -1,5 +1,6 @@
 #include "cli/CliRun.h"
 #include "paradox/ParadoxFile.h"
+#include "support/FileOpens.h"
 #include "writers/WriterTestSupport.h"
 
 #include <QDir>
@@ -151,6 +152,25 @@ TEST_F(CliExportTest, StampingChangesOnlyTheExportedLineItems)
             EXPECT_TRUE(text.isEmpty()) << text.toStdString();
         EXPECT_EQ(stamped.records.at(row).mid(0, reference), milestone.records.at(row).mid(0, reference));
     }
+}
+
+// The phase list and the export share one read of each table; stamping reads the line items
+// afresh, as it checks them against what is on disk.
+TEST_F(CliExportTest, AnExportReadsEachTableFileOnceAndStampingTheLineItemsAgain)
+{
+    FileOpens opens(projectPath());
+    ASSERT_TRUE(opens.watching());
+    ASSERT_EQ(exportHill({"--phase", "7", "--job", "R1", "--tasks-by", "library"}).exitCode, 0);
+    QMap<QString, int> counts = opens.take();
+    EXPECT_EQ(counts.value(QuarvexFixture::lineItemFile), 1);
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " was opened " << it.value() << " times";
+
+    ASSERT_EQ(exportHill({"--phase", "7", "--job", "R2", "--stamp-milestone", "2"}).exitCode, 0);
+    counts = opens.take();
+    EXPECT_GT(counts.value(QuarvexFixture::lineItemFile), 1);
+    EXPECT_EQ(counts.value(QuarvexFixture::costLineFile), 1);
+    EXPECT_EQ(counts.value(QuarvexFixture::phaseFile), 1);
 }
 
 TEST_F(CliExportTest, AFailedStampExitsThreeWithTheExportDone)

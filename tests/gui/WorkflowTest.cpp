@@ -15,6 +15,7 @@
 #include "phases/LineItems.h"
 #include "platform/IniFile.h"
 #include "settings/Settings.h"
+#include "support/FileOpens.h"
 #include "support/GuiApp.h"
 #include "support/ScriptedUi.h"
 
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QProgressBar>
@@ -395,6 +397,21 @@ TEST_F(ChangedEstimateTest, TheWindowRecordsItsExportAndMarksTheGreyPhaseThatCha
     main().tbExportCrew->trigger();
     EXPECT_FALSE(phase(2)->text().endsWith(TPhaseChecklistPanel::changedMark())) << phase(2)->text().toStdString();
     EXPECT_EQ(ExportHistory(historyFilePath()).runs({}).size(), 2);
+}
+
+// The phase list, the line-item grid and the marks of changed phases all read the line items
+// and the cost lines; opening the project reads each table file once.
+TEST_F(ChangedEstimateTest, OpeningTheProjectReadsEachTableFileOnce)
+{
+    FileOpens opens(m_fixture.projectPath("HILL"));
+    ASSERT_TRUE(opens.watching());
+    main().MenuFileMRUClick(1);
+    ASSERT_TRUE(phase(2)->text().endsWith(TPhaseChecklistPanel::changedMark()));
+    const QMap<QString, int> counts = opens.take();
+    EXPECT_EQ(counts.value(QuarvexFixture::lineItemFile), 1);
+    EXPECT_EQ(counts.value(QuarvexFixture::costLineFile), 1);
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " was opened " << it.value() << " times";
 }
 
 TEST_F(ChangedEstimateTest, ThePreviewShowsTheRowsSortedOnRequestAndHighlightsTheChangedOne)

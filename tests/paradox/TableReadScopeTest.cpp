@@ -1,0 +1,55 @@
+#include "paradox/TableReadScope.h"
+#include "paradox/TableColumns.h"
+#include "support/FileOpens.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using db::FieldType;
+using db::TableColumns;
+
+namespace {
+
+void writeIds(const QString &path, const QVector<int> &ids)
+{
+    db::TableData table{{{"Id", FieldType::Long, 4}}, 0, 1252, {}};
+    for (int id : ids)
+        table.records.append(QVector<QVariant>{id});
+    db::writeParadoxTable(path, table);
+}
+
+QVector<qint64> readIds(const QString &path)
+{
+    return TableColumns::read(path, {{"Id", TableColumns::Kind::Key}})->columns[0].keys;
+}
+
+// Within a scope a table is read from its file once, whatever reads it; a file rewritten in the
+// meantime is read again, and after the scope every read goes to the file.
+TEST(TableReadScope, ReadsEachFileOnceAndAgainOnlyWhenItChanged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.db");
+    writeIds(path, {1, 2});
+    FileOpens opens(dir.path());
+    ASSERT_TRUE(opens.watching());
+    {
+        const db::TableReadScope scope;
+        const db::TableReadScope inner; // adds nothing
+        EXPECT_EQ(readIds(path), (QVector<qint64>{1, 2}));
+        EXPECT_EQ(db::sharedRawTable(path).recordOffsets.size(), 2);
+        EXPECT_EQ(readIds(path), (QVector<qint64>{1, 2}));
+        EXPECT_EQ(opens.takeTotal(), 1);
+
+        writeIds(path, {3, 4, 5});
+        opens.takeTotal(); // the writer's own opens
+        EXPECT_EQ(readIds(path), (QVector<qint64>{3, 4, 5}));
+        EXPECT_EQ(readIds(path), (QVector<qint64>{3, 4, 5}));
+        EXPECT_EQ(opens.takeTotal(), 1);
+    }
+    readIds(path);
+    readIds(path);
+    EXPECT_EQ(opens.takeTotal(), 2);
+}
+
+} // namespace
