@@ -51,7 +51,8 @@ QString readAsEachTable(const QString &path)
             if (!table)
                 continue;
             for (const db::TableColumns::Column &c : table->columns)
-                if (std::max({c.keys.size(), c.numbers.size(), c.texts.size(), c.letters.size()}) != table->rowCount)
+                if (std::max({qsizetype(c.keys.size()), qsizetype(c.numbers.size()), c.texts.size(),
+                              qsizetype(c.letters.size())}) != table->rowCount)
                     std::abort(); // every column has one value a row
             if (first.isEmpty())
                 first = name;

@@ -3,6 +3,7 @@
 #include "paradox/CodePage.h"
 #include "paradox/DbError.h"
 #include "paradox/ParadoxValue.h"
+#include "platform/LargeBuffer.h"
 #include "platform/SafeFile.h"
 
 #include <QFile>
@@ -12,11 +13,13 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -244,16 +247,41 @@ QVector<qint64> Reader::readBlockChain(int recordSize)
     return offsets;
 }
 
-QByteArray readWholeFile(const QString &path, FileStamp &stamp)
+// The file's bytes up to the size it had when opened, into a large buffer; false when no such
+// buffer could be had.
+bool readIntoLargeBuffer(const QString &path, int fd, RawTable &raw)
+{
+    std::shared_ptr<char> buffer = allocateLargeBuffer(std::size_t(raw.stamp.size));
+    if (!buffer)
+        return false;
+    qint64 filled = 0;
+    while (filled < raw.stamp.size) {
+        const ssize_t n = ::read(fd, buffer.get() + filled, std::size_t(raw.stamp.size - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw DbError(
+                QStringLiteral("Cannot read table %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        if (n == 0)
+            break; // the file was cut short since: the checks of its blocks tell
+        filled += n;
+    }
+    raw.bytes = QByteArray::fromRawData(buffer.get(), filled);
+    raw.storage = std::move(buffer);
+    return true;
+}
+
+void readWholeFile(const QString &path, RawBytes kind, RawTable &raw)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("Cannot open table %1: %2").arg(path, file.errorString()));
-    stamp = FileStamp::ofOpenFile(file.handle());
-    QByteArray bytes = file.readAll();
+    raw.stamp = FileStamp::ofOpenFile(file.handle());
+    if (kind == RawBytes::ReadOnly && raw.stamp.size >= 0 && readIntoLargeBuffer(path, file.handle(), raw))
+        return;
+    raw.bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw DbError(QStringLiteral("Cannot read table %1: %2").arg(path, file.errorString()));
-    return bytes;
 }
 
 // Builds a new table file in memory.
@@ -420,10 +448,10 @@ void writeParadoxTable(const QString &path, const TableData &data)
         throw DbError(QStringLiteral("Cannot write table %1: %2").arg(path, reason));
 }
 
-RawTable readRawParadoxTable(const QString &path)
+RawTable readRawParadoxTable(const QString &path, RawBytes bytes)
 {
     RawTable raw;
-    raw.bytes = readWholeFile(path, raw.stamp);
+    readWholeFile(path, bytes, raw);
     Reader reader(path, raw.bytes);
     reader.readHeader(raw.layout, raw.recordSize);
     raw.recordOffsets = reader.readBlockChain(raw.recordSize);

@@ -44,7 +44,7 @@ void decodeColumn(TableColumns::Column &column, const RawTable &raw, int field, 
     const int size = fieldByteSize(column.def);
     switch (kind) {
     case Kind::Key: {
-        column.keys.resize(rows);
+        column.keys = LargeArray<qint64>(rows);
         qint64 *keys = column.keys.data();
         for (int row = 0; row < rows; ++row) {
             const char *bytes = raw.field(row, field);
@@ -53,7 +53,7 @@ void decodeColumn(TableColumns::Column &column, const RawTable &raw, int field, 
         return;
     }
     case Kind::Number: {
-        column.numbers.resize(rows);
+        column.numbers = LargeArray<double>(rows);
         double *numbers = column.numbers.data();
         for (int row = 0; row < rows; ++row) {
             const char *bytes = raw.field(row, field);
@@ -64,13 +64,17 @@ void decodeColumn(TableColumns::Column &column, const RawTable &raw, int field, 
     case Kind::Text:
     case Kind::Letter: break;
     }
+    if (kind == Kind::Text)
+        column.texts.reserve(rows);
+    else
+        column.letters = LargeArray<char>(rows);
     for (int row = 0; row < rows; ++row) {
         const RawValue value = rawValue(column.def, raw.field(row, field));
         const bool null = value.kind == RawValue::Kind::Null;
         if (kind == Kind::Text)
             column.texts.append(null ? QString() : text.decode(value.text, value.length));
         else
-            column.letters.append(!null && value.length == 1 ? value.text[0] : 0);
+            column.letters[row] = !null && value.length == 1 ? value.text[0] : 0;
     }
 }
 
@@ -106,7 +110,7 @@ std::shared_ptr<const TableColumns> TableColumns::readIfUsable(const QString &fo
     }
 }
 
-KeyIndex::KeyIndex(const QVector<qint64> &keys) : m_next(keys.size(), -1)
+KeyIndex::KeyIndex(const LargeArray<qint64> &keys) : m_next(int(keys.size()), -1)
 {
     qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
     for (qint64 key : keys)

@@ -4,6 +4,7 @@
 // through many records but need few fields: join keys, numbers, texts and one-letter tags.
 
 #include "paradox/FieldType.h"
+#include "platform/LargeBuffer.h"
 
 #include <QHashFunctions>
 #include <QString>
@@ -31,10 +32,10 @@ public:
     // One decoded column; only the vector of its kind is filled.
     struct Column {
         FieldDef def;
-        QVector<qint64> keys;
-        QVector<double> numbers;
+        LargeArray<qint64> keys;
+        LargeArray<double> numbers;
         QVector<QString> texts;
-        QVector<char> letters;
+        LargeArray<char> letters;
     };
 
     // The wanted columns of the table file at path, in the order asked for; null when a
@@ -55,7 +56,7 @@ public:
 // close together, as numbered ids do, are found in a table; others through a hash.
 class KeyIndex {
 public:
-    explicit KeyIndex(const QVector<qint64> &keys);
+    explicit KeyIndex(const LargeArray<qint64> &keys);
 
     template <class Visit> void forEach(qint64 key, Visit visit) const
     {

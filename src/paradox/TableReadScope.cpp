@@ -23,12 +23,12 @@ TableReadScope::~TableReadScope()
 RawTable sharedRawTable(const QString &path)
 {
     if (!activeScope)
-        return readRawParadoxTable(path);
+        return readRawParadoxTable(path, RawBytes::ReadOnly);
     const QString key = QFileInfo(path).absoluteFilePath();
     const auto found = activeScope->m_tables.constFind(key);
     if (found != activeScope->m_tables.constEnd() && found->stamp == FileStamp::of(key))
         return *found;
-    RawTable raw = readRawParadoxTable(path);
+    RawTable raw = readRawParadoxTable(path, RawBytes::ReadOnly);
     activeScope->m_tables.insert(key, raw);
     return raw;
 }

@@ -25,9 +25,9 @@ private:
     QHash<QString, RawTable> m_tables; // by absolute path
 };
 
-// The table file at path read and checked, as readRawParadoxTable does, but taken from the
-// thread's scope when it holds the file, and kept by the scope when one lives. Throws DbError.
-// Writers read with readRawParadoxTable, never through a scope.
+// The table file at path read and checked, as readRawParadoxTable does with ReadOnly bytes, but
+// taken from the thread's scope when it holds the file, and kept by the scope when one lives.
+// Throws DbError. Writers read with readRawParadoxTable, never through a scope.
 RawTable sharedRawTable(const QString &path);
 
 } // namespace db

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using db::FieldType;
@@ -13,6 +14,15 @@ using db::TableColumns;
 namespace {
 
 constexpr qint64 Null = TableColumns::NullKey;
+
+template <class T> LargeArray<T> largeArray(const QVector<T> &values)
+{
+    LargeArray<T> array(values.size());
+    std::copy(values.begin(), values.end(), array.data());
+    return array;
+}
+
+template <class T> QVector<T> vector(const LargeArray<T> &array) { return QVector<T>(array.begin(), array.end()); }
 
 // Every key's rows, found by the index, are the rows a scan finds, in table order; keys
 // close together take the index's table, keys far apart its hash.
@@ -26,7 +36,7 @@ TEST(KeyIndex, FindsEachKeysRowsInTableOrder)
         {-2147483648LL, 2147483647LL, -2147483648LL},
     };
     for (const QVector<qint64> &keys : keySets) {
-        const KeyIndex index(keys);
+        const KeyIndex index(largeArray(keys));
         QVector<qint64> probes = keys;
         probes << 0 << 4 << -6 << 1000000001 << Null;
         for (qint64 key : probes) {
@@ -64,14 +74,14 @@ TEST(TableColumns, DecodesBlanksAsNullAndRefusesFieldsItCannotTake)
                                                    {"Kind", Kind::Letter}});
     ASSERT_TRUE(columns);
     EXPECT_EQ(columns->rowCount, 2);
-    EXPECT_EQ(columns->columns[0].keys, (QVector<qint64>{7, Null}));
-    EXPECT_EQ(columns->columns[1].keys, (QVector<qint64>{-3, Null}));
+    EXPECT_EQ(vector(columns->columns[0].keys), (QVector<qint64>{7, Null}));
+    EXPECT_EQ(vector(columns->columns[1].keys), (QVector<qint64>{-3, Null}));
     EXPECT_EQ(columns->columns[2].numbers[0], 2.5);
     EXPECT_TRUE(std::isnan(columns->columns[2].numbers[1]));
     EXPECT_EQ(columns->columns[3].numbers[0], -0.5);
     EXPECT_EQ(columns->columns[4].texts, (QVector<QString>{QStringLiteral("Zoë"), QString()}));
     EXPECT_TRUE(columns->columns[4].texts[1].isNull());
-    EXPECT_EQ(columns->columns[5].letters, (QVector<char>{'L', 0}));
+    EXPECT_EQ(vector(columns->columns[5].letters), (QVector<char>{'L', 0}));
 
     for (const TableColumns::Want &want :
          {TableColumns::Want{"Qty", Kind::Key}, TableColumns::Want{"Id", Kind::Text},

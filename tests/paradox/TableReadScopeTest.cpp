@@ -21,7 +21,8 @@ void writeIds(const QString &path, const QVector<int> &ids)
 
 QVector<qint64> readIds(const QString &path)
 {
-    return TableColumns::read(path, {{"Id", TableColumns::Kind::Key}})->columns[0].keys;
+    const LargeArray<qint64> keys = TableColumns::read(path, {{"Id", TableColumns::Kind::Key}})->columns[0].keys;
+    return QVector<qint64>(keys.begin(), keys.end());
 }
 
 // Within a scope a table is read from its file once, whatever reads it; a file rewritten in the

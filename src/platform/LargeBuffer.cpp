@@ -1,0 +1,26 @@
+#include "platform/LargeBuffer.h"
+
+#include <cstdint>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace {
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+std::size_t roundUp(std::size_t size, std::size_t unit) { return (size + unit - 1) / unit * unit; }
+} // namespace
+
+std::shared_ptr<char> allocateLargeBuffer(std::size_t size)
+{
+    if (size < HugePage)
+        return std::shared_ptr<char>(new (std::nothrow) char[size > 0 ? size : 1], std::default_delete<char[]>());
+    // One huge page more than needed, so that the buffer can start on a huge-page boundary.
+    const std::size_t length = roundUp(size, HugePage) + HugePage;
+    void *mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    char *start = reinterpret_cast<char *>(roundUp(reinterpret_cast<std::uintptr_t>(mapped), HugePage));
+    ::madvise(start, roundUp(size, HugePage), MADV_HUGEPAGE); // advice only: without it, plain pages
+    return std::shared_ptr<char>(start, [mapped, length](char *) { ::munmap(mapped, length); });
+}
