@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,13 +222,13 @@ QVector<qint64> Reader::readBlockChain(int recordSize)
                  .arg(m_fileBlocks));
     QVector<qint64> offsets;
     offsets.reserve(m_numRecords);
-    QSet<int> seen;
+    std::vector<bool> seen(std::size_t(m_fileBlocks) + 1); // block numbers are 16-bit words
     for (int block = m_firstBlock; block != 0;) {
         if (block > m_fileBlocks)
             fail(QStringLiteral("the block chain leaves the file (block %1 of %2)").arg(block).arg(m_fileBlocks));
-        if (seen.contains(block))
+        if (seen[std::size_t(block)])
             fail(QStringLiteral("the block chain runs in a cycle at block %1").arg(block));
-        seen.insert(block);
+        seen[std::size_t(block)] = true;
         const qint64 start = m_headerSize + qint64(block - 1) * m_blockSize;
         requireBytes(block, start + blockHeaderSize);
         const int lastOffset = static_cast<qint16>(word(m_bytes, static_cast<int>(start + 4)));
