@@ -88,7 +88,7 @@ void noteUnexported(const QVector<int> &phaseIds, const ChangeReport &report, QT
 
 int runChangesCommand(const QString &title, const QVector<int> &phaseIds, bool json, QTextStream &out, QTextStream &err)
 {
-    const db::TableReadScope reads; // the phase list and the report read each table once
+    const db::TableReadScope reads(phaseListAndGroupingColumns()); // the phase list and the report read each table once
     QVector<PhaseEntry> phases;
     if (const int opened = openProjectPhases(title, phases, err); opened != ExitOk)
         return opened;

@@ -3,6 +3,7 @@
 #include "cli/CliUi.h"
 #include "env/IniOut.h"
 #include "env/QuarvexRec.h"
+#include "export/ExportGrouping.h"
 #include "platform/Folders.h"
 #include "project/ProjectCatalogue.h"
 #include "project/ProjectOpening.h"
@@ -52,6 +53,14 @@ int checkDataFolder(bool givenOnCommandLine, QTextStream &err)
             QStringLiteral("the data folder \"%1\" given with --data has no System folder").arg(QuarvexRec.DataPath));
     return cliFailure(err, ExitNotFound,
                       QStringLiteral("no quarvex data folder: %1; %2").arg(registryOrigin(), WayOut));
+}
+
+db::TableReadScope::ColumnWants phaseListAndGroupingColumns()
+{
+    db::TableReadScope::ColumnWants wants = groupingTableColumns();
+    for (auto it = phaseListColumns().begin(); it != phaseListColumns().end(); ++it)
+        wants[it.key()] += it.value();
+    return wants;
 }
 
 int openProjectPhases(const QString &title, QVector<PhaseEntry> &phases, QTextStream &err)

@@ -98,7 +98,7 @@ int runDryRun(const ExportRequest &request, QTextStream &out, QTextStream &err)
 int runExportCommand(const ExportOptions &options, QTextStream &out, QTextStream &err)
 {
     // The phase list and the export read each table once; stamping reads the line items afresh.
-    std::optional<db::TableReadScope> reads(std::in_place);
+    std::optional<db::TableReadScope> reads(std::in_place, phaseListAndGroupingColumns());
     QVector<PhaseEntry> phases;
     if (const int opened = openProjectPhases(options.title, phases, err); opened != ExitOk)
         return opened;

@@ -78,24 +78,82 @@ void decodeColumn(TableColumns::Column &column, const RawTable &raw, int field, 
     }
 }
 
+// The column of a want; false when the table has no such field or its type does not fit.
+bool decodeWant(const RawTable &raw, const TableColumns::Want &want, CodePageText &text, TableColumns::Column &column)
+{
+    const int field = fieldNamed(raw.layout.fields, want.name);
+    if (field < 0 || !accepts(want.kind, raw.layout.fields[field].type))
+        return false;
+    column.def = raw.layout.fields[field];
+    column.kind = want.kind;
+    decodeColumn(column, raw, field, want.kind, text);
+    return true;
+}
+
+// The decoded column of the field name and kind; null when there is none.
+const TableColumns::Column *findColumn(const TableColumns &table, const QString &name, Kind kind)
+{
+    const QString key = fieldNameKey(name);
+    for (const TableColumns::Column &column : table.columns)
+        if (column.kind == kind && fieldNameKey(column.def.name) == key)
+            return &column;
+    return nullptr;
+}
+
+// The wanted columns taken from decoded ones, in the order wanted; null when one is missing.
+std::shared_ptr<TableColumns> pick(const TableColumns &decoded, const QVector<TableColumns::Want> &wants)
+{
+    auto table = std::make_shared<TableColumns>();
+    table->codePage = decoded.codePage;
+    table->rowCount = decoded.rowCount;
+    for (const TableColumns::Want &want : wants) {
+        const TableColumns::Column *column = findColumn(decoded, QLatin1String(want.name), want.kind);
+        if (!column)
+            return nullptr;
+        table->columns.append(*column);
+    }
+    return table;
+}
+
+// Keeps in the scope the columns of this read, those decoded before, and those its other
+// readers will want of the table, decoded now so that the scope need not keep the file's bytes.
+void keepForScope(TableReadScope &scope, const QString &path, const RawTable &raw, const TableColumns &read,
+                  CodePageText &text)
+{
+    auto all = std::make_shared<TableColumns>(read);
+    if (const auto before = scope.decodedColumns(path))
+        for (const TableColumns::Column &column : before->columns)
+            if (!findColumn(*all, column.def.name, column.kind))
+                all->columns.append(column);
+    for (const TableColumns::Want &want : scope.wantedColumns(path)) {
+        TableColumns::Column column;
+        if (!findColumn(*all, QLatin1String(want.name), want.kind) && decodeWant(raw, want, text, column))
+            all->columns.append(std::move(column));
+    }
+    scope.keepDecodedColumns(path, raw.stamp, std::move(all));
+}
+
 } // namespace
 
 std::shared_ptr<const TableColumns> TableColumns::read(const QString &path, const QVector<Want> &wants)
 {
+    TableReadScope *scope = TableReadScope::active();
+    if (const auto decoded = scope ? scope->decodedColumns(path) : nullptr)
+        if (auto picked = pick(*decoded, wants))
+            return picked;
     const RawTable raw = sharedRawTable(path);
     auto table = std::make_shared<TableColumns>();
     table->codePage = raw.layout.codePage;
     table->rowCount = int(raw.recordOffsets.size());
     CodePageText text(raw.layout.codePage);
     for (const Want &want : wants) {
-        const int field = fieldNamed(raw.layout.fields, want.name);
-        if (field < 0 || !accepts(want.kind, raw.layout.fields[field].type))
-            return nullptr;
         Column column;
-        column.def = raw.layout.fields[field];
-        decodeColumn(column, raw, field, want.kind, text);
+        if (!decodeWant(raw, want, text, column))
+            return nullptr;
         table->columns.append(std::move(column));
     }
+    if (scope)
+        keepForScope(*scope, path, raw, *table, text);
     return table;
 }
 

@@ -32,6 +32,7 @@ public:
     // One decoded column; only the vector of its kind is filled.
     struct Column {
         FieldDef def;
+        Kind kind = Kind::Key;
         LargeArray<qint64> keys;
         LargeArray<double> numbers;
         QVector<QString> texts;

@@ -47,14 +47,23 @@ PhaseEntry phaseEntry(const QString &name, const QString *description, int lineC
 
 } // namespace
 
-bool FillPhaseEntriesFromTables(const QString &projectPath, QVector<PhaseEntry> &entries)
+const QHash<QString, QVector<db::TableColumns::Want>> &phaseListColumns()
 {
     using Kind = db::TableColumns::Kind;
-    const auto phases =
-        db::TableColumns::readIfUsable(projectPath, QStringLiteral("phase.db"),
-                                       {{"Link_Phs", Kind::Key}, {"Name", Kind::Text}, {"Desct", Kind::Text}});
-    const auto items = db::TableColumns::readIfUsable(projectPath, QStringLiteral("Qvex_prd.db"),
-                                                      {{"Link_Phs", Kind::Key}, {"Qty", Kind::Number}});
+    static const QHash<QString, QVector<db::TableColumns::Want>> columns = {
+        {QStringLiteral("phase.db"), {{"Link_Phs", Kind::Key}, {"Name", Kind::Text}, {"Desct", Kind::Text}}},
+        {QStringLiteral("qvex_prd.db"), {{"Link_Phs", Kind::Key}, {"Qty", Kind::Number}}},
+    };
+    return columns;
+}
+
+bool FillPhaseEntriesFromTables(const QString &projectPath, QVector<PhaseEntry> &entries)
+{
+    const auto table = [&](const QString &name) {
+        return db::TableColumns::readIfUsable(projectPath, name, phaseListColumns().value(name));
+    };
+    const auto phases = table(QStringLiteral("phase.db"));
+    const auto items = table(QStringLiteral("qvex_prd.db"));
     if (!phases || !items)
         return false;
     // The line items of each phase id that have a quantity (COUNT(T.Qty)); an id with line

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "paradox/TableColumns.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -33,6 +36,8 @@ void FillPhaseEntries(const QString &projectPath, const QString &idField, QVecto
 // layout known here: Link_Phs, Name and Desct alpha; Link_Phs and a number Qty), and the
 // statement itself.
 bool FillPhaseEntriesFromTables(const QString &projectPath, QVector<PhaseEntry> &entries);
+// The columns FillPhaseEntriesFromTables reads, by table file name.
+const QHash<QString, QVector<db::TableColumns::Want>> &phaseListColumns();
 void FillPhaseEntriesByQuery(const QString &projectPath, const QString &idField, QVector<PhaseEntry> &entries);
 
 // Greys every entry whose id (as decimal text) is in mruPhase.

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using db::FieldType;
 using db::TableColumns;
 
@@ -51,6 +53,37 @@ TEST(TableReadScope, ReadsEachFileOnceAndAgainOnlyWhenItChanged)
     readIds(path);
     readIds(path);
     EXPECT_EQ(opens.takeTotal(), 2);
+}
+
+// Told the columns its readers will want of a table, a scope decodes them all at the first read
+// and keeps those instead of the file's bytes: a column nobody announced takes another read.
+TEST(TableReadScope, AnnouncedColumnsAreDecodedAtTheFirstReadAndTheBytesNotKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("T.DB");
+    db::writeParadoxTable(path,
+                          {{{"Id", FieldType::Long, 4}, {"Qty", FieldType::Number, 8}, {"Code", FieldType::Alpha, 4}},
+                           0,
+                           1252,
+                           {{7, 2.5, "A"}, {8, QVariant(), "B"}}});
+    using Kind = TableColumns::Kind;
+    FileOpens opens(dir.path());
+    ASSERT_TRUE(opens.watching());
+    const db::TableReadScope scope({{"t.db", {{"Qty", Kind::Number}}}});
+    EXPECT_EQ(TableColumns::read(path, {{"Id", Kind::Key}})->columns.size(), 1);
+    const auto quantities = TableColumns::read(path, {{"qty", Kind::Number}, {"ID", Kind::Key}});
+    ASSERT_TRUE(quantities);
+    ASSERT_EQ(quantities->columns.size(), 2);
+    EXPECT_EQ(quantities->columns[0].numbers[0], 2.5);
+    EXPECT_TRUE(std::isnan(quantities->columns[0].numbers[1]));
+    EXPECT_EQ(quantities->columns[1].keys[1], 8);
+    EXPECT_EQ(opens.takeTotal(), 1);
+
+    const auto codes = TableColumns::read(path, {{"Code", Kind::Text}});
+    ASSERT_TRUE(codes);
+    EXPECT_EQ(codes->columns[0].texts, (QVector<QString>{"A", "B"}));
+    EXPECT_EQ(opens.takeTotal(), 1);
+    EXPECT_FALSE(TableColumns::read(path, {{"Code", Kind::Key}})); // a text is no key, read or not
 }
 
 } // namespace
