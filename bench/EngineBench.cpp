@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 namespace {
 
 constexpr int lineItems = 100000;
@@ -123,15 +125,26 @@ class OutputStart : public NullProgress {
 public:
     void begin(const QString &, const QString &, int maximum) override
     {
-        if (maximum > 0 && !clock.isValid())
-            clock.start();
+        if (maximum <= 0 || clock.isValid())
+            return;
+        clock.start();
+        processorStart = processorSeconds();
+    }
+    // The processor time this thread has taken, without the waits for the disk.
+    static double processorSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + now.tv_nsec / 1e9;
     }
     QElapsedTimer clock;
+    double processorStart = 0;
 };
 
 // Everything the export does after the grouping, on every phase of the varied estimate grouped
 // by library: the scratch table completed and written, both files written, the rows read back
-// and the run recorded in the history. Reports microseconds per output row.
+// and the run recorded in the history. Reports microseconds per output row, elapsed and of the
+// processor (the difference is mostly the files and the history forced to disk).
 void ExportOutputStages(benchmark::State &state)
 {
     QTemporaryDir home;
@@ -151,6 +164,7 @@ void ExportOutputStages(benchmark::State &state)
     ExportHistory history(home.path() + QStringLiteral("/history.db"));
     qint64 rows = 0;
     double seconds = 0;
+    double processorSeconds = 0;
     for (auto _ : state) {
         OutputStart start;
         TExportRun run(request, &start);
@@ -162,12 +176,14 @@ void ExportOutputStages(benchmark::State &state)
         const double elapsed = start.clock.nsecsElapsed() / 1e9;
         state.SetIterationTime(elapsed);
         seconds += elapsed;
+        processorSeconds += OutputStart::processorSeconds() - start.processorStart;
         if (result.status != ExportStatus::Done)
             state.SkipWithError("the export did not complete");
         rows += result.rows.size();
     }
     state.counters["rows"] = double(rows) / std::max<qint64>(state.iterations(), 1);
     state.counters["us_per_row"] = rows > 0 ? seconds * 1e6 / double(rows) : 0;
+    state.counters["cpu_us_per_row"] = rows > 0 ? processorSeconds * 1e6 / double(rows) : 0;
 }
 
 } // namespace

@@ -31,6 +31,13 @@ void appendU16(QByteArray &data, int value)
     appendU8(data, (value >> 8) & 0xFF);
 }
 
+// Puts a 16-bit value at a place already written, as the length of a record known only at its end.
+void setU16(QByteArray &data, qsizetype at, int value)
+{
+    data[at] = char(quint8(value & 0xFF));
+    data[at + 1] = char(quint8((value >> 8) & 0xFF));
+}
+
 void appendDouble(QByteArray &data, double value)
 {
     quint64 bits = 0;
@@ -135,28 +142,30 @@ void TFelvanToXLS::WriteColumnWidth(int column, int width)
     writeRecord(ColWidth, data);
 }
 
+// The cell record goes straight into the row's bytes; its kind and length are set once its value is in.
 void TFelvanToXLS::WriteCell(TFelvCellType cellType, int row, int column, const QString &text, TAlignment alignment,
                              const TFelvFont &font)
 {
     if (row >= MaxRows)
         throw WriterError(QStringLiteral("\"%1\" cannot hold more than %2 rows.").arg(FileName()).arg(MaxRows));
     const int fontNumber = fontIndex(font);
-    QByteArray data;
-    appendU16(data, row);
-    appendU16(data, column);
-    appendU8(data, 0);
-    appendU8(data, fontNumber * 64 + formatNumber(cellType, fontNumber));
-    appendU8(data, alignmentByte(alignment));
-    quint16 record = Blank;
-    if (!text.isEmpty())
-        data.append(cellValue(cellType, text, &record));
-    writeRecord(record, data);
+    QByteArray &out = output();
+    const qsizetype start = out.size();
+    appendU16(out, Blank);
+    appendU16(out, 0);
+    appendU16(out, row);
+    appendU16(out, column);
+    appendU8(out, 0);
+    appendU8(out, fontNumber * 64 + formatNumber(cellType, fontNumber));
+    appendU8(out, alignmentByte(alignment));
+    const quint16 record = text.isEmpty() ? quint16(Blank) : appendCellValue(out, cellType, text);
+    setU16(out, start, record);
+    setU16(out, start + 2, int(out.size() - start - 4));
 }
 
-// The value bytes of a non-empty cell and the kind of record that holds them.
-QByteArray TFelvanToXLS::cellValue(TFelvCellType cellType, const QString &text, quint16 *record)
+// Appends the value bytes of a non-empty cell; returns the kind of record that holds them.
+quint16 TFelvanToXLS::appendCellValue(QByteArray &out, TFelvCellType cellType, const QString &text)
 {
-    QByteArray value;
     double number = 0;
     switch (cellType) {
     case ctInteger: number = text.toLongLong(); break; // 0 when not an integer
@@ -182,20 +191,27 @@ QByteArray TFelvanToXLS::cellValue(TFelvCellType cellType, const QString &text, 
         number = time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0;
         break;
     }
-    default:
-        *record = Label;
-        appendText(value, encoded(text));
-        return value;
+    default: appendLabel(out, text); return Label;
     }
     // Small whole numbers fit an INTEGER record: integers up to 255, any date of its 16 bits.
     const int integerLimit = cellType == ctDate ? 0xFFFF : 255;
-    const bool asInteger = (cellType == ctInteger || cellType == ctDate) && number >= 0 && number <= integerLimit;
-    *record = asInteger ? Integer : Number;
-    if (asInteger)
-        appendU16(value, int(number));
-    else
-        appendDouble(value, number);
-    return value;
+    if ((cellType == ctInteger || cellType == ctDate) && number >= 0 && number <= integerLimit) {
+        appendU16(out, int(number));
+        return Integer;
+    }
+    appendDouble(out, number);
+    return Number;
+}
+
+// A length byte and the text in the code page, cut to the bytes a label holds.
+void TFelvanToXLS::appendLabel(QByteArray &out, const QString &text)
+{
+    const qsizetype lengthAt = out.size();
+    appendU8(out, 0);
+    appendEncoded(out, text);
+    const qsizetype length = qMin<qsizetype>(out.size() - lengthAt - 1, MaxTextBytes);
+    out.resize(lengthAt + 1 + length);
+    out[lengthAt] = char(quint8(length));
 }
 
 void TFelvanToXLS::WriteFont(const TFelvFont &font, QByteArray &buffer)
@@ -220,10 +236,9 @@ void TFelvanToXLS::WriteFormat(const QString &pattern)
 
 void TFelvanToXLS::writeRecord(quint16 number, const QByteArray &data)
 {
-    QByteArray record;
-    appendU16(record, number);
-    appendU16(record, data.size());
-    WriteText(record + data);
+    appendU16(output(), number);
+    appendU16(output(), data.size());
+    output() += data;
 }
 
 int TFelvanToXLS::fontIndex(const TFelvFont &font)

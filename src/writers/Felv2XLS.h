@@ -26,7 +26,8 @@ protected:
 private:
     void writeRecord(quint16 number, const QByteArray &data);
     int fontIndex(const TFelvFont &font);
-    QByteArray cellValue(TFelvCellType cellType, const QString &text, quint16 *record);
+    quint16 appendCellValue(QByteArray &out, TFelvCellType cellType, const QString &text);
+    void appendLabel(QByteArray &out, const QString &text);
 
     QVector<TFelvFont> m_fonts; // at most 4; further fonts share index 0
 };
