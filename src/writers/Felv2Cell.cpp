@@ -237,12 +237,14 @@ void TFelvanToCellFile::writeTitleRow()
 
 void TFelvanToCellFile::writeDataRow(int row)
 {
-    for (int c = 0; c < visibleColumnCount(); ++c) {
-        const TFelvColumn &column = visibleColumn(c);
-        const db::FieldDef &field = engine().Field(visibleField(c));
-        const QString text = GetFieldText(field, engine().GetValue(visibleField(c)));
-        WriteCell(cellTypeOf(field.type), row, c, text, column.Alignment, column.Font);
-    }
+    for (int c = 0; c < visibleColumnCount(); ++c)
+        WriteField(engine().Field(visibleField(c)), engine().GetValue(visibleField(c)), row, c);
+}
+
+void TFelvanToCellFile::WriteField(const db::FieldDef &field, const QVariant &value, int row, int column)
+{
+    const TFelvColumn &cell = visibleColumn(column);
+    WriteCell(cellTypeOf(field.type), row, column, GetFieldText(field, value), cell.Alignment, cell.Font);
 }
 
 QString TFelvanToCellFile::stepStatus(int written) const

@@ -90,6 +90,8 @@ protected:
     virtual void WriteDimensions(int /*rows*/, int /*columns*/) {}
     virtual void WriteColumnWidth(int /*column*/, int /*width*/) {}
     virtual void EndRow();
+    // Writes a field's value as the cell of a data row; by default as the value's text.
+    virtual void WriteField(const db::FieldDef &field, const QVariant &value, int row, int column);
     virtual void WriteCell(TFelvCellType cellType, int row, int column, const QString &text, TAlignment alignment,
                            const TFelvFont &font) = 0;
     void StartFile(const QString &name, int titleRows);

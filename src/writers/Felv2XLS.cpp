@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -75,6 +77,24 @@ int formatNumber(TFelvCellType cellType, int font)
     }
 }
 
+// The significant digits of the shortest text that reads back as the value: from its first
+// non-zero digit to its last, the exponent left out.
+int significantDigits(double value)
+{
+    char text[32];
+    const char *end = std::to_chars(text, text + sizeof text, value).ptr;
+    int digits = 0;  // from the first non-zero digit on
+    int counted = 0; // up to the last non-zero digit
+    for (const char *c = text; c < end && *c != 'e'; ++c) {
+        if (*c < '0' || *c > '9' || (digits == 0 && *c == '0'))
+            continue;
+        ++digits;
+        if (*c != '0')
+            counted = digits;
+    }
+    return counted;
+}
+
 double dayNumber(const QDateTime &dateTime)
 {
     return dayZero.daysTo(dateTime.date()) + dateTime.time().msecsSinceStartOfDay() / 86400000.0;
@@ -142,9 +162,58 @@ void TFelvanToXLS::WriteColumnWidth(int column, int width)
     writeRecord(ColWidth, data);
 }
 
+// A number field is written from its value where that is exactly what its text reads back as,
+// which spares writing the text and reading it again; any other value goes through its text.
+void TFelvanToXLS::WriteField(const db::FieldDef &field, const QVariant &value, int row, int column)
+{
+    const TFelvCellType cellType = cellTypeOf(field.type);
+    double number = 0;
+    if (value.isNull() || !numberOfText(cellType, value, &number)) {
+        TFelvanToCellFile::WriteField(field, value, row, column);
+        return;
+    }
+    const TFelvColumn &cell = visibleColumn(column);
+    const qsizetype start = beginCell(cellType, row, column, cell.Alignment, cell.Font);
+    endCell(start, appendNumber(output(), cellType, number));
+}
+
+// The number the text of a value reads back as, where it is known without the text: an integer's
+// text is its digits; a number's text is rounded to 15 significant digits, so it reads back as
+// the value itself when the value's shortest exact form has no more digits. A zero (and NaN) is
+// written as 0, which reads back as a zero without sign.
+bool TFelvanToXLS::numberOfText(TFelvCellType cellType, const QVariant &value, double *number) const
+{
+    if (cellType == ctInteger) {
+        *number = double(value.toLongLong());
+        return true;
+    }
+    const QChar separator = formatSettings().decimalSeparator;
+    const bool plainSeparator =
+        !(separator.isDigit() || separator == QLatin1Char('-') || separator == QLatin1Char('E'));
+    if ((cellType != ctNumber && cellType != ctCurrency) || !plainSeparator)
+        return false;
+    const double v = value.toDouble();
+    if (v == 0 || std::isnan(v)) {
+        *number = 0;
+        return true;
+    }
+    if (std::isinf(v) || significantDigits(v) > 15)
+        return false;
+    *number = v;
+    return true;
+}
+
 // The cell record goes straight into the row's bytes; its kind and length are set once its value is in.
 void TFelvanToXLS::WriteCell(TFelvCellType cellType, int row, int column, const QString &text, TAlignment alignment,
                              const TFelvFont &font)
+{
+    const qsizetype start = beginCell(cellType, row, column, alignment, font);
+    endCell(start, text.isEmpty() ? quint16(Blank) : appendCellValue(output(), cellType, text));
+}
+
+// The record's header and the cell's place and attributes; returns where the record begins.
+qsizetype TFelvanToXLS::beginCell(TFelvCellType cellType, int row, int column, TAlignment alignment,
+                                  const TFelvFont &font)
 {
     if (row >= MaxRows)
         throw WriterError(QStringLiteral("\"%1\" cannot hold more than %2 rows.").arg(FileName()).arg(MaxRows));
@@ -158,7 +227,12 @@ void TFelvanToXLS::WriteCell(TFelvCellType cellType, int row, int column, const 
     appendU8(out, 0);
     appendU8(out, fontNumber * 64 + formatNumber(cellType, fontNumber));
     appendU8(out, alignmentByte(alignment));
-    const quint16 record = text.isEmpty() ? quint16(Blank) : appendCellValue(out, cellType, text);
+    return start;
+}
+
+void TFelvanToXLS::endCell(qsizetype start, quint16 record)
+{
+    QByteArray &out = output();
     setU16(out, start, record);
     setU16(out, start + 2, int(out.size() - start - 4));
 }
@@ -193,7 +267,12 @@ quint16 TFelvanToXLS::appendCellValue(QByteArray &out, TFelvCellType cellType, c
     }
     default: appendLabel(out, text); return Label;
     }
-    // Small whole numbers fit an INTEGER record: integers up to 255, any date of its 16 bits.
+    return appendNumber(out, cellType, number);
+}
+
+// Small whole numbers fit an INTEGER record: integers up to 255, any date of its 16 bits.
+quint16 TFelvanToXLS::appendNumber(QByteArray &out, TFelvCellType cellType, double number)
+{
     const int integerLimit = cellType == ctDate ? 0xFFFF : 255;
     if ((cellType == ctInteger || cellType == ctDate) && number >= 0 && number <= integerLimit) {
         appendU16(out, int(number));

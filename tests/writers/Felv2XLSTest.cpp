@@ -10,6 +10,9 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 using namespace xls;
@@ -105,13 +108,29 @@ TEST_F(XlsWriterTest, IntegersNumbersAndBlanksAsTheirRecords)
     EXPECT_EQ(readXls(path()), expected) << QJsonDocument(readXls(path())).toJson(QJsonDocument::Compact).toStdString();
 }
 
-// A number cell holds what its written text reads as: the text rounds to 15 digits, and a text
-// that reads as no number (beyond the range of doubles) gives 0.
+// A number cell holds what its written text reads as: the text rounds to 15 digits, a zero has
+// no sign, and a text that reads as no number (beyond the range of doubles) gives 0.
 TEST_F(XlsWriterTest, NumbersAreTheValuesOfTheirRoundedTexts)
 {
-    const QVector<double> values = {
-        1.0 / 3,  9007199254740993.0,    -0.00001, 1.5e20, 123456789.123456789, 1e-300, 5e-324,
-        2.2e-308, 1.7976931348623157e308};
+    const double infinity = std::numeric_limits<double>::infinity();
+    const QVector<double> values = {1.0 / 3,
+                                    0.1 + 0.2,
+                                    123456789012345.0,
+                                    1234567890123456.0,
+                                    9007199254740993.0,
+                                    -0.00001,
+                                    1.5e20,
+                                    1.5e-7,
+                                    123456789.123456789,
+                                    9.99999999999999e22,
+                                    1e-300,
+                                    5e-324,
+                                    2.2e-308,
+                                    1.7976931348623157e308,
+                                    -0.0,
+                                    std::nan(""),
+                                    infinity,
+                                    -infinity};
     QVector<QVector<QVariant>> rows;
     for (const double value : values)
         rows.append(QVector<QVariant>{value});
