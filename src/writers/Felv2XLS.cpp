@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -77,22 +78,19 @@ int formatNumber(TFelvCellType cellType, int font)
     }
 }
 
-// The significant digits of the shortest text that reads back as the value: from its first
-// non-zero digit to its last, the exponent left out.
-int significantDigits(double value)
+// The value rounded to 15 significant digits, as the text of a number holds it, read back; false
+// where that may differ from reading the text: a value halfway between two such numbers (which
+// the text may round either way) and a result out of the normal range.
+bool roundedTo15Digits(double value, double *rounded)
 {
-    char text[32];
-    const char *end = std::to_chars(text, text + sizeof text, value).ptr;
-    int digits = 0;  // from the first non-zero digit on
-    int counted = 0; // up to the last non-zero digit
-    for (const char *c = text; c < end && *c != 'e'; ++c) {
-        if (*c < '0' || *c > '9' || (digits == 0 && *c == '0'))
-            continue;
-        ++digits;
-        if (*c != '0')
-            counted = digits;
-    }
-    return counted;
+    char text[40];
+    const char *end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 16).ptr;
+    const char *exponent = std::find(static_cast<const char *>(text), end, 'e');
+    if (exponent[-2] == '5' && exponent[-1] == '0')
+        return false;
+    end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14).ptr;
+    const std::from_chars_result result = std::from_chars(text, end, *rounded);
+    return result.ec == std::errc() && std::isnormal(*rounded);
 }
 
 double dayNumber(const QDateTime &dateTime)
@@ -162,8 +160,9 @@ void TFelvanToXLS::WriteColumnWidth(int column, int width)
     writeRecord(ColWidth, data);
 }
 
-// A number field is written from its value where that is exactly what its text reads back as,
-// which spares writing the text and reading it again; any other value goes through its text.
+// A number field is written from its value where the number its text reads back as is known
+// exactly without the text, which spares writing the text and reading it again; any other value
+// goes through its text.
 void TFelvanToXLS::WriteField(const db::FieldDef &field, const QVariant &value, int row, int column)
 {
     const TFelvCellType cellType = cellTypeOf(field.type);
@@ -178,9 +177,8 @@ void TFelvanToXLS::WriteField(const db::FieldDef &field, const QVariant &value, 
 }
 
 // The number the text of a value reads back as, where it is known without the text: an integer's
-// text is its digits; a number's text is rounded to 15 significant digits, so it reads back as
-// the value itself when the value's shortest exact form has no more digits. A zero (and NaN) is
-// written as 0, which reads back as a zero without sign.
+// text is its digits, a number's text its value rounded to 15 significant digits. A zero (and NaN)
+// is written as 0, which reads back as a zero without sign.
 bool TFelvanToXLS::numberOfText(TFelvCellType cellType, const QVariant &value, double *number) const
 {
     if (cellType == ctInteger) {
@@ -197,10 +195,7 @@ bool TFelvanToXLS::numberOfText(TFelvCellType cellType, const QVariant &value, d
         *number = 0;
         return true;
     }
-    if (std::isinf(v) || significantDigits(v) > 15)
-        return false;
-    *number = v;
-    return true;
+    return std::isfinite(v) && roundedTo15Digits(v, number);
 }
 
 // The cell record goes straight into the row's bytes; its kind and length are set once its value is in.

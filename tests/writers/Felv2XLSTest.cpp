@@ -123,6 +123,8 @@ TEST_F(XlsWriterTest, NumbersAreTheValuesOfTheirRoundedTexts)
                                     1.5e-7,
                                     123456789.123456789,
                                     9.99999999999999e22,
+                                    4637725878904225.0, // halfway between two 15-digit numbers
+                                    651837027508700.5,
                                     1e-300,
                                     5e-324,
                                     2.2e-308,
