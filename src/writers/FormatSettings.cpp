@@ -2,9 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <charconv>
-#include <cmath>
-
 namespace {
 
 QString quoted(QChar c) { return QLatin1Char('\'') + c + QLatin1Char('\''); }
@@ -20,26 +17,6 @@ QString qtTimePattern(const FormatSettings &settings)
 {
     const QString separator = quoted(settings.timeSeparator);
     return QStringLiteral("hh") + separator + QStringLiteral("mm") + separator + QStringLiteral("ss");
-}
-
-// A number of the general form ("-12.5", "1.5E20") read without the locale's parser; false
-// for any other text and for values out of the normal range, which are left to that parser.
-// Both round to the nearest double.
-bool parsePlainNumber(const QString &text, double *value)
-{
-    constexpr int MaxLength = 32;
-    if (text.isEmpty() || text.size() > MaxLength)
-        return false;
-    char bytes[MaxLength];
-    for (int i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'E'))
-            return false;
-        bytes[i] = char(c);
-    }
-    const char *end = bytes + text.size();
-    const std::from_chars_result result = std::from_chars(bytes, end, *value);
-    return result.ec == std::errc() && result.ptr == end && (*value == 0 || std::isnormal(*value));
 }
 
 } // namespace
@@ -80,8 +57,6 @@ QDateTime FormatSettings::parseDateTime(const QString &text) const
 
 bool FormatSettings::parseNumber(const QString &text, double *value) const
 {
-    if (decimalSeparator == QLatin1Char('.') && parsePlainNumber(text, value))
-        return true;
     if (decimalSeparator != QLatin1Char('.') && text.contains(QLatin1Char('.')))
         return false;
     bool ok = false;
