@@ -3,15 +3,23 @@
 
 #include "DemoData.h"
 
+#include "export/ExportCSV.h"
 #include "export/ExportGrouping.h"
+#include "export/ExportHistory.h"
 #include "export/ExportQueries.h"
 #include "export/GroupPreview.h"
 #include "fixtures/QuarvexFixture.h"
 #include "paradox/ParadoxFile.h"
+#include "platform/Progress.h"
 #include "sql/Query.h"
 #include "sql/Session.h"
 
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 namespace {
 
@@ -99,8 +107,88 @@ void PreviewLevelChange(benchmark::State &state)
     }
 }
 
+// The folder of the estimate of realistic variety, written on first use.
+const QString &civicFolder()
+{
+    static QuarvexFixture fixture;
+    static const QString folder = [] {
+        addVariedProject(fixture, lineItems);
+        fixture.write();
+        return fixture.projectPath(QStringLiteral("CIVIC"));
+    }();
+    return folder;
+}
+
+// Notes the moment the run starts completing its grouped rows: the first progress begun
+// with a row count.
+class OutputStart : public NullProgress {
+public:
+    void begin(const QString &, const QString &, int maximum) override
+    {
+        if (maximum <= 0 || clock.isValid())
+            return;
+        clock.start();
+        processorStart = processorSeconds();
+    }
+    // The processor time this thread has taken, without the waits for the disk.
+    static double processorSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + now.tv_nsec / 1e9;
+    }
+    QElapsedTimer clock;
+    double processorStart = 0;
+};
+
+// Everything the export does after the grouping, on every phase of the varied estimate grouped
+// by library: the scratch table completed and written, both files written, the rows read back
+// and the run recorded in the history. Reports microseconds per output row, elapsed and of the
+// processor (the difference is mostly the files and the history forced to disk).
+void ExportOutputStages(benchmark::State &state)
+{
+    QTemporaryDir home;
+    ExportRequest request;
+    request.projectName = QStringLiteral("Civic Precinct");
+    request.projectPath = civicFolder();
+    request.projectShort = QStringLiteral("CIVIC");
+    for (int phase = 1; phase <= scaledPhaseCount; ++phase)
+        request.phaseIds << QString::number(phase);
+    request.jobNumber = QStringLiteral("J-100");
+    request.inbox = home.path() + QStringLiteral("/inbox");
+    request.scratchFolder = home.path() + QStringLiteral("/tmp");
+    request.tasksBy = 0;
+    request.materialsBy = 0;
+    request.materials = true;
+    request.replaceWaiting = true;
+    ExportHistory history(home.path() + QStringLiteral("/history.db"));
+    qint64 rows = 0;
+    double seconds = 0;
+    double processorSeconds = 0;
+    for (auto _ : state) {
+        OutputStart start;
+        TExportRun run(request, &start);
+        HistoryRun entry = startHistoryRun(request, {});
+        run.Run();
+        const ExportResult result = run.result();
+        finishHistoryRun(entry, result);
+        history.record(entry);
+        const double elapsed = start.clock.nsecsElapsed() / 1e9;
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+        processorSeconds += OutputStart::processorSeconds() - start.processorStart;
+        if (result.status != ExportStatus::Done)
+            state.SkipWithError("the export did not complete");
+        rows += result.rows.size();
+    }
+    state.counters["rows"] = double(rows) / std::max<qint64>(state.iterations(), 1);
+    state.counters["us_per_row"] = rows > 0 ? seconds * 1e6 / double(rows) : 0;
+    state.counters["cpu_us_per_row"] = rows > 0 ? processorSeconds * 1e6 / double(rows) : 0;
+}
+
 } // namespace
 
+BENCHMARK(ExportOutputStages)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadCostLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(GroupTasksLoadingTables)->Unit(benchmark::kMillisecond);
 BENCHMARK(GroupTasksOnLoadedTables)->Unit(benchmark::kMillisecond);

@@ -274,12 +274,8 @@ void TExportRun::prepareInbox()
 // were written, so a writer that fails or is cancelled ends the export with
 // the inbox as it was: no partial export is imported and earlier files of
 // these names stay.
-bool TExportRun::writeFiles(const QString &baseName)
+bool TExportRun::writeFiles(db::Table &table, const QString &baseName)
 {
-    db::Table table;
-    table.setDatabaseName(scratchFolder());
-    table.setTableName(tableName());
-    table.open(db::Table::Access::ReadOnly);
     m_codePage = table.codePage();
     TFelvanToXLS xls;
     TFelvanToText text;
@@ -430,13 +426,18 @@ void TExportRun::Run()
     }
     try {
         writeExportTable(jobNumber);
+        db::Table table;
         if (m_request.rowsOnly) {
-            readRows();
+            openExportTable(table);
+            readRows(table);
             return;
         }
         prepareInbox();
-        if (ExportOk && writeFiles(Inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') + jobNumber))
-            readRows();
+        if (ExportOk) {
+            openExportTable(table);
+            if (writeFiles(table, Inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') + jobNumber))
+                readRows(table);
+        }
     } catch (const db::DbError &e) {
         abort(e.message());
     }
@@ -446,13 +447,17 @@ void TExportRun::Run()
         Memo << QStringLiteral("** Export Aborted");
 }
 
-// The completed rows of tmpCrew.db, as the files hold them.
-void TExportRun::readRows()
+// tmpCrew.db as written, read once for both writers and the rows.
+void TExportRun::openExportTable(db::Table &table) const
 {
-    db::Table table;
     table.setDatabaseName(scratchFolder());
     table.setTableName(tableName());
     table.open(db::Table::Access::ReadOnly);
+}
+
+// The completed rows of tmpCrew.db, as the files hold them.
+void TExportRun::readRows(const db::Table &table)
+{
     const int phaseId = table.fieldIndex(QStringLiteral("phaseID"));
     const int phase = table.fieldIndex(QStringLiteral("PHASE"));
     const int type = table.fieldIndex(QStringLiteral("TYPE"));

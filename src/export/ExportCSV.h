@@ -18,6 +18,9 @@
 #include <memory>
 
 class ExportGrouping;
+namespace db {
+class Table;
+}
 class Progress;
 class QTemporaryDir;
 
@@ -78,13 +81,14 @@ private:
     bool exportTableExists() const;
     void writeExportTable(const QString &jobNumber);
     void prepareInbox();
-    bool writeFiles(const QString &baseName);
+    void openExportTable(db::Table &table) const;
+    bool writeFiles(db::Table &table, const QString &baseName);
     bool readBackCsv();
     void addSummary();
     bool refuseWaitingFiles();
     void abort(const QString &message);
     void removeWrittenFiles();
-    void readRows();
+    void readRows(const db::Table &table);
 
     ExportRequest m_request;
     Progress *m_runProgress;

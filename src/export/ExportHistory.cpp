@@ -112,52 +112,67 @@ QString setAside(const QString &fileName)
     return aside;
 }
 
-void bindValues(Statement &statement, const QVariantList &values)
+// Values bound by their own types, without a variant for each: texts as UTF-8, flags as 1 or 0.
+void bindValue(Statement &statement, int index, const QString &text)
 {
-    for (int i = 0; i < values.size(); ++i)
-        statement.bind(i + 1, values.at(i));
+    const QByteArray utf8 = text.toUtf8();
+    statement.bindText(index, utf8.constData(), int(utf8.size()));
+}
+
+void bindValue(Statement &statement, int index, qint64 value) { statement.bindInteger(index, value); }
+
+void bindValue(Statement &statement, int index, int value) { statement.bindInteger(index, value); }
+
+void bindValue(Statement &statement, int index, bool value) { statement.bindInteger(index, value ? 1 : 0); }
+
+void bindValue(Statement &statement, int index, double value) { statement.bindReal(index, value); }
+
+// The values bound to the statement's parameters in order.
+template <class... Values> void bindValues(Statement &statement, const Values &...values)
+{
+    int index = 0;
+    (bindValue(statement, ++index, values), ...);
 }
 
 qint64 insertRun(Connection &db, const HistoryRun &run)
 {
     Statement insert = db.prepare(QStringLiteral("INSERT INTO runs (%1) VALUES (NULL%2)")
                                       .arg(QLatin1String(RunColumns), QStringLiteral(", ?").repeated(18)));
-    bindValues(insert, {run.program, isoText(run.started), isoText(run.ended), run.user, run.host, run.version,
-                        run.dataFolder, run.projectFolder, run.projectTitle, run.projectShort, run.jobNumber, run.tasks,
-                        run.tasksBy, run.materials, run.materialsBy, run.status, run.reason, run.stampedField});
+    bindValues(insert, run.program, isoText(run.started), isoText(run.ended), run.user, run.host, run.version,
+               run.dataFolder, run.projectFolder, run.projectTitle, run.projectShort, run.jobNumber, run.tasks,
+               run.tasksBy, run.materials, run.materialsBy, run.status, run.reason, run.stampedField);
     insert.step();
     return db.lastInsertRowId();
 }
 
-// One row per item into a table of run details, the values of each from valuesOf(position, item).
-template <class Item, class ValuesOf>
-void insertEach(Connection &db, const QString &sql, const QVector<Item> &items, ValuesOf valuesOf)
+// One row per item into a table of run details, the statement prepared once; bindItem(insert,
+// position, item) binds the values of each.
+template <class Item, class BindItem>
+void insertEach(Connection &db, const QString &sql, const QVector<Item> &items, BindItem bindItem)
 {
     Statement insert = db.prepare(sql);
     for (int i = 0; i < items.size(); ++i) {
         insert.reset();
-        bindValues(insert, valuesOf(i, items.at(i)));
+        bindItem(insert, i, items.at(i));
         insert.step();
     }
 }
 
 void insertDetails(Connection &db, qint64 id, const HistoryRun &run)
 {
-    insertEach(db, QStringLiteral("INSERT INTO run_phases VALUES (?, ?, ?, ?, ?)"), run.phases,
-               [&](int i, const HistoryPhase &p) {
-                   return QVariantList{id, i, p.id, p.name, p.stamped};
-               });
+    insertEach(
+        db, QStringLiteral("INSERT INTO run_phases VALUES (?, ?, ?, ?, ?)"), run.phases,
+        [&](Statement &insert, int i, const HistoryPhase &p) { bindValues(insert, id, i, p.id, p.name, p.stamped); });
     insertEach(db, QStringLiteral("INSERT INTO run_totals VALUES (?, ?, ?, ?, ?)"), run.totals,
-               [&](int, const HistoryTotal &t) {
-                   return QVariantList{id, t.kind, t.rows, t.quantity, t.cost};
+               [&](Statement &insert, int, const HistoryTotal &t) {
+                   bindValues(insert, id, t.kind, t.rows, t.quantity, t.cost);
                });
-    insertEach(db, QStringLiteral("INSERT INTO run_files VALUES (?, ?, ?, ?, ?)"), run.files,
-               [&](int i, const HistoryFile &f) {
-                   return QVariantList{id, i, f.path, f.size, f.sha256};
-               });
+    insertEach(
+        db, QStringLiteral("INSERT INTO run_files VALUES (?, ?, ?, ?, ?)"), run.files,
+        [&](Statement &insert, int i, const HistoryFile &f) { bindValues(insert, id, i, f.path, f.size, f.sha256); });
     insertEach(db, QStringLiteral("INSERT INTO run_rows VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"), run.rows,
-               [&](int i, const ExportRow &r) {
-                   return QVariantList{id, i, r.phaseId, r.phaseName, r.type, r.code, r.name, r.quantity, r.cost};
+               [&](Statement &insert, int i, const ExportRow &r) {
+                   bindValues(insert, id, i, r.phaseId, r.phaseName, r.type, r.code, r.name, r.quantity, r.cost);
                });
 }
 

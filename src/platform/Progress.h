@@ -10,6 +10,9 @@ public:
     virtual ~Progress() = default;
     virtual void begin(const QString &caption, const QString &status, int maximum) = 0;
     virtual void step(int position, const QString &status) = 0;
+    // Whether the status texts of the steps are shown; callers that build one per step may
+    // pass an empty text when they are not.
+    virtual bool showsStepStatus() const { return true; }
     virtual bool cancelled() const = 0;
     virtual void end(const QString &closingText) = 0;
     // A status line worth keeping (the outcome of a step): a window shows it,
@@ -22,6 +25,7 @@ class NullProgress : public Progress {
 public:
     void begin(const QString &, const QString &, int) override {}
     void step(int, const QString &) override {}
+    bool showsStepStatus() const override { return false; }
     bool cancelled() const override { return false; }
     void end(const QString &) override {}
 };

@@ -4,6 +4,27 @@
 
 #include <QDir>
 
+#include <algorithm>
+
+namespace {
+
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Whether the code page gives every ASCII character as its own byte, so that ASCII text
+// needs no converter.
+bool keepsAscii(db::CodePageText &codePage)
+{
+    QString ascii(0x80, QChar());
+    for (int c = 0; c < ascii.size(); ++c)
+        ascii[c] = QChar(c);
+    return codePage.encode(ascii) == ascii.toLatin1();
+}
+
+} // namespace
+
 RunStatus TFelvanBaseComponent::Execute()
 {
     m_status = RunStatus::Running;
@@ -107,13 +128,15 @@ void TFelvanBaseComponent::reportError(const QString &text, bool inRowLoop)
 void TFelvanToCellFile::RunExport()
 {
     m_codePageText = std::make_unique<db::CodePageText>(engine().CodePage());
+    m_asciiKept = keepsAscii(*m_codePageText);
+    m_output.clear();
     const int titleRows = AddTitle() && HasTitleRow() ? 1 : 0;
     engine().First();
     try {
         StartFile(FileName(), titleRows);
         // A cancel noticed while a record is announced takes effect after that record.
         for (int written = 0; !progress().cancelled() && !engine().Eof(); ++written) {
-            progress().step(written, Message(8) + QStringLiteral(" (%1/%2)").arg(written).arg(recordCount()));
+            progress().step(written, progress().showsStepStatus() ? stepStatus(written) : QString());
             writeDataRow(titleRows + written);
             EndRow();
             engine().Next();
@@ -132,10 +155,13 @@ void TFelvanToCellFile::OpenFile(const QString &name)
         throw WriterError(fileErrorText(QStringLiteral("create")));
 }
 
-void TFelvanToCellFile::WriteText(const QByteArray &bytes)
+void TFelvanToCellFile::WriteText(const QByteArray &bytes) { m_output += bytes; }
+
+void TFelvanToCellFile::handOverOutput()
 {
-    if (!m_file->write(bytes))
+    if (!m_file->write(m_output))
         throw WriterError(fileErrorText(QStringLiteral("write")));
+    m_output.resize(0); // keeps the space for the next row
 }
 
 void TFelvanToCellFile::BeginFile()
@@ -146,6 +172,7 @@ void TFelvanToCellFile::BeginFile()
 
 void TFelvanToCellFile::EndRow()
 {
+    handOverOutput();
     if (++m_endedRows % FlushInterval == 0)
         flushRows();
 }
@@ -166,6 +193,7 @@ void TFelvanToCellFile::CloseFile()
     if (!m_file)
         return;
     EndFile();
+    handOverOutput();
     if (!(m_deferredCommit ? m_file->flush() : m_file->commit()))
         throw WriterError(fileErrorText(QStringLiteral("write")));
     if (!m_deferredCommit)
@@ -183,6 +211,21 @@ QString TFelvanToCellFile::commitFile()
 
 QByteArray TFelvanToCellFile::encoded(const QString &text) { return m_codePageText->encode(text); }
 
+void TFelvanToCellFile::appendEncoded(QByteArray &out, const QString &text, QChar suffix)
+{
+    if (!(m_asciiKept && isAscii(text) && suffix.unicode() < 0x80)) {
+        out += encoded(suffix.isNull() ? text : text + suffix);
+        return;
+    }
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char *bytes = out.data() + start;
+    for (const QChar c : text)
+        *bytes++ = char(c.unicode());
+    if (!suffix.isNull())
+        out.append(char(suffix.unicode()));
+}
+
 void TFelvanToCellFile::writeTitleRow()
 {
     for (int c = 0; c < visibleColumnCount(); ++c) {
@@ -194,12 +237,19 @@ void TFelvanToCellFile::writeTitleRow()
 
 void TFelvanToCellFile::writeDataRow(int row)
 {
-    for (int c = 0; c < visibleColumnCount(); ++c) {
-        const TFelvColumn &column = visibleColumn(c);
-        const db::FieldDef &field = engine().Field(visibleField(c));
-        const QString text = GetFieldText(field, engine().GetValue(visibleField(c)));
-        WriteCell(cellTypeOf(field.type), row, c, text, column.Alignment, column.Font);
-    }
+    for (int c = 0; c < visibleColumnCount(); ++c)
+        WriteField(engine().Field(visibleField(c)), engine().GetValue(visibleField(c)), row, c);
+}
+
+void TFelvanToCellFile::WriteField(const db::FieldDef &field, const QVariant &value, int row, int column)
+{
+    const TFelvColumn &cell = visibleColumn(column);
+    WriteCell(cellTypeOf(field.type), row, column, GetFieldText(field, value), cell.Alignment, cell.Font);
+}
+
+QString TFelvanToCellFile::stepStatus(int written) const
+{
+    return Message(8) + QStringLiteral(" (%1/%2)").arg(written).arg(recordCount());
 }
 
 void TFelvanToCellFile::flushRows()

@@ -90,17 +90,27 @@ protected:
     virtual void WriteDimensions(int /*rows*/, int /*columns*/) {}
     virtual void WriteColumnWidth(int /*column*/, int /*width*/) {}
     virtual void EndRow();
+    // Writes a field's value as the cell of a data row; by default as the value's text.
+    virtual void WriteField(const db::FieldDef &field, const QVariant &value, int row, int column);
     virtual void WriteCell(TFelvCellType cellType, int row, int column, const QString &text, TAlignment alignment,
                            const TFelvFont &font) = 0;
     void StartFile(const QString &name, int titleRows);
     void CloseFile();
 
+    // The bytes of the row being written; handed to the file when the row ends and when the
+    // file is closed. WriteText appends to it.
+    QByteArray &output() { return m_output; }
     // The text in the code page of the data source.
     QByteArray encoded(const QString &text);
+    // The text followed by suffix (none when null) appended to out in the code page, in one
+    // pass when both are plain ASCII.
+    void appendEncoded(QByteArray &out, const QString &text, QChar suffix = QChar());
 
 private:
     void writeTitleRow();
     void writeDataRow(int row);
+    QString stepStatus(int written) const;
+    void handOverOutput();
     void flushRows();
     void abandonFile();
     QString fileErrorText(const QString &action) const;
@@ -108,6 +118,8 @@ private:
     std::unique_ptr<SafeFile> m_file;
     bool m_deferredCommit = false;
     std::unique_ptr<db::CodePageText> m_codePageText;
+    bool m_asciiKept = false; // the code page holds ASCII as it is
+    QByteArray m_output;
     int m_endedRows = 0;
     QVector<int> m_flushedRows;
 };

@@ -4,28 +4,28 @@ QString TFelvanToText::GetDefaultExtension() const { return QStringLiteral(".CSV
 
 void TFelvanToText::EndRow()
 {
+    appendEncoded(output(), m_recordSeparator);
     TFelvanToCellFile::EndRow();
-    WriteText(encoded(m_recordSeparator));
 }
 
 void TFelvanToText::WriteCell(TFelvCellType, int, int column, const QString &text, TAlignment, const TFelvFont &)
 {
-    QString cell = quotedIfNeeded(text);
-    if (column < visibleColumnCount() - 1 && !m_separator.isNull())
-        cell += m_separator;
-    WriteText(encoded(cell));
+    const bool separated = column < visibleColumnCount() - 1;
+    appendEncoded(output(), needsQuotes(text) ? quoted(text) : text, separated ? m_separator : QChar());
 }
 
 // A value holding the separator or a line break, or beginning with a quote, is
 // enclosed in quotes with its quotes doubled, so every line keeps the title row's
 // number of fields. A quote inside an otherwise plain value (an inch mark, 1/2")
 // is written as it stands, as importers that split on the separator expect.
-QString TFelvanToText::quotedIfNeeded(const QString &text) const
+bool TFelvanToText::needsQuotes(const QString &text) const
+{
+    return (!m_separator.isNull() && text.contains(m_separator)) || text.startsWith(QLatin1Char('"')) ||
+           text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+QString TFelvanToText::quoted(const QString &text)
 {
     const QChar quote = QLatin1Char('"');
-    const bool needsQuotes = (!m_separator.isNull() && text.contains(m_separator)) || text.startsWith(quote) ||
-                             text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
-    if (!needsQuotes)
-        return text;
     return quote + QString(text).replace(quote, QStringLiteral("\"\"")) + quote;
 }

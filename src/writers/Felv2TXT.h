@@ -18,7 +18,8 @@ protected:
                    const TFelvFont &font) override;
 
 private:
-    QString quotedIfNeeded(const QString &text) const;
+    bool needsQuotes(const QString &text) const;
+    static QString quoted(const QString &text);
 
     QChar m_separator = QLatin1Char('\t');
     QString m_recordSeparator = QStringLiteral("\r\n");

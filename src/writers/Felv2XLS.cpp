@@ -2,6 +2,9 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -29,6 +32,13 @@ void appendU16(QByteArray &data, int value)
 {
     appendU8(data, value & 0xFF);
     appendU8(data, (value >> 8) & 0xFF);
+}
+
+// Puts a 16-bit value at a place already written, as the length of a record known only at its end.
+void setU16(QByteArray &data, qsizetype at, int value)
+{
+    data[at] = char(quint8(value & 0xFF));
+    data[at + 1] = char(quint8((value >> 8) & 0xFF));
 }
 
 void appendDouble(QByteArray &data, double value)
@@ -66,6 +76,21 @@ int formatNumber(TFelvCellType cellType, int font)
     case ctTime: return 2;
     default: return font == 0 ? 0 : 5 + font;
     }
+}
+
+// The value rounded to 15 significant digits, as the text of a number holds it, read back; false
+// where that may differ from reading the text: a value halfway between two such numbers (which
+// the text may round either way) and a result out of the normal range.
+bool roundedTo15Digits(double value, double *rounded)
+{
+    char text[40];
+    const char *end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 16).ptr;
+    const char *exponent = std::find(static_cast<const char *>(text), end, 'e');
+    if (exponent[-2] == '5' && exponent[-1] == '0')
+        return false;
+    end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14).ptr;
+    const std::from_chars_result result = std::from_chars(text, end, *rounded);
+    return result.ec == std::errc() && std::isnormal(*rounded);
 }
 
 double dayNumber(const QDateTime &dateTime)
@@ -135,28 +160,81 @@ void TFelvanToXLS::WriteColumnWidth(int column, int width)
     writeRecord(ColWidth, data);
 }
 
+// A number field is written from its value where the number its text reads back as is known
+// exactly without the text, which spares writing the text and reading it again; any other value
+// goes through its text.
+void TFelvanToXLS::WriteField(const db::FieldDef &field, const QVariant &value, int row, int column)
+{
+    const TFelvCellType cellType = cellTypeOf(field.type);
+    double number = 0;
+    if (value.isNull() || !numberOfText(cellType, value, &number)) {
+        TFelvanToCellFile::WriteField(field, value, row, column);
+        return;
+    }
+    const TFelvColumn &cell = visibleColumn(column);
+    const qsizetype start = beginCell(cellType, row, column, cell.Alignment, cell.Font);
+    endCell(start, appendNumber(output(), cellType, number));
+}
+
+// The number the text of a value reads back as, where it is known without the text: an integer's
+// text is its digits, a number's text its value rounded to 15 significant digits. A zero (and NaN)
+// is written as 0, which reads back as a zero without sign.
+bool TFelvanToXLS::numberOfText(TFelvCellType cellType, const QVariant &value, double *number) const
+{
+    if (cellType == ctInteger) {
+        *number = double(value.toLongLong());
+        return true;
+    }
+    const QChar separator = formatSettings().decimalSeparator;
+    const bool plainSeparator =
+        !(separator.isDigit() || separator == QLatin1Char('-') || separator == QLatin1Char('E'));
+    if ((cellType != ctNumber && cellType != ctCurrency) || !plainSeparator)
+        return false;
+    const double v = value.toDouble();
+    if (v == 0 || std::isnan(v)) {
+        *number = 0;
+        return true;
+    }
+    return std::isfinite(v) && roundedTo15Digits(v, number);
+}
+
+// The cell record goes straight into the row's bytes; its kind and length are set once its value is in.
 void TFelvanToXLS::WriteCell(TFelvCellType cellType, int row, int column, const QString &text, TAlignment alignment,
                              const TFelvFont &font)
+{
+    const qsizetype start = beginCell(cellType, row, column, alignment, font);
+    endCell(start, text.isEmpty() ? quint16(Blank) : appendCellValue(output(), cellType, text));
+}
+
+// The record's header and the cell's place and attributes; returns where the record begins.
+qsizetype TFelvanToXLS::beginCell(TFelvCellType cellType, int row, int column, TAlignment alignment,
+                                  const TFelvFont &font)
 {
     if (row >= MaxRows)
         throw WriterError(QStringLiteral("\"%1\" cannot hold more than %2 rows.").arg(FileName()).arg(MaxRows));
     const int fontNumber = fontIndex(font);
-    QByteArray data;
-    appendU16(data, row);
-    appendU16(data, column);
-    appendU8(data, 0);
-    appendU8(data, fontNumber * 64 + formatNumber(cellType, fontNumber));
-    appendU8(data, alignmentByte(alignment));
-    quint16 record = Blank;
-    if (!text.isEmpty())
-        data.append(cellValue(cellType, text, &record));
-    writeRecord(record, data);
+    QByteArray &out = output();
+    const qsizetype start = out.size();
+    appendU16(out, Blank);
+    appendU16(out, 0);
+    appendU16(out, row);
+    appendU16(out, column);
+    appendU8(out, 0);
+    appendU8(out, fontNumber * 64 + formatNumber(cellType, fontNumber));
+    appendU8(out, alignmentByte(alignment));
+    return start;
 }
 
-// The value bytes of a non-empty cell and the kind of record that holds them.
-QByteArray TFelvanToXLS::cellValue(TFelvCellType cellType, const QString &text, quint16 *record)
+void TFelvanToXLS::endCell(qsizetype start, quint16 record)
 {
-    QByteArray value;
+    QByteArray &out = output();
+    setU16(out, start, record);
+    setU16(out, start + 2, int(out.size() - start - 4));
+}
+
+// Appends the value bytes of a non-empty cell; returns the kind of record that holds them.
+quint16 TFelvanToXLS::appendCellValue(QByteArray &out, TFelvCellType cellType, const QString &text)
+{
     double number = 0;
     switch (cellType) {
     case ctInteger: number = text.toLongLong(); break; // 0 when not an integer
@@ -182,20 +260,32 @@ QByteArray TFelvanToXLS::cellValue(TFelvCellType cellType, const QString &text, 
         number = time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0;
         break;
     }
-    default:
-        *record = Label;
-        appendText(value, encoded(text));
-        return value;
+    default: appendLabel(out, text); return Label;
     }
-    // Small whole numbers fit an INTEGER record: integers up to 255, any date of its 16 bits.
+    return appendNumber(out, cellType, number);
+}
+
+// Small whole numbers fit an INTEGER record: integers up to 255, any date of its 16 bits.
+quint16 TFelvanToXLS::appendNumber(QByteArray &out, TFelvCellType cellType, double number)
+{
     const int integerLimit = cellType == ctDate ? 0xFFFF : 255;
-    const bool asInteger = (cellType == ctInteger || cellType == ctDate) && number >= 0 && number <= integerLimit;
-    *record = asInteger ? Integer : Number;
-    if (asInteger)
-        appendU16(value, int(number));
-    else
-        appendDouble(value, number);
-    return value;
+    if ((cellType == ctInteger || cellType == ctDate) && number >= 0 && number <= integerLimit) {
+        appendU16(out, int(number));
+        return Integer;
+    }
+    appendDouble(out, number);
+    return Number;
+}
+
+// A length byte and the text in the code page, cut to the bytes a label holds.
+void TFelvanToXLS::appendLabel(QByteArray &out, const QString &text)
+{
+    const qsizetype lengthAt = out.size();
+    appendU8(out, 0);
+    appendEncoded(out, text);
+    const qsizetype length = qMin<qsizetype>(out.size() - lengthAt - 1, MaxTextBytes);
+    out.resize(lengthAt + 1 + length);
+    out[lengthAt] = char(quint8(length));
 }
 
 void TFelvanToXLS::WriteFont(const TFelvFont &font, QByteArray &buffer)
@@ -220,10 +310,9 @@ void TFelvanToXLS::WriteFormat(const QString &pattern)
 
 void TFelvanToXLS::writeRecord(quint16 number, const QByteArray &data)
 {
-    QByteArray record;
-    appendU16(record, number);
-    appendU16(record, data.size());
-    WriteText(record + data);
+    appendU16(output(), number);
+    appendU16(output(), data.size());
+    output() += data;
 }
 
 int TFelvanToXLS::fontIndex(const TFelvFont &font)

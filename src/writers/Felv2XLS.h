@@ -18,6 +18,7 @@ protected:
     void EndFile() override;
     void WriteDimensions(int rows, int columns) override;
     void WriteColumnWidth(int column, int width) override;
+    void WriteField(const db::FieldDef &field, const QVariant &value, int row, int column) override;
     void WriteCell(TFelvCellType cellType, int row, int column, const QString &text, TAlignment alignment,
                    const TFelvFont &font) override;
     void WriteFont(const TFelvFont &font, QByteArray &buffer);
@@ -26,7 +27,12 @@ protected:
 private:
     void writeRecord(quint16 number, const QByteArray &data);
     int fontIndex(const TFelvFont &font);
-    QByteArray cellValue(TFelvCellType cellType, const QString &text, quint16 *record);
+    bool numberOfText(TFelvCellType cellType, const QVariant &value, double *number) const;
+    qsizetype beginCell(TFelvCellType cellType, int row, int column, TAlignment alignment, const TFelvFont &font);
+    void endCell(qsizetype start, quint16 record);
+    quint16 appendCellValue(QByteArray &out, TFelvCellType cellType, const QString &text);
+    static quint16 appendNumber(QByteArray &out, TFelvCellType cellType, double number);
+    void appendLabel(QByteArray &out, const QString &text);
 
     QVector<TFelvFont> m_fonts; // at most 4; further fonts share index 0
 };

@@ -1,6 +1,7 @@
 #include "WriterTestSupport.h"
 #include "XlsBytes.h"
 
+#include "platform/FloatFormat.h"
 #include "support/ScriptedUi.h"
 #include "writers/Felv2XLS.h"
 
@@ -8,6 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -102,6 +106,45 @@ TEST_F(XlsWriterTest, IntegersNumbersAndBlanksAsTheirRecords)
         [[2,0],[2,1234567.891],[2,2.675],[1,"y"]]])")
                                     .array();
     EXPECT_EQ(readXls(path()), expected) << QJsonDocument(readXls(path())).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// A number cell holds what its written text reads as: the text rounds to 15 digits, a zero has
+// no sign, and a text that reads as no number (beyond the range of doubles) gives 0.
+TEST_F(XlsWriterTest, NumbersAreTheValuesOfTheirRoundedTexts)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const QVector<double> values = {1.0 / 3,
+                                    0.1 + 0.2,
+                                    123456789012345.0,
+                                    1234567890123456.0,
+                                    9007199254740993.0,
+                                    -0.00001,
+                                    1.5e20,
+                                    1.5e-7,
+                                    123456789.123456789,
+                                    9.99999999999999e22,
+                                    4637725878904225.0, // halfway between two 15-digit numbers
+                                    651837027508700.5,
+                                    1e-300,
+                                    5e-324,
+                                    2.2e-308,
+                                    1.7976931348623157e308,
+                                    -0.0,
+                                    std::nan(""),
+                                    infinity,
+                                    -infinity};
+    QVector<QVector<QVariant>> rows;
+    for (const double value : values)
+        rows.append(QVector<QVariant>{value});
+    MemoryDataset table({{"q", db::FieldType::Number, 8}}, rows);
+    ASSERT_EQ(run(table, path()), RunStatus::Done);
+
+    const QByteArray bytes = fileBytes(path());
+    for (int i = 0; i < values.size(); ++i) {
+        bool ok = false;
+        const double read = generalFloatText(values.at(i)).toDouble(&ok);
+        EXPECT_TRUE(bytes.contains(number(i + 1, 0, 0x46, 3, ok ? read : 0.0))) << values.at(i);
+    }
 }
 
 TEST_F(XlsWriterTest, TextIsCutTo255BytesInTheTablesCodePage)
