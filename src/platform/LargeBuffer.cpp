@@ -1,5 +1,6 @@
 #include "platform/LargeBuffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -23,4 +24,11 @@ std::shared_ptr<char> allocateLargeBuffer(std::size_t size)
     char *start = reinterpret_cast<char *>(roundUp(reinterpret_cast<std::uintptr_t>(mapped), HugePage));
     ::madvise(start, roundUp(size, HugePage), MADV_HUGEPAGE); // advice only: without it, plain pages
     return std::shared_ptr<char>(start, [mapped, length](char *) { ::munmap(mapped, length); });
+}
+
+void releaseLargeBufferFront(char *buffer, std::size_t size, std::size_t upTo)
+{
+    const std::size_t pages = std::min(upTo, size) / HugePage * HugePage; // the buffer starts on a huge page
+    if (size >= HugePage && pages > 0)
+        ::madvise(buffer, pages, MADV_DONTNEED);
 }

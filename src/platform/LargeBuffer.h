@@ -11,6 +11,11 @@
 // costs microseconds). Null when the memory cannot be had.
 std::shared_ptr<char> allocateLargeBuffer(std::size_t size);
 
+// Gives the memory of the whole huge pages of a buffer of size bytes from allocateLargeBuffer
+// that lie before offset upTo back to the system: a reader going through the buffer once lets go
+// of what it has read. Those bytes read as zero afterwards. Buffers under 2 MB are left alone.
+void releaseLargeBufferFront(char *buffer, std::size_t size, std::size_t upTo);
+
 // A fixed number of plain values in a large buffer, left unset until written; copies share them.
 template <class T> class LargeArray {
     static_assert(std::is_trivially_copyable_v<T>, "the values are kept as bytes");

@@ -4,6 +4,7 @@
 #include "paradox/ParadoxFile.h"
 #include "paradox/ParadoxValue.h"
 #include "paradox/TableReadScope.h"
+#include "platform/LargeBuffer.h"
 #include "sql/Sqlite.h"
 
 #include <QFile>
@@ -103,9 +104,30 @@ void bindRaw(sqlite::Statement &insert, int index, const FieldDef &field, const 
     }
 }
 
+// Lets go of a table's bytes behind a reader that goes through its records once, in file order,
+// when nothing else holds them: every 4,096 records, the whole huge pages before the record.
+class ReadBytesRelease {
+public:
+    explicit ReadBytesRelease(RawTable &raw)
+        : m_raw(raw),
+          m_on(raw.storage.use_count() == 1 && std::is_sorted(raw.recordOffsets.cbegin(), raw.recordOffsets.cend()))
+    {
+    }
+    void passed(int row)
+    {
+        if (m_on && row % 4096 == 4095)
+            releaseLargeBufferFront(const_cast<char *>(m_raw.storage.get()), std::size_t(m_raw.bytes.size()),
+                                    std::size_t(m_raw.recordOffsets[row]));
+    }
+
+private:
+    RawTable &m_raw;
+    bool m_on;
+};
+
 } // namespace
 
-LoadedTable TableCache::store(const QString &key, const RawTable &raw, const QVector<bool> &filled)
+LoadedTable TableCache::store(const QString &key, RawTable raw, const QVector<bool> &filled)
 {
     sqlite::Connection &db = connection();
     const FieldList &fields = raw.layout.fields;
@@ -127,21 +149,27 @@ LoadedTable TableCache::store(const QString &key, const RawTable &raw, const QVe
     try {
         if (used.isEmpty()) {
             // Only the rows are asked for (as by COUNT(*)): blank rows, made by SQLite in one statement.
-            if (!raw.recordOffsets.isEmpty())
+            const qsizetype rows = raw.recordOffsets.size();
+            raw.bytes.clear(); // the bytes are not needed for that
+            raw.storage.reset();
+            raw.recordOffsets.clear();
+            if (rows > 0)
                 db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                                        "INSERT INTO %2 (%3) SELECT NULL FROM n")
-                            .arg(raw.recordOffsets.size())
+                            .arg(rows)
                             .arg(table.sqlName, quotedName(fields.value(0).name)));
         } else {
             sqlite::Statement insert =
                 db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(table.sqlName, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
             CodePageText text(raw.layout.codePage);
+            ReadBytesRelease release(raw);
             for (int row = 0; row < raw.recordOffsets.size(); ++row) {
                 for (int i = 0; i < used.size(); ++i)
                     bindRaw(insert, i + 1, fields[used[i]], raw.field(row, used[i]), text);
                 insert.step();
                 insert.reset();
+                release.passed(row);
             }
         }
         for (int f : used)
@@ -175,13 +203,14 @@ LoadedTable TableCache::table(const QString &path, const ColumnUse &use)
         if (covered)
             return found->table;
     }
-    const RawTable raw = sharedRawTable(path);
+    RawTable raw = sharedRawTable(path);
     QVector<bool> filled(raw.layout.fields.size());
     for (int f = 0; f < filled.size(); ++f)
         filled[f] = use.uses(raw.layout.fields[f].name) ||
                     (current && found->table.fields == raw.layout.fields && found->filled[f]);
-    const LoadedTable table = store(key, raw, filled);
-    m_entries[key].stamp = raw.stamp; // the file as it was read, which a scope may have done earlier
+    const FileStamp readStamp = raw.stamp; // the file as it was read, which a scope may have done earlier
+    const LoadedTable table = store(key, std::move(raw), filled);
+    m_entries[key].stamp = readStamp;
     return table;
 }
 

@@ -75,7 +75,8 @@ private:
         QVector<bool> filled; // per field
     };
     // Stores the filled columns of a table under a key, replacing what the key held before.
-    LoadedTable store(const QString &key, const RawTable &raw, const QVector<bool> &filled);
+    // The table's bytes are let go of as its rows go into SQLite, unless another holder shares them.
+    LoadedTable store(const QString &key, RawTable raw, const QVector<bool> &filled);
 
     std::unique_ptr<sqlite::Connection> m_connection;
     QHash<QString, Entry> m_entries;

@@ -1,6 +1,8 @@
 #include "sql/Query.h"
 #include "paradox/DbError.h"
 #include "paradox/ParadoxFile.h"
+#include "paradox/TableColumns.h"
+#include "paradox/TableReadScope.h"
 #include "sql/Session.h"
 #include "sql/Table.h"
 #include "sql/TableCache.h"
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 using namespace db;
 
@@ -337,4 +341,38 @@ TEST_F(QueryTest, RepeatedColumnNamesBecomeUnique)
     EXPECT_EQ(wide->fields()[1].name, "Name_1");
     EXPECT_EQ(wide->fields()[Columns - 1].name, QString("Name_%1").arg(Columns - 1));
     EXPECT_EQ(wide->fieldIndex(QString("name_%1").arg(Columns - 1)), Columns - 1);
+}
+
+// A table of several megabytes: its bytes are let go of while its rows go into SQLite, and kept
+// whole while a read scope shares them with the column readers. Every row arrives in both.
+TEST_F(QueryTest, ALargeTableArrivesWholeWhetherItsBytesAreSharedOrNot)
+{
+    static constexpr int rows = 30000; // 208-byte records: about 6 MB
+    QVector<QVector<QVariant>> records;
+    for (int id = 1; id <= rows; ++id)
+        records.append({id, QStringLiteral("Item %1").arg(id).leftJustified(200, QLatin1Char('.'))});
+    writeParadoxTable(dir.filePath("big.db"),
+                      {{{"Link_Big", FieldType::Long, 4}, {"Name", FieldType::Alpha, 200}}, 1, 1252, records});
+    const auto check = [this] {
+        auto q = query("SELECT COUNT(*) AS N, SUM(Link_Big) AS S, SUM(LENGTH(Name)) AS L,\n"
+                       "SUM(CAST(SUBSTR(Name, 6, 5) AS INTEGER)) AS T FROM big");
+        q->open();
+        EXPECT_EQ(q->valueAt(0, 0), rows);
+        EXPECT_EQ(q->valueAt(0, 1).toLongLong(), qint64(rows) * (rows + 1) / 2);
+        EXPECT_EQ(q->valueAt(0, 2).toLongLong(), qint64(rows) * 200);
+        EXPECT_EQ(q->valueAt(0, 3).toLongLong(), qint64(rows) * (rows + 1) / 2);
+        Session::defaultSession().dropConnections();
+    };
+    check();
+    writeParadoxTable(dir.filePath("big.db"), // the same again: the next query loads it anew
+                      {{{"Link_Big", FieldType::Long, 4}, {"Name", FieldType::Alpha, 200}}, 1, 1252, records});
+    const db::TableReadScope scope;
+    const auto ids = db::TableColumns::read(dir.filePath("big.db"), {{"Link_Big", db::TableColumns::Kind::Key}});
+    check();
+    const auto names = db::TableColumns::read(dir.filePath("big.db"), {{"Name", db::TableColumns::Kind::Text}});
+    ASSERT_TRUE(ids && names);
+    const auto &keys = ids->columns[0].keys;
+    EXPECT_EQ(std::accumulate(keys.begin(), keys.end(), qint64(0)), qint64(rows) * (rows + 1) / 2);
+    EXPECT_EQ(names->columns[0].texts.count(records.at(0).at(1).toString()), 1);
+    EXPECT_EQ(names->columns[0].texts.constLast(), records.constLast().at(1).toString());
 }
