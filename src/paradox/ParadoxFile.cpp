@@ -533,7 +533,7 @@ private:
     int slotOf(qint64 offset) const { return int(offset / m_table.m_raw.recordSize % m_pendingInSlot.size()); }
     Pending *findPending(qint64 offset);
     Pending &pendingFor(int row);
-    bool unchangedInFile(const QByteArray &span, const Pending &record) const;
+    bool unchangedInFile(const Pending &record) const;
     void keep(const Pending &record);
 
     ParadoxFile &m_table;
@@ -548,6 +548,7 @@ private:
     // each has a slot of its own. Slots of earlier spans are left as they are.
     QVector<int> m_pendingInSlot;
     std::vector<char> m_updated; // the pending records as they will be written, one after another
+    std::vector<char> m_span;    // the span as read from the file, then as written
     qint64 m_spanStart = 0;
     qint64 m_spanEnd = 0;
 };
@@ -618,12 +619,12 @@ void ParadoxFile::Updater::add(int update)
 }
 
 // Whether the span read from the file still holds the record as we last read or wrote it.
-bool ParadoxFile::Updater::unchangedInFile(const QByteArray &span, const Pending &record) const
+bool ParadoxFile::Updater::unchangedInFile(const Pending &record) const
 {
     const RawTable &raw = m_table.m_raw;
     const qint64 at = record.offset - m_spanStart;
-    return at + raw.recordSize <= span.size() &&
-           std::memcmp(span.constData() + at, raw.bytes.constData() + record.offset, raw.recordSize) == 0;
+    return at + raw.recordSize <= qint64(m_span.size()) &&
+           std::memcmp(m_span.data() + at, raw.bytes.constData() + record.offset, raw.recordSize) == 0;
 }
 
 // The record is in the file now: the bytes and values in memory follow.
@@ -650,17 +651,19 @@ void ParadoxFile::Updater::flush()
 {
     if (m_pending.isEmpty())
         return;
-    if (!m_file.seek(m_spanStart))
+    m_span.resize(m_spanEnd - m_spanStart);
+    const qint64 read = m_file.seek(m_spanStart) ? m_file.read(m_span.data(), qint64(m_span.size())) : -1;
+    if (read < 0)
         failWrite();
-    QByteArray span = m_file.read(m_spanEnd - m_spanStart);
+    m_span.resize(read); // shorter when the file was cut meanwhile
     int passed = 0;
-    for (; passed < m_pending.size() && unchangedInFile(span, m_pending[passed]); ++passed) {
+    for (; passed < m_pending.size() && unchangedInFile(m_pending[passed]); ++passed) {
         const Pending &record = m_pending[passed];
-        std::memcpy(span.data() + (record.offset - m_spanStart), m_updated.data() + record.at,
+        std::memcpy(m_span.data() + (record.offset - m_spanStart), m_updated.data() + record.at,
                     m_table.m_raw.recordSize);
     }
     if (passed > 0) {
-        if (!m_file.seek(m_spanStart) || m_file.write(span) != span.size())
+        if (!m_file.seek(m_spanStart) || m_file.write(m_span.data(), qint64(m_span.size())) != qint64(m_span.size()))
             failWrite();
         for (int i = 0; i < passed; ++i)
             keep(m_pending[i]);

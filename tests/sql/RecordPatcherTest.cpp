@@ -199,6 +199,20 @@ TEST_F(RecordPatcherTest, ARecordChangedByAnotherProgramIsNotOverwritten)
     EXPECT_EQ(after.at(1), (QVector<QVariant>{2, 7, 5, "b"}));
     EXPECT_EQ(after.at(2), (QVector<QVariant>{3, -7, 1, "theirs"}));
     EXPECT_EQ(after.at(3), (QVector<QVariant>{4, QVariant(), QVariant(), "d"}));
+
+    // Cut inside the last record (a block of 2 KB holds them): the record before it is written,
+    // the last one is not, nor is the file made longer.
+    patcher.close(); // gives up its write lock
+    RecordPatcher later(dir.path(), "QVEX_PRD.db");
+    later.open();
+    const qint64 lastRecordEnd = bytes().size() - 2048 + 6 + 5 * 22;
+    ASSERT_TRUE(QFile::resize(dir.filePath("Qvex_Prd.DB"), lastRecordEnd - 10));
+    const QByteArray cut = bytes();
+    EXPECT_THROW(later.write(changes({{3, "M1", 6}, {4, "M1", 6}})), DbError);
+    const QByteArray written = bytes();
+    EXPECT_EQ(written.size(), cut.size());
+    EXPECT_EQ(written.left(lastRecordEnd - 2 * 22), cut.left(lastRecordEnd - 2 * 22));
+    EXPECT_NE(written.mid(lastRecordEnd - 2 * 22, 22), cut.mid(lastRecordEnd - 2 * 22, 22));
 }
 
 } // namespace
