@@ -7,8 +7,6 @@
 #include "settings/Settings.h"
 #include "sql/RecordPatcher.h"
 
-#include <charconv>
-
 namespace {
 
 // The reference stamp of the present time as a value of the changes. The stamp names the
@@ -34,26 +32,6 @@ private:
     db::RecordPatcher::Changes &m_changes;
     qint64 m_minute = 0;
     int m_value = -1;
-};
-
-// The progress text of each row, "Logging item i\count", made again in one buffer: no
-// allocation per row unless the progress keeps the texts.
-class ItemText {
-public:
-    explicit ItemText(int count) : m_ofCount(QLatin1Char('\\') + QString::number(count)) {}
-    const QString &of(int item)
-    {
-        m_text.truncate(m_prefix);
-        char digits[12];
-        const char *end = std::to_chars(digits, digits + sizeof digits, item).ptr;
-        m_text.append(QLatin1String(digits, end - digits)).append(m_ofCount);
-        return m_text;
-    }
-
-private:
-    QString m_text = QStringLiteral("Logging item ");
-    const int m_prefix = int(m_text.size());
-    const QString m_ofCount;
 };
 
 class LoggingRun {
@@ -83,12 +61,12 @@ void LoggingRun::stampRecords(db::RecordPatcher &table)
     const QVector<int> records = table.recordsHolding(QStringLiteral("Link_Phs"), m_phaseId);
     const int count = int(records.size());
     m_progress.begin(QString(), QString(), count);
-    ItemText itemText(count);
+    const bool showsItems = m_progress.showsStepStatus();
     db::RecordPatcher::Changes changes;
     const int milestone = m_choice.milestone ? changes.addValue(m_column, 1) : -1;
     ReferenceStamps reference(changes);
     for (int i = 1; i <= count; ++i) {
-        m_progress.step(i, itemText.of(i));
+        m_progress.step(i, showsItems ? QStringLiteral("Logging item %1\\%2").arg(i).arg(count) : QString());
         if (m_choice.milestone)
             changes.set(records[i - 1], milestone);
         if (m_choice.reference)
