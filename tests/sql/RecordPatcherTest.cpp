@@ -162,12 +162,12 @@ TEST_F(RecordPatcherTest, WritingLeavesTheBytesOfPostingRecordByRecord)
     }
     RecordPatcher patcher(dir.filePath("together"), "QVEX_PRD.db");
     patcher.open();
-    RecordPatcher::Changes changes;
+    RecordPatcher::Changes shared; // each value once, however many records take it
     for (const auto &[field, value] : values)
-        changes.addValue(field, value);
+        shared.addValue(field, value);
     for (const auto &[record, value] : sets)
-        changes.set(record, value);
-    patcher.write(changes);
+        shared.set(record, value);
+    patcher.write(shared);
 
     const QString byRecord = dir.filePath("byRecord/Qvex_Prd.DB");
     const QHash<QString, int> fieldOf = {{"M1", 2}, {"m1", 2}, {"REFERENCE", 3}, {"Reference", 3}};
