@@ -9,24 +9,29 @@
 
 namespace {
 
-// The reference stamp of the present time; it names the minute, so its text is made again
-// only when the minute changes.
-class ReferenceClock {
+// The reference stamp of the present time as a value of the changes. The stamp names the
+// minute, so a new value is made only when the minute changes; time zones differ from UTC by
+// whole minutes, so the minute of the clock tells.
+class ReferenceStamps {
 public:
-    const QString &now()
+    explicit ReferenceStamps(db::RecordPatcher::Changes &changes) : m_changes(changes) {}
+    int now()
     {
-        const QDateTime now = QDateTime::currentDateTime();
-        const QDateTime minute(now.date(), QTime(now.time().hour(), now.time().minute()));
-        if (minute != m_minute) {
+        const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
+        const qint64 minute = msecs / msecsPerMinute;
+        if (m_value < 0 || minute != m_minute) {
             m_minute = minute;
-            m_text = referenceStamp(now);
+            m_value =
+                m_changes.addValue(QStringLiteral("REFERENCE"), referenceStamp(QDateTime::fromMSecsSinceEpoch(msecs)));
         }
-        return m_text;
+        return m_value;
     }
 
 private:
-    QDateTime m_minute;
-    QString m_text;
+    static constexpr qint64 msecsPerMinute = 60 * 1000;
+    db::RecordPatcher::Changes &m_changes;
+    qint64 m_minute = 0;
+    int m_value = -1;
 };
 
 class LoggingRun {
@@ -46,8 +51,6 @@ private:
     const StampChoice &m_choice;
     Progress &m_progress;
     QString m_column = milestoneColumnName(m_choice.mileIndex);
-    int m_count = 0;
-    ReferenceClock m_clock;
 };
 
 // Every row's stamps, milestone before reference, written together.
@@ -56,15 +59,18 @@ void LoggingRun::stampRecords(db::RecordPatcher &table)
     if (!table.isOpen())
         table.open();
     const QVector<int> records = table.recordsHolding(QStringLiteral("Link_Phs"), m_phaseId);
-    m_count = int(records.size());
-    m_progress.begin(QString(), QString(), m_count);
-    QVector<db::RecordPatcher::Change> changes;
-    for (int i = 1; i <= m_count; ++i) {
-        m_progress.step(i, QStringLiteral("Logging item %1\\%2").arg(i).arg(m_count));
+    const int count = int(records.size());
+    m_progress.begin(QString(), QString(), count);
+    const bool showsItems = m_progress.showsStepStatus();
+    db::RecordPatcher::Changes changes;
+    const int milestone = m_choice.milestone ? changes.addValue(m_column, 1) : -1;
+    ReferenceStamps reference(changes);
+    for (int i = 1; i <= count; ++i) {
+        m_progress.step(i, showsItems ? QStringLiteral("Logging item %1\\%2").arg(i).arg(count) : QString());
         if (m_choice.milestone)
-            changes.append({records[i - 1], m_column, 1});
+            changes.set(records[i - 1], milestone);
         if (m_choice.reference)
-            changes.append({records[i - 1], QStringLiteral("REFERENCE"), m_clock.now()});
+            changes.set(records[i - 1], reference.now());
     }
     table.write(changes);
 }

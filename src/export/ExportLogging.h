@@ -27,9 +27,9 @@ struct StampChoice {
 StampChoice stampChoiceFromSettings();
 
 // Stamps the phase's line items in projectPath. The progress follows the rows
-// ("Logging item i\n"); its status() gets the closing lines. False when the
-// table could not be opened or a row could not be stamped (after the message)
-// or the milestone index is invalid.
+// ("Logging item i\n", when it shows step texts); its status() gets the closing
+// lines. False when the table could not be opened or a row could not be stamped
+// (after the message) or the milestone index is invalid.
 bool DoLogging(int phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress);
 
 // The line-item table's file name in a project folder.

@@ -487,28 +487,41 @@ ParadoxFile ParadoxFile::load(const QString &path)
     return file;
 }
 
+int ParadoxFile::RecordUpdates::addValue(int field, const QVariant &value)
+{
+    m_values.append({field, value});
+    return int(m_values.size()) - 1;
+}
+
+void ParadoxFile::RecordUpdates::addRecord(int row) { m_updates.append({row, int(m_sets.size())}); }
+
+void ParadoxFile::RecordUpdates::set(int value)
+{
+    Q_ASSERT(!m_updates.isEmpty());
+    m_sets.append(value);
+}
+
 // Writes the updates of records that lie within one span of the file at a time.
 class ParadoxFile::Updater {
 public:
-    explicit Updater(ParadoxFile &table)
-        : m_table(table), m_tableName(QFileInfo(table.m_path).fileName()), m_text(table.m_data.codePage),
-          m_file(table.m_path)
+    Updater(ParadoxFile &table, const RecordUpdates &updates)
+        : m_table(table), m_updates(updates), m_tableName(QFileInfo(table.m_path).fileName()),
+          m_text(table.m_data.codePage), m_file(table.m_path), m_encoded(updates.m_values.size()),
+          m_pendingInSlot(maxSpan / table.m_raw.recordSize + 1, -1)
     {
-        if (!m_file.open(QIODevice::ReadWrite))
+        if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
             throw DbError(
                 QStringLiteral("Cannot open table %1 for update: %2").arg(table.m_path, m_file.errorString()));
     }
 
-    void add(const RecordUpdate &update);
+    void add(int update); // by its place in the updates
     void flush();
 
 private:
     struct Pending {
         int row;
         qint64 offset;
-        QByteArray old; // the record as we last read or wrote it
-        QByteArray updated;
-        QVector<int> fields; // the fields changed
+        int at; // where its bytes lie in m_updated
     };
     static constexpr qint64 maxSpan = 32 * 1024; // the largest block
 
@@ -516,26 +529,56 @@ private:
     {
         throw DbError(QStringLiteral("Cannot update table %1: %2").arg(m_table.m_path, m_file.errorString()));
     }
+    const QByteArray &encoded(int value);
+    int slotOf(qint64 offset) const { return int(offset / m_table.m_raw.recordSize % m_pendingInSlot.size()); }
+    Pending *findPending(qint64 offset);
     Pending &pendingFor(int row);
+    bool unchangedInFile(const Pending &record) const;
     void keep(const Pending &record);
 
     ParadoxFile &m_table;
+    const RecordUpdates &m_updates;
     QString m_tableName; // for the messages of values that do not fit
     CodePageText m_text;
     QFile m_file;
-    QVector<Pending> m_pending;     // in the order first changed
-    QHash<int, int> m_pendingOfRow; // positions in m_pending
+    QVector<QByteArray> m_encoded; // each value in its field's bytes, null until first written
+    QVector<Pending> m_pending;    // in the order first changed
+    // Positions in m_pending by slotOf(offset). The records of a span do not overlap and lie
+    // within maxSpan bytes, so their offsets in record sizes differ by less than the slots:
+    // each has a slot of its own. Slots of earlier spans are left as they are.
+    QVector<int> m_pendingInSlot;
+    std::vector<char> m_updated; // the pending records as they will be written, one after another
+    std::vector<char> m_span;    // the span as read from the file, then as written
     qint64 m_spanStart = 0;
     qint64 m_spanEnd = 0;
 };
 
+const QByteArray &ParadoxFile::Updater::encoded(int value)
+{
+    QByteArray &bytes = m_encoded[value];
+    if (bytes.isNull()) {
+        const RecordUpdates::Value &given = m_updates.m_values.at(value);
+        const FieldDef &field = m_table.m_data.fields.at(given.field);
+        QByteArray converted(fieldByteSize(field), '\0');
+        encodeValue(field, given.value, converted.data(), m_text, m_tableName);
+        bytes = converted;
+    }
+    return bytes;
+}
+
+ParadoxFile::Updater::Pending *ParadoxFile::Updater::findPending(qint64 offset)
+{
+    const int at = m_pendingInSlot[slotOf(offset)];
+    return at >= 0 && at < m_pending.size() && m_pending[at].offset == offset ? &m_pending[at] : nullptr;
+}
+
+// The record as it will be written; the bytes as read when it is new to the span.
 ParadoxFile::Updater::Pending &ParadoxFile::Updater::pendingFor(int row)
 {
-    const auto found = m_pendingOfRow.constFind(row);
-    if (found != m_pendingOfRow.constEnd())
-        return m_pending[*found];
     const RawTable &raw = m_table.m_raw;
     const qint64 offset = raw.recordOffsets[row];
+    if (Pending *found = findPending(offset))
+        return *found;
     const qint64 start = m_pending.isEmpty() ? offset : std::min(m_spanStart, offset);
     const qint64 end = m_pending.isEmpty() ? offset + raw.recordSize : std::max(m_spanEnd, offset + raw.recordSize);
     if (end - start > maxSpan) {
@@ -544,41 +587,62 @@ ParadoxFile::Updater::Pending &ParadoxFile::Updater::pendingFor(int row)
     }
     m_spanStart = start;
     m_spanEnd = end;
-    const QByteArray old = raw.bytes.mid(offset, raw.recordSize);
-    m_pendingOfRow.insert(row, int(m_pending.size()));
-    m_pending.append({row, offset, old, old, {}});
+    m_pendingInSlot[slotOf(offset)] = int(m_pending.size());
+    m_pending.append({row, offset, int(m_updated.size())});
+    const char *old = raw.bytes.constData() + offset;
+    m_updated.insert(m_updated.end(), old, old + raw.recordSize);
     return m_pending.last();
 }
 
-void ParadoxFile::Updater::add(const RecordUpdate &update)
+// The update's values are all converted before any goes into the record, so that a value
+// that does not fit leaves the whole update out.
+void ParadoxFile::Updater::add(int update)
 {
-    const TableData &data = m_table.m_data;
-    QByteArray updated = pendingFor(update.row).updated;
+    const QVector<RecordUpdates::Update> &updates = m_updates.m_updates;
+    const int first = updates[update].firstSet;
+    const int end = update + 1 < updates.size() ? updates[update + 1].firstSet : int(m_updates.m_sets.size());
+    const int at = pendingFor(updates[update].row).at;
     try {
-        for (auto it = update.changes.cbegin(); it != update.changes.cend(); ++it)
-            encodeValue(data.fields.at(it.key()), it.value(), updated.data() + m_table.m_raw.fieldOffsets[it.key()],
-                        m_text, m_tableName);
+        for (int set = first; set < end; ++set)
+            encoded(m_updates.m_sets[set]);
     } catch (const DbError &) {
         flush();
         throw;
     }
-    Pending &record = pendingFor(update.row);
-    record.updated = updated;
-    for (auto it = update.changes.cbegin(); it != update.changes.cend(); ++it)
-        if (!record.fields.contains(it.key()))
-            record.fields.append(it.key());
+    char *record = m_updated.data() + at;
+    for (int set = first; set < end; ++set) {
+        const int value = m_updates.m_sets[set];
+        const QByteArray &bytes = encoded(value);
+        std::memcpy(record + m_table.m_raw.fieldOffsets[m_updates.m_values[value].field], bytes.constData(),
+                    bytes.size());
+    }
+}
+
+// Whether the span read from the file still holds the record as we last read or wrote it.
+bool ParadoxFile::Updater::unchangedInFile(const Pending &record) const
+{
+    const RawTable &raw = m_table.m_raw;
+    const qint64 at = record.offset - m_spanStart;
+    return at + raw.recordSize <= qint64(m_span.size()) &&
+           std::memcmp(m_span.data() + at, raw.bytes.constData() + record.offset, raw.recordSize) == 0;
 }
 
 // The record is in the file now: the bytes and values in memory follow.
 void ParadoxFile::Updater::keep(const Pending &record)
 {
     RawTable &raw = m_table.m_raw;
-    std::memcpy(raw.bytes.data() + record.offset, record.updated.constData(), raw.recordSize);
-    if (!m_table.m_decoded)
-        return;
-    QVector<QVariant> &values = m_table.m_data.records[record.row];
-    for (int f : record.fields)
-        values[f] = decodeValue(m_table.m_data.fields[f], raw.field(record.row, f), m_text);
+    const char *updated = m_updated.data() + record.at;
+    char *bytes = raw.bytes.data() + record.offset;
+    if (m_table.m_decoded) {
+        const FieldList &fields = m_table.m_data.fields;
+        QVector<QVariant> &values = m_table.m_data.records[record.row];
+        for (int f = 0; f < fields.size(); ++f) {
+            const int at = raw.fieldOffsets[f];
+            if (std::memcmp(bytes + at, updated + at, fieldByteSize(fields[f])) != 0)
+                values[f] = decodeValue(fields[f], updated + at, m_text);
+        }
+    }
+    std::memcpy(bytes, updated, raw.recordSize);
 }
 
 // Reads the span, checks each record against what we read before, and writes the span back
@@ -587,30 +651,30 @@ void ParadoxFile::Updater::flush()
 {
     if (m_pending.isEmpty())
         return;
-    const QVector<Pending> pending = std::exchange(m_pending, {});
-    m_pendingOfRow.clear();
-    if (!m_file.seek(m_spanStart))
+    m_span.resize(m_spanEnd - m_spanStart);
+    const qint64 read = m_file.seek(m_spanStart) ? m_file.read(m_span.data(), qint64(m_span.size())) : -1;
+    if (read < 0)
         failWrite();
-    QByteArray span = m_file.read(m_spanEnd - m_spanStart);
+    m_span.resize(read); // shorter when the file was cut meanwhile
     int passed = 0;
-    for (; passed < pending.size(); ++passed) {
-        const Pending &record = pending[passed];
-        const qint64 at = record.offset - m_spanStart;
-        if (at + record.old.size() > span.size() ||
-            QByteArrayView(span.constData() + at, record.old.size()) != record.old)
-            break;
-        std::memcpy(span.data() + at, record.updated.constData(), record.updated.size());
+    for (; passed < m_pending.size() && unchangedInFile(m_pending[passed]); ++passed) {
+        const Pending &record = m_pending[passed];
+        std::memcpy(m_span.data() + (record.offset - m_spanStart), m_updated.data() + record.at,
+                    m_table.m_raw.recordSize);
     }
     if (passed > 0) {
-        if (!m_file.seek(m_spanStart) || m_file.write(span) != span.size() || !m_file.flush())
+        if (!m_file.seek(m_spanStart) || m_file.write(m_span.data(), qint64(m_span.size())) != qint64(m_span.size()))
             failWrite();
         for (int i = 0; i < passed; ++i)
-            keep(pending[i]);
+            keep(m_pending[i]);
     }
-    if (passed < pending.size())
+    const int changedRow = passed < m_pending.size() ? m_pending[passed].row : -1;
+    m_pending.clear();
+    m_updated.clear();
+    if (changedRow >= 0)
         throw DbError(QStringLiteral("Table %1: record %2 was changed by another program; it was not updated")
                           .arg(m_table.m_path)
-                          .arg(pending[passed].row + 1));
+                          .arg(changedRow + 1));
 }
 
 QHash<qint64, QVector<int>> ParadoxFile::recordsByNumber(int field) const
@@ -628,25 +692,36 @@ QHash<qint64, QVector<int>> ParadoxFile::recordsByNumber(int field) const
     return records;
 }
 
-void ParadoxFile::updateRecords(const QVector<RecordUpdate> &updates)
+void ParadoxFile::updateRecords(const RecordUpdates &updates)
 {
     QSet<int> fields;
-    for (const RecordUpdate &update : updates)
-        for (auto change = update.changes.cbegin(); change != update.changes.cend(); ++change)
-            fields.insert(change.key());
+    for (const RecordUpdates::Value &value : updates.m_values)
+        fields.insert(value.field);
     for (int field : qAsConst(fields))
         ++m_fieldChangeCounts[field];
-    const auto missing = std::find_if(updates.cbegin(), updates.cend(), [this](const RecordUpdate &update) {
+    const QVector<RecordUpdates::Update> &list = updates.m_updates;
+    const auto missing = std::find_if(list.cbegin(), list.cend(), [this](const RecordUpdates::Update &update) {
         return update.row < 0 || update.row >= m_raw.recordOffsets.size();
     });
-    if (missing != updates.cbegin()) {
-        Updater updater(*this);
-        for (auto update = updates.cbegin(); update != missing; ++update)
-            updater.add(*update);
+    if (missing != list.cbegin()) {
+        Updater updater(*this, updates);
+        for (int update = 0; update < missing - list.cbegin(); ++update)
+            updater.add(update);
         updater.flush();
     }
-    if (missing != updates.cend())
+    if (missing != list.cend())
         throw DbError(QStringLiteral("Table %1 has no record %2").arg(m_path).arg(missing->row + 1));
+}
+
+void ParadoxFile::updateRecords(const QVector<RecordUpdate> &updates)
+{
+    RecordUpdates compact;
+    for (const RecordUpdate &update : updates) {
+        compact.addRecord(update.row);
+        for (auto change = update.changes.cbegin(); change != update.changes.cend(); ++change)
+            compact.set(compact.addValue(change.key(), change.value()));
+    }
+    updateRecords(compact);
 }
 
 } // namespace db

@@ -75,13 +75,37 @@ public:
         int row = 0;
         QHash<int, QVariant> changes;
     };
+    // Updates of records in order, each setting fields of one record; a value is converted
+    // once, however many records take it.
+    class RecordUpdates {
+    public:
+        int addValue(int field, const QVariant &value); // its number, for set()
+        void addRecord(int row);                        // starts the next update
+        void set(int value);                            // in the record added last
+
+    private:
+        friend class ParadoxFile;
+        struct Value {
+            int field;
+            QVariant value;
+        };
+        struct Update {
+            int row;
+            int firstSet; // its values run up to the next update's first
+        };
+        QVector<Value> m_values;
+        QVector<Update> m_updates;
+        QVector<int> m_sets; // values by number, update after update
+    };
     // Rewrites only the bytes of the records changed, in place, with one open of the file:
     // the updates apply in order (a record may come more than once), and the records that
     // lie together in the file are checked and written with one read and one write. A value
     // is converted before its record is written, and a record that another program changed
     // since it was read is not overwritten; either throws after the updates before it were
     // written.
-    void updateRecords(const QVector<RecordUpdate> &updates); // throws DbError
+    void updateRecords(const RecordUpdates &updates); // throws DbError
+    // The same with every change a value of its own.
+    void updateRecords(const QVector<RecordUpdate> &updates);
     void updateRecord(int row, const QHash<int, QVariant> &changes) { updateRecords({{row, changes}}); }
     // Goes up with every call that may have changed values of the field.
     quint64 fieldChangeCount(int field) const { return m_fieldChangeCounts.value(field); }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace db {
 
@@ -75,36 +76,51 @@ QVector<int> RecordPatcher::recordsHolding(const QString &field, qint64 number)
     return m_recordsByNumber.value(number);
 }
 
-void RecordPatcher::write(const QVector<Change> &changes)
+int RecordPatcher::Changes::addValue(const QString &field, const QVariant &value)
+{
+    m_values.append({field, value});
+    return int(m_values.size()) - 1;
+}
+
+void RecordPatcher::Changes::set(int record, int value) { m_sets.append({record, value}); }
+
+void RecordPatcher::write(const Changes &changes)
 {
     if (!m_file)
         fail(QStringLiteral("the table is not open"));
-    if (changes.isEmpty())
+    if (changes.m_sets.isEmpty())
         return;
     holdWriteLock(m_writeLock, m_file->path());
-    QVector<ParadoxFile::RecordUpdate> updates;
+    ParadoxFile::RecordUpdates updates;
+    QVector<int> valueInUpdates(changes.m_values.size(), -1); // its number there, once its field is found
     QString problem;
-    QString lastName;
-    int lastField = -1;
-    for (const Change &change : changes) {
-        if (change.field != lastName || lastField < 0) {
-            lastName = change.field;
-            lastField = fieldIndex(change.field);
+    int lastRecord = -1;
+    for (const Changes::Set &set : changes.m_sets) {
+        int &value = valueInUpdates[set.value];
+        if (value < 0) {
+            const Changes::Value &given = changes.m_values.at(set.value);
+            const int field = fieldIndex(given.field);
+            if (field < 0) {
+                problem = QStringLiteral("no field %1").arg(given.field);
+                break;
+            }
+            if (field == m_numberField)
+                m_numberField = -1;
+            value = updates.addValue(field, given.value);
         }
-        if (lastField == m_numberField)
-            m_numberField = -1;
-        if (lastField < 0)
-            problem = QStringLiteral("no field %1").arg(change.field);
-        else if (change.record < 0 || change.record >= m_file->recordCount())
-            problem = QStringLiteral("there is no record %1 to post").arg(change.record + 1);
-        if (!problem.isEmpty())
+        if (set.record < 0 || set.record >= m_file->recordCount()) {
+            problem = QStringLiteral("there is no record %1 to post").arg(set.record + 1);
             break;
-        // Changes of one record in a row become one update: the same bytes, one pass over the record.
-        if (updates.isEmpty() || updates.last().row != change.record)
-            updates.append(ParadoxFile::RecordUpdate{change.record, {}});
-        updates.last().changes.insert(lastField, change.value);
+        }
+        if (set.record != lastRecord)
+            updates.addRecord(set.record);
+        lastRecord = set.record;
+        updates.set(value);
     }
-    m_session.tableCache().updateRecords(*m_file, updates);
+    // Written or not, the cache loads the table again: a rewrite within the file system's clock
+    // tick may leave the file's times as they were.
+    const auto forget = qScopeGuard([this] { m_session.tableCache().forget(m_file->path()); });
+    m_file->updateRecords(updates);
     if (!problem.isEmpty())
         fail(problem);
 }

@@ -29,15 +29,30 @@ public:
     // The field's records are sorted by number once, and again after a write changes the field.
     QVector<int> recordsHolding(const QString &field, qint64 number);
 
-    // One field of one record (its place in the file) set to a value.
-    struct Change {
-        int record = 0;
-        QString field;
-        QVariant value;
+    // Fields of records (by their place in the file) set to values, in order; a value is
+    // converted once, however many records take it.
+    class Changes {
+    public:
+        int addValue(const QString &field, const QVariant &value); // its number, for set()
+        void set(int record, int value);
+
+    private:
+        friend class RecordPatcher;
+        struct Value {
+            QString field;
+            QVariant value;
+        };
+        struct Set {
+            int record;
+            int value;
+        };
+        QVector<Value> m_values;
+        QVector<Set> m_sets;
     };
-    // Writes the changes in order, as Table::postRows does: throws DbError for an unknown field
-    // or record, or a change that cannot be written, after writing the changes before it.
-    void write(const QVector<Change> &changes);
+    // Writes the changes in order, as Table::postRows does, those of one record in a row as one
+    // update: throws DbError for an unknown field or record, or a change that cannot be
+    // written, after writing the changes before it.
+    void write(const Changes &changes);
 
 private:
     QString shownName() const;

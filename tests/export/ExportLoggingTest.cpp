@@ -45,6 +45,7 @@ protected:
     public:
         explicit StatusProgress(QStringList &statuses) : m_statuses(statuses) {}
         void step(int, const QString &text) override { m_statuses << text; }
+        bool showsStepStatus() const override { return true; }
         void status(const QString &text) override { m_statuses << text; }
 
     private:

@@ -471,12 +471,25 @@ TEST_F(ParadoxFileTest, UpdatesTogetherLeaveTheBytesOfUpdatesOneByOne)
     Updates spread;
     for (int row = 0; row < 600; row += 7)
         spread.append({row, {{1, row % 100}}});
+    Updates scrambled; // rows out of file order, every third changed again by the update two before its own
+    for (int i = 0; i < 600; ++i) {
+        scrambled.append({i * 37 % 600, {{1, i % 100}}});
+        if (i % 3 == 0)
+            scrambled.append({(i + 2) * 37 % 600, {{2, i}, {0, QStringLiteral("again %1").arg(i)}}});
+    }
+    Updates thereAndBack; // spans full of rows, each row again after all the others
+    for (int row = 0; row < 600; ++row)
+        thereAndBack.append({row, {{1, row % 100}}});
+    for (int row = 599; row >= 0; --row)
+        thereAndBack.append({row, {{2, row}}});
     const struct {
         const char *what;
         Updates updates;
         int changedBehind; // a record another program rewrites after the load, or -1
     } cases[] = {
         {"rows across many blocks", spread, -1},
+        {"rows out of order, some twice", scrambled, -1},
+        {"every row, then every row backwards", thereAndBack, -1},
         {"back and forth, a row twice",
          {{598, {{0, QStringLiteral("Été")}}}, {3, {{1, 9}}}, {598, {{1, 8}}}, {300, {{0, QString()}, {1, 1}}}},
          -1},
