@@ -248,13 +248,13 @@ QVector<qint64> Reader::readBlockChain(int recordSize)
     return offsets;
 }
 
-// The file's bytes up to the size it had when opened, into a large buffer; false when no such
-// buffer could be had.
-bool readIntoLargeBuffer(const QString &path, int fd, RawTable &raw)
+// The file's bytes up to the size it had when opened, into a large buffer, which is much cheaper
+// to fill than a byte array for a large file.
+void readIntoLargeBuffer(const QString &path, int fd, RawTable &raw)
 {
-    std::shared_ptr<char> buffer = allocateLargeBuffer(std::size_t(raw.stamp.size));
+    std::shared_ptr<char> buffer = allocateLargeBuffer(std::size_t(std::max<qint64>(raw.stamp.size, 0)));
     if (!buffer)
-        return false;
+        throw DbError(QStringLiteral("Cannot read table %1: out of memory for %2 bytes").arg(path).arg(raw.stamp.size));
     qint64 filled = 0;
     while (filled < raw.stamp.size) {
         const ssize_t n = ::read(fd, buffer.get() + filled, std::size_t(raw.stamp.size - filled));
@@ -269,20 +269,18 @@ bool readIntoLargeBuffer(const QString &path, int fd, RawTable &raw)
     }
     raw.bytes = QByteArray::fromRawData(buffer.get(), filled);
     raw.storage = std::move(buffer);
-    return true;
 }
 
-void readWholeFile(const QString &path, RawBytes kind, RawTable &raw)
+void readWholeFile(const QString &path, RawTable &raw)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("Cannot open table %1: %2").arg(path, file.errorString()));
     raw.stamp = FileStamp::ofOpenFile(file.handle());
-    if (kind == RawBytes::ReadOnly && raw.stamp.size >= 0 && readIntoLargeBuffer(path, file.handle(), raw))
-        return;
-    raw.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw DbError(QStringLiteral("Cannot read table %1: %2").arg(path, file.errorString()));
+    if (raw.stamp.size < 0)
+        throw DbError(
+            QStringLiteral("Cannot read table %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    readIntoLargeBuffer(path, file.handle(), raw);
 }
 
 // Builds a new table file in memory.
@@ -449,16 +447,29 @@ void writeParadoxTable(const QString &path, const TableData &data)
         throw DbError(QStringLiteral("Cannot write table %1: %2").arg(path, reason));
 }
 
-RawTable readRawParadoxTable(const QString &path, RawBytes bytes)
+RawTable readRawParadoxTable(const QString &path)
 {
     RawTable raw;
-    readWholeFile(path, bytes, raw);
+    readWholeFile(path, raw);
     Reader reader(path, raw.bytes);
     reader.readHeader(raw.layout, raw.recordSize);
     raw.recordOffsets = reader.readBlockChain(raw.recordSize);
     for (int i = 0, offset = 0; i < raw.layout.fields.size(); offset += fieldByteSize(raw.layout.fields[i]), ++i)
         raw.fieldOffsets.append(offset);
     return raw;
+}
+
+char *RawTable::writableBytes()
+{
+    if (storage.use_count() > 1) {
+        std::shared_ptr<char> own = allocateLargeBuffer(std::size_t(bytes.size()));
+        if (!own)
+            throw std::bad_alloc();
+        std::memcpy(own.get(), bytes.constData(), std::size_t(bytes.size()));
+        bytes = QByteArray::fromRawData(own.get(), bytes.size());
+        storage = std::move(own);
+    }
+    return storage.get();
 }
 
 ParadoxFile ParadoxFile::loadUndecoded(const QString &path)
@@ -632,7 +643,7 @@ void ParadoxFile::Updater::keep(const Pending &record)
 {
     RawTable &raw = m_table.m_raw;
     const char *updated = m_updated.data() + record.at;
-    char *bytes = raw.bytes.data() + record.offset;
+    char *bytes = raw.writableBytes() + record.offset;
     if (m_table.m_decoded) {
         const FieldList &fields = m_table.m_data.fields;
         QVector<QVariant> &values = m_table.m_data.records[record.row];

@@ -34,24 +34,21 @@ struct FileStamp {
     static FileStamp ofOpenFile(int fd);
 };
 
-// How a raw table holds its file's bytes: Writable in a byte array of its own, which updates may
-// patch; ReadOnly in memory taken for the purpose (see allocateLargeBuffer), much cheaper to fill
-// for a large file, which nothing may write through bytes.
-enum class RawBytes { Writable, ReadOnly };
-
 // A table file read and checked, with its values left undecoded in the bytes: for readers
 // that take what they need straight from each record (see rawValue).
 struct RawTable {
     TableData layout; // fields, key count and code page; no records
     int recordSize = 0;
     QVector<int> fieldOffsets;
-    QVector<qint64> recordOffsets;       // one per record, in the table's order
-    QByteArray bytes;                    // the whole file
-    FileStamp stamp;                     // the file's state when it was opened for this read
-    std::shared_ptr<const char> storage; // the memory of ReadOnly bytes
+    QVector<qint64> recordOffsets; // one per record, in the table's order
+    QByteArray bytes;              // the whole file
+    FileStamp stamp;               // the file's state when it was opened for this read
+    std::shared_ptr<char> storage; // the memory of bytes (see allocateLargeBuffer), shared by copies
     const char *field(int row, int f) const { return bytes.constData() + recordOffsets[row] + fieldOffsets[f]; }
+    // The bytes for writing, first copied for this table alone when a copy of it shares them.
+    char *writableBytes();
 };
-RawTable readRawParadoxTable(const QString &path, RawBytes bytes = RawBytes::Writable); // throws DbError
+RawTable readRawParadoxTable(const QString &path); // throws DbError
 
 void writeParadoxTable(const QString &path, const TableData &data); // create or replace; throws DbError
 

@@ -49,12 +49,12 @@ void TableReadScope::keepDecodedColumns(const QString &path, const FileStamp &st
 RawTable sharedRawTable(const QString &path)
 {
     if (!activeScope)
-        return readRawParadoxTable(path, RawBytes::ReadOnly);
+        return readRawParadoxTable(path);
     const QString key = keyOf(path);
     const auto found = activeScope->m_tables.constFind(key);
     if (found != activeScope->m_tables.constEnd() && found->stamp == FileStamp::of(key))
         return *found;
-    RawTable raw = readRawParadoxTable(path, RawBytes::ReadOnly);
+    RawTable raw = readRawParadoxTable(path);
     if (!activeScope->m_wanted.contains(fileNameKey(path)))
         activeScope->m_tables.insert(key, raw);
     return raw;

@@ -49,7 +49,7 @@ private:
     QHash<QString, Decoded> m_decoded;                    // by absolute path
 };
 
-// The table file at path read and checked, as readRawParadoxTable does with ReadOnly bytes, but
+// The table file at path read and checked, as readRawParadoxTable does, but
 // taken from the thread's scope when it holds the file, and kept by the scope when one lives
 // (unless it was told the columns of that table). Throws DbError. Writers read with
 // readRawParadoxTable, never through a scope.

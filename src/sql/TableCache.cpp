@@ -116,7 +116,7 @@ public:
     void passed(int row)
     {
         if (m_on && row % 4096 == 4095)
-            releaseLargeBufferFront(const_cast<char *>(m_raw.storage.get()), std::size_t(m_raw.bytes.size()),
+            releaseLargeBufferFront(m_raw.storage.get(), std::size_t(m_raw.bytes.size()),
                                     std::size_t(m_raw.recordOffsets[row]));
     }
 

@@ -254,6 +254,23 @@ TEST_F(ParadoxFileTest, UpdateRewritesOnlyThatRecord)
     EXPECT_EQ(back.records[151], data.records[151]);
 }
 
+// Copies of a table read share its bytes until one is written, as copies of a value do.
+TEST_F(ParadoxFileTest, WritingACopyOfTheBytesLeavesTheOtherAsRead)
+{
+    const QString file = path("copies.db");
+    writeParadoxTable(file, everyTypeTable());
+    const QByteArray onDisk = fileBytes(file);
+    const RawTable original = readRawParadoxTable(file);
+    RawTable copy = original;
+    const qint64 at = copy.recordOffsets.constLast();
+    copy.writableBytes()[at] = char(~onDisk[at]);
+    EXPECT_EQ(original.bytes, onDisk);
+    EXPECT_EQ(std::as_const(copy.bytes)[at], char(~onDisk[at]));
+    EXPECT_EQ(copy.bytes.mid(0, at), onDisk.mid(0, at));
+    char *again = copy.writableBytes(); // its own now: no second copy
+    EXPECT_EQ(again, copy.bytes.constData());
+}
+
 TEST_F(ParadoxFileTest, FailedUpdateLeavesEveryByte)
 {
     const QString file = path("update.db");
