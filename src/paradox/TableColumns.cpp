@@ -6,6 +6,7 @@
 #include "paradox/ParadoxValue.h"
 #include "paradox/TableFiles.h"
 #include "paradox/TableReadScope.h"
+#include "platform/LargeBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,57 +38,50 @@ int fieldNamed(const FieldList &fields, const char *name)
     return -1;
 }
 
-// Keys and numbers straight from their bytes; texts and tags through rawValue.
-void decodeColumn(TableColumns::Column &column, const RawTable &raw, int field, Kind kind, CodePageText &text)
+// A column sized for rows, its values not yet decoded.
+TableColumns::Column emptyColumn(const FieldDef &def, Kind kind, int rows)
 {
-    const int rows = int(raw.recordOffsets.size());
-    const int size = fieldByteSize(column.def);
+    TableColumns::Column column;
+    column.def = def;
+    column.kind = kind;
     switch (kind) {
-    case Kind::Key: {
-        column.keys = LargeArray<qint64>(rows);
-        qint64 *keys = column.keys.data();
-        for (int row = 0; row < rows; ++row) {
+    case Kind::Key: column.keys = LargeArray<qint64>(rows); break;
+    case Kind::Number: column.numbers = LargeArray<double>(rows); break;
+    case Kind::Text: column.texts.reserve(rows); break;
+    case Kind::Letter: column.letters = LargeArray<char>(rows); break;
+    }
+    return column;
+}
+
+// Rows first to end of one column: keys and numbers straight from their bytes; texts and tags
+// through rawValue.
+void decodeRows(TableColumns::Column &column, const RawTable &raw, int field, int first, int end, CodePageText &text)
+{
+    const int size = fieldByteSize(column.def);
+    switch (column.kind) {
+    case Kind::Key:
+        for (int row = first; row < end; ++row) {
             const char *bytes = raw.field(row, field);
-            keys[row] = isBlank(bytes, size) ? TableColumns::NullKey : readInt(bytes, size);
+            column.keys[row] = isBlank(bytes, size) ? TableColumns::NullKey : readInt(bytes, size);
         }
         return;
-    }
-    case Kind::Number: {
-        column.numbers = LargeArray<double>(rows);
-        double *numbers = column.numbers.data();
-        for (int row = 0; row < rows; ++row) {
+    case Kind::Number:
+        for (int row = first; row < end; ++row) {
             const char *bytes = raw.field(row, field);
-            numbers[row] = isBlank(bytes, size) ? std::nan("") : readDouble(bytes);
+            column.numbers[row] = isBlank(bytes, size) ? std::nan("") : readDouble(bytes);
         }
         return;
-    }
     case Kind::Text:
     case Kind::Letter: break;
     }
-    if (kind == Kind::Text)
-        column.texts.reserve(rows);
-    else
-        column.letters = LargeArray<char>(rows);
-    for (int row = 0; row < rows; ++row) {
+    for (int row = first; row < end; ++row) {
         const RawValue value = rawValue(column.def, raw.field(row, field));
         const bool null = value.kind == RawValue::Kind::Null;
-        if (kind == Kind::Text)
+        if (column.kind == Kind::Text)
             column.texts.append(null ? QString() : text.decode(value.text, value.length));
         else
             column.letters[row] = !null && value.length == 1 ? value.text[0] : 0;
     }
-}
-
-// The column of a want; false when the table has no such field or its type does not fit.
-bool decodeWant(const RawTable &raw, const TableColumns::Want &want, CodePageText &text, TableColumns::Column &column)
-{
-    const int field = fieldNamed(raw.layout.fields, want.name);
-    if (field < 0 || !accepts(want.kind, raw.layout.fields[field].type))
-        return false;
-    column.def = raw.layout.fields[field];
-    column.kind = want.kind;
-    decodeColumn(column, raw, field, want.kind, text);
-    return true;
 }
 
 // The decoded column of the field name and kind; null when there is none.
@@ -115,46 +109,88 @@ std::shared_ptr<TableColumns> pick(const TableColumns &decoded, const QVector<Ta
     return table;
 }
 
-// Keeps in the scope the columns of this read, those decoded before, and those its other
-// readers will want of the table, decoded now so that the scope need not keep the file's bytes.
-void keepForScope(TableReadScope &scope, const QString &path, const RawTable &raw, const TableColumns &read,
-                  CodePageText &text)
+// The field of each want, -1 for one the table has not or whose type it does not take.
+QVector<int> fieldsOf(const RawTable &raw, const QVector<TableColumns::Want> &wants)
 {
-    auto all = std::make_shared<TableColumns>(read);
-    if (const auto before = scope.decodedColumns(path))
-        for (const TableColumns::Column &column : before->columns)
-            if (!findColumn(*all, column.def.name, column.kind))
-                all->columns.append(column);
-    for (const TableColumns::Want &want : scope.wantedColumns(path)) {
-        TableColumns::Column column;
-        if (!findColumn(*all, QLatin1String(want.name), want.kind) && decodeWant(raw, want, text, column))
-            all->columns.append(std::move(column));
+    QVector<int> fields;
+    for (const TableColumns::Want &want : wants) {
+        const int field = fieldNamed(raw.layout.fields, want.name);
+        fields << (field >= 0 && accepts(want.kind, raw.layout.fields[field].type) ? field : -1);
     }
-    scope.keepDecodedColumns(path, raw.stamp, std::move(all));
+    return fields;
+}
+
+// Decodes the columns of fields in one pass over the records, a chunk of rows at a time; when
+// nothing else holds the table's bytes and its records lie in file order, the bytes behind each
+// chunk are let go of, so that the bytes and the columns are not held whole at once.
+void decodeColumns(const RawTable &raw, const QVector<int> &fields, QVector<TableColumns::Column> &columns)
+{
+    constexpr int ChunkRows = 16384;
+    const int rows = int(raw.recordOffsets.size());
+    const bool release =
+        raw.storage.use_count() == 1 && std::is_sorted(raw.recordOffsets.cbegin(), raw.recordOffsets.cend());
+    CodePageText text(raw.layout.codePage);
+    for (int first = 0; first < rows; first += ChunkRows) {
+        const int end = std::min(rows, first + ChunkRows);
+        for (int c = 0; c < columns.size(); ++c)
+            decodeRows(columns[c], raw, fields[c], first, end, text);
+        if (release)
+            releaseLargeBufferFront(raw.storage.get(), std::size_t(raw.bytes.size()),
+                                    std::size_t(raw.recordOffsets[end - 1]));
+    }
+}
+
+// Adds to the columns to decode those the scope's other readers will want of the table that the
+// table has and that are neither listed nor decoded before.
+void addScopeWants(const TableReadScope &scope, const QString &path, const RawTable &raw, const TableColumns *before,
+                   QVector<TableColumns::Want> &decoded, QVector<int> &fields)
+{
+    for (const TableColumns::Want &want : scope.wantedColumns(path)) {
+        const int field = fieldsOf(raw, {want}).constFirst();
+        bool listed = field < 0 || (before && findColumn(*before, QLatin1String(want.name), want.kind));
+        for (int c = 0; c < decoded.size() && !listed; ++c)
+            listed = fields[c] == field && decoded[c].kind == want.kind;
+        if (!listed) {
+            decoded << want;
+            fields << field;
+        }
+    }
 }
 
 } // namespace
 
+// Reads the table's bytes once and decodes the wanted columns, with those a scope's other readers
+// will want of the table; the scope keeps all of them, with those it had before, in place of the
+// bytes.
 std::shared_ptr<const TableColumns> TableColumns::read(const QString &path, const QVector<Want> &wants)
 {
     TableReadScope *scope = TableReadScope::active();
-    if (const auto decoded = scope ? scope->decodedColumns(path) : nullptr)
-        if (auto picked = pick(*decoded, wants))
+    const auto before = scope ? scope->decodedColumns(path) : nullptr;
+    if (before)
+        if (auto picked = pick(*before, wants))
             return picked;
-    const RawTable raw = sharedRawTable(path);
-    auto table = std::make_shared<TableColumns>();
-    table->codePage = raw.layout.codePage;
-    table->rowCount = int(raw.recordOffsets.size());
-    CodePageText text(raw.layout.codePage);
-    for (const Want &want : wants) {
-        Column column;
-        if (!decodeWant(raw, want, text, column))
-            return nullptr;
-        table->columns.append(std::move(column));
-    }
+    RawTable raw = sharedRawTable(path);
+    QVector<int> fields = fieldsOf(raw, wants);
+    if (fields.contains(-1))
+        return nullptr;
+    QVector<Want> decoded = wants;
     if (scope)
-        keepForScope(*scope, path, raw, *table, text);
-    return table;
+        addScopeWants(*scope, path, raw, before.get(), decoded, fields);
+    auto all = std::make_shared<TableColumns>();
+    all->codePage = raw.layout.codePage;
+    all->rowCount = int(raw.recordOffsets.size());
+    for (int c = 0; c < decoded.size(); ++c)
+        all->columns << emptyColumn(raw.layout.fields[fields[c]], decoded[c].kind, all->rowCount);
+    const FileStamp stamp = raw.stamp;
+    decodeColumns(raw, fields, all->columns);
+    raw = RawTable(); // its bytes may have been let go of
+    if (before)
+        for (const Column &column : before->columns)
+            if (!findColumn(*all, column.def.name, column.kind))
+                all->columns << column;
+    if (scope)
+        scope->keepDecodedColumns(path, stamp, all);
+    return pick(*all, wants);
 }
 
 std::shared_ptr<const TableColumns> TableColumns::readIfUsable(const QString &folder, const QString &name,

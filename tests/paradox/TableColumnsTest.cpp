@@ -1,5 +1,6 @@
 #include "paradox/TableColumns.h"
 #include "paradox/ParadoxFile.h"
+#include "paradox/TableReadScope.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -119,3 +120,51 @@ TEST(SortText, OrdersAsUtf8Bytes)
 }
 
 } // namespace
+
+// A table of megabytes is decoded a chunk of rows at a time, the bytes behind each chunk let go
+// of when nothing else holds them: every column of every row arrives, with or without a scope
+// that keeps the bytes or that decodes the columns its readers will want.
+TEST(TableColumns, ALargeTableArrivesWholeWhileItsBytesAreLetGoOf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.db");
+    constexpr int rows = 60000; // 64-byte records: about 4 MB
+    db::TableData table{{{"Id", FieldType::Long, 4},
+                         {"Qty", FieldType::Number, 8},
+                         {"Kind", FieldType::Alpha, 1},
+                         {"Name", FieldType::Alpha, 51}},
+                        0,
+                        1252,
+                        {}};
+    for (int id = 1; id <= rows; ++id)
+        table.records.append(QVector<QVariant>{id, id / 4.0, id % 2 ? "L" : "C", QStringLiteral("Item %1").arg(id)});
+    db::writeParadoxTable(path, table);
+    using Kind = TableColumns::Kind;
+    const QVector<TableColumns::Want> all = {
+        {"Id", Kind::Key}, {"Qty", Kind::Number}, {"Kind", Kind::Letter}, {"Name", Kind::Text}};
+    const auto check = [&](const std::shared_ptr<const TableColumns> &read) {
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->rowCount, rows);
+        qint64 ids = 0;
+        double quantities = 0;
+        int labour = 0, named = 0;
+        for (int row = 0; row < rows; ++row) {
+            ids += read->columns[0].keys[row];
+            quantities += read->columns[1].numbers[row];
+            labour += read->columns[2].letters[row] == 'L';
+            named += read->columns[3].texts[row] == QStringLiteral("Item %1").arg(row + 1);
+        }
+        EXPECT_EQ(ids, qint64(rows) * (rows + 1) / 2);
+        EXPECT_EQ(quantities, double(rows) * (rows + 1) / 8);
+        EXPECT_EQ(labour, rows / 2);
+        EXPECT_EQ(named, rows);
+    };
+    check(TableColumns::read(path, all));
+    {
+        const db::TableReadScope keepsBytes;
+        check(TableColumns::read(path, all.mid(0, 2)) ? TableColumns::read(path, all) : nullptr);
+    }
+    const db::TableReadScope decodesAhead({{"big.db", all.mid(1)}});
+    EXPECT_EQ(TableColumns::read(path, all.mid(0, 1))->columns.size(), 1);
+    check(TableColumns::read(path, all));
+}
