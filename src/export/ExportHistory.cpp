@@ -7,7 +7,6 @@
 #include "sql/Sqlite.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -252,15 +251,7 @@ std::unique_ptr<Connection> openForReading(const QString &fileName)
     return db;
 }
 
-HistoryFile fileRecord(const QString &path)
-{
-    HistoryFile record{path, QFileInfo(path).size(), QString()};
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
-        record.sha256 = QString::fromLatin1(hash.result().toHex());
-    return record;
-}
+HistoryFile fileRecord(const QString &path, const QString &sha256) { return {path, QFileInfo(path).size(), sha256}; }
 
 QString canonicalFolder(const QString &folder)
 {
@@ -336,8 +327,7 @@ void finishHistoryRun(HistoryRun &run, const ExportResult &result)
         return;
     run.rows = result.rows;
     run.totals = rowTotals(result.rows);
-    for (const QString &path : {result.xlsPath, result.csvPath})
-        run.files.append(fileRecord(path));
+    run.files = {fileRecord(result.xlsPath, result.xlsSha256), fileRecord(result.csvPath, result.csvSha256)};
 }
 
 void addStampsToHistoryRun(HistoryRun &run, const StampChoice &choice, const StampResult &stamps)

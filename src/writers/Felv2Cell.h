@@ -6,6 +6,8 @@
 #include "writers/ExportDS.h"
 #include "writers/FelvEngDB.h"
 
+#include <QCryptographicHash>
+
 #include <memory>
 
 enum class RunStatus { Running, Done, Cancelled, Failed };
@@ -77,6 +79,8 @@ public:
     void setDeferredCommit(bool deferred) { m_deferredCommit = deferred; }
     // Puts the last run's file in place: empty when done, else the error.
     QString commitFile();
+    // The SHA-256 of the bytes the last run wrote to its file, in lower-case hex.
+    QString writtenSha256() const { return QString::fromLatin1(m_written.result().toHex()); }
 
 protected:
     static constexpr int FlushInterval = 1025;
@@ -120,6 +124,7 @@ private:
     std::unique_ptr<db::CodePageText> m_codePageText;
     bool m_asciiKept = false; // the code page holds ASCII as it is
     QByteArray m_output;
+    QCryptographicHash m_written{QCryptographicHash::Sha256}; // of the bytes handed to the file
     int m_endedRows = 0;
     QVector<int> m_flushedRows;
 };

@@ -204,6 +204,7 @@ TEST_F(ParadoxFileTest, CodePagesConvertBothWays)
         {850, QStringLiteral("é"), QByteArray("\x82")},
         {437, QStringLiteral("Ω≥€"), QByteArray("\xea\xf2?")},
         {1250, QStringLiteral("Łódź"), QByteArray("\xa3\xf3\x64\x9f")},
+        {37, QStringLiteral("Az0"), QByteArray("\xc1\xa9\xf0")}, // a code page that moves ASCII
     };
     for (const Case &c : cases) {
         EXPECT_EQ(encodeText(c.text, c.codePage), c.bytes) << c.codePage;
