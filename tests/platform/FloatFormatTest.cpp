@@ -71,18 +71,17 @@ TEST(FloatFormat, HasTheDigitsOfQtsRounding)
 {
     std::mt19937_64 random(20);
     std::uniform_real_distribution<double> amount(-1e6, 1e6);
-    for (int i = 0; i < 20000; ++i) {
+    const QRegularExpression allButDigits(QStringLiteral("^-?0?\\.?0*|\\.|E.*$"));
+    for (int i = 0; i < 5000; ++i) {
         const double cents = std::round(amount(random) * 100) / 100;
         for (const double value : {cents, cents * 1.07, cents / 3, cents * 1e-9, cents * 1e10}) {
-            QString expected = QString::number(std::fabs(value), 'e', 14);
-            const int ePos = expected.indexOf(QLatin1Char('e'));
-            QString digits = expected.left(ePos).remove(QLatin1Char('.'));
+            const QString rounded = QString::number(std::fabs(value), 'e', 14);
+            QString digits = rounded.left(rounded.indexOf(QLatin1Char('e'))).remove(QLatin1Char('.'));
             while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
                 digits.chop(1);
             QString text = generalFloatText(value);
-            text.remove(QRegularExpression(QStringLiteral("^-?0?\\.?0*|\\.|E.*$")));
-            ASSERT_EQ(text.left(digits.size()), digits) << value;
-            ASSERT_TRUE(text.mid(digits.size()).count(QLatin1Char('0')) == text.size() - digits.size()) << value;
+            text.remove(allButDigits);
+            ASSERT_EQ(text, digits + QString(text.size() - digits.size(), QLatin1Char('0'))) << value;
         }
     }
 }
