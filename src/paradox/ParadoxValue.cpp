@@ -283,8 +283,10 @@ QVariant decodeValue(const FieldDef &field, const char *bytes, CodePageText &tex
 
 QVariant convertValue(const FieldDef &field, const QVariant &value, const QString &tableName)
 {
-    const bool emptyText = value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty();
-    if (value.isNull() || !hasReadableValue(field.type) || (emptyText && field.type != FieldType::Alpha))
+    if (value.isNull() || !hasReadableValue(field.type))
+        return {};
+    // Blank text is no value, except in an alpha field, which keeps it as it is.
+    if (field.type != FieldType::Alpha && value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
         return {};
     switch (field.type) {
     case FieldType::Alpha: return toText(value);
