@@ -1,5 +1,8 @@
 #include "paradox/CodePage.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace db {
 
 namespace {
@@ -71,6 +74,18 @@ QByteArray CodePageText::encode(const QString &text)
     if (decode(bytes.constData(), bytes.size()) == text)
         return bytes;
     return encodeByCharacter(text);
+}
+
+void CodePageText::encodeTo(const QString &text, char *out, int size)
+{
+    if (!(m_keepsAscii && isAscii(text))) {
+        const QByteArray bytes = encode(text);
+        std::memcpy(out, bytes.constData(), std::min<qsizetype>(bytes.size(), size));
+        return;
+    }
+    const int length = std::min<int>(text.size(), size);
+    for (int i = 0; i < length; ++i)
+        out[i] = char(text.at(i).unicode());
 }
 
 // The converters put a control byte where a character cannot be mapped; check each

@@ -22,6 +22,8 @@ public:
     explicit CodePageText(int codePage);
     QString decode(const char *bytes, int length);
     QByteArray encode(const QString &text);
+    // The text's bytes written to out, cut to size bytes; nothing after them is touched.
+    void encodeTo(const QString &text, char *out, int size);
     bool keepsAscii() const { return m_keepsAscii; }
 
 private:

@@ -312,11 +312,7 @@ void encodeValue(const FieldDef &field, const QVariant &value, char *out, CodePa
     if (v.isNull())
         return;
     switch (field.type) {
-    case FieldType::Alpha: {
-        const QByteArray bytes = text.encode(v.toString());
-        std::memcpy(out, bytes.constData(), std::min<int>(bytes.size(), size));
-        break;
-    }
+    case FieldType::Alpha: text.encodeTo(v.toString(), out, size); break;
     case FieldType::Short:
     case FieldType::Long:
     case FieldType::AutoInc: writeInt(v.toInt(), out, size); break;
