@@ -1,13 +1,19 @@
 #include "platform/Sha256.h"
 
-#include <cpuid.h>
+#include <algorithm>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
+#endif
 
 namespace {
 
 constexpr uint32_t initialState[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+#if defined(__x86_64__)
 
 alignas(16) constexpr uint32_t roundConstants[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
@@ -62,6 +68,13 @@ __attribute__((target("sha,sse4.1"))) void hashBlocks(uint32_t state[8], const u
     _mm_storeu_si128(reinterpret_cast<__m128i *>(state), _mm_blend_epi16(feba, dchg, 0xF0));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
+
+#else // other processors hash with QCryptographicHash
+
+bool hasShaInstructions() { return false; }
+void hashBlocks(uint32_t *, const unsigned char *, size_t) {}
+
+#endif
 
 } // namespace
 
