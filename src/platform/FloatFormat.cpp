@@ -14,6 +14,12 @@ struct Digits {
     int exponent = 0;
 };
 
+void dropTrailingZeros(Digits &d)
+{
+    while (d.count > 1 && d.digits[d.count - 1] == '0')
+        --d.count;
+}
+
 // Reads "d.ddde±xx" as std::to_chars and QString::number write it.
 Digits readScientific(const char *first, const char *last)
 {
@@ -25,9 +31,27 @@ Digits readScientific(const char *first, const char *last)
     if (p != last && p + 1 != last && p[1] == '+')
         ++p;
     std::from_chars(p + 1, last, out.exponent);
-    while (out.count > 1 && out.digits[out.count - 1] == '0')
-        --out.count;
+    dropTrailingZeros(out);
     return out;
+}
+
+// The 16 or 17 digits rounded half up to 15; a carry out of the first digit gives 1 of the next
+// exponent.
+Digits roundedToFifteen(Digits d)
+{
+    const bool up = d.digits[15] >= '5';
+    d.count = 15;
+    int i = 14;
+    for (; up && i >= 0 && d.digits[i] == '9'; --i)
+        d.digits[i] = '0';
+    if (up && i >= 0) {
+        ++d.digits[i];
+    } else if (up) {
+        d.digits[0] = '1';
+        ++d.exponent;
+    }
+    dropTrailingZeros(d);
+    return d;
 }
 
 // The digits as QString::number(magnitude, 'e', 14) rounds them.
@@ -37,23 +61,23 @@ Digits digitsOfText(double magnitude)
     return readScientific(scientific.constData(), scientific.constData() + scientific.size());
 }
 
-// The shortest digits that read back as a normal value are its 15-digit rounding when there
-// are at most 15 of them (its 53 bits hold it closer than half a 15th digit); with more,
-// std::to_chars rounds to 15 as QString::number does, except perhaps for a value lying
-// exactly halfway, which has 16 digits ending in 5. Subnormal values have fewer bits.
+// The shortest digits that read back as a normal value (std::to_chars gives the closest such)
+// are its 15-digit rounding when there are at most 15 of them: its 53 bits hold it closer
+// than half a 15th digit. With 16 or 17 of them, no point halfway between two 15-digit
+// numbers lies between them and the value, so they round as the value does, unless they are
+// that point themselves: 16 digits ending in 5. Subnormal values have fewer bits.
 Digits roundedDigits(double magnitude)
 {
     if (magnitude < std::numeric_limits<double>::min())
         return digitsOfText(magnitude);
     char buffer[40];
-    char *end = buffer + sizeof buffer;
-    const Digits shortest =
-        readScientific(buffer, std::to_chars(buffer, end, magnitude, std::chars_format::scientific).ptr);
+    const Digits shortest = readScientific(
+        buffer, std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific).ptr);
     if (shortest.count <= 15)
         return shortest;
     if (shortest.count == 16 && shortest.digits[15] == '5')
         return digitsOfText(magnitude);
-    return readScientific(buffer, std::to_chars(buffer, end, magnitude, std::chars_format::scientific, 14).ptr);
+    return roundedToFifteen(shortest);
 }
 
 class TextBuilder {
