@@ -306,6 +306,7 @@ bool TExportRun::writeFiles(db::Table &table, const QString &baseName)
             return false;
         }
         m_written << fileName;
+        m_writtenSha256 << writer->writtenSha256();
     }
     XlsFileName = writers.at(0).second;
     CsvFileName = writers.at(1).second;
@@ -318,6 +319,7 @@ void TExportRun::removeWrittenFiles()
         if (!QFile::remove(fileName))
             DebugLog(QStringLiteral("Cannot remove the partial export file ") + fileName);
     m_written.clear();
+    m_writtenSha256.clear();
     XlsFileName.clear();
     CsvFileName.clear();
 }
@@ -372,6 +374,7 @@ void TExportRun::Run()
     ExportOk = true;
     Memo.clear();
     m_written.clear();
+    m_writtenSha256.clear();
     XlsFileName.clear();
     CsvFileName.clear();
     Inbox.clear();
@@ -491,6 +494,8 @@ ExportResult TExportRun::result() const
     result.reason = result.status == ExportStatus::NothingToExport ? Memo.value(Memo.size() - 1) : m_failure;
     result.xlsPath = XlsFileName;
     result.csvPath = CsvFileName;
+    result.xlsSha256 = m_writtenSha256.value(0);
+    result.csvSha256 = m_writtenSha256.value(1);
     result.inbox = Inbox;
     result.memo = Memo;
     result.rows = m_rows;

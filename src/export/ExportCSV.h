@@ -100,6 +100,7 @@ private:
     QVector<ExportRow> m_rows;
     int m_codePage = 1252;
     QStringList m_written;
+    QStringList m_writtenSha256; // of the files in m_written, as the writers wrote them
     std::unique_ptr<ExportGrouping> m_grouping;
     GroupedList m_tasks;
     GroupedList m_materials;

@@ -7,7 +7,6 @@
 #include "sql/Sqlite.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -112,9 +111,29 @@ QString setAside(const QString &fileName)
     return aside;
 }
 
-// Values bound by their own types, without a variant for each: texts as UTF-8, flags as 1 or 0.
+// The text's bytes into ascii when they are short ASCII, which is UTF-8 as it stands.
+bool copiedAscii(const QString &text, char (&ascii)[128])
+{
+    if (text.size() > qsizetype(sizeof ascii))
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0x80)
+            return false;
+        ascii[i] = char(c);
+    }
+    return true;
+}
+
+// Values bound by their own types, without a variant for each: texts as UTF-8 (short ASCII ones
+// without a copy on the heap), flags as 1 or 0.
 void bindValue(Statement &statement, int index, const QString &text)
 {
+    char ascii[128];
+    if (copiedAscii(text, ascii)) {
+        statement.bindText(index, ascii, int(text.size()));
+        return;
+    }
     const QByteArray utf8 = text.toUtf8();
     statement.bindText(index, utf8.constData(), int(utf8.size()));
 }
@@ -252,15 +271,7 @@ std::unique_ptr<Connection> openForReading(const QString &fileName)
     return db;
 }
 
-HistoryFile fileRecord(const QString &path)
-{
-    HistoryFile record{path, QFileInfo(path).size(), QString()};
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
-        record.sha256 = QString::fromLatin1(hash.result().toHex());
-    return record;
-}
+HistoryFile fileRecord(const QString &path, const QString &sha256) { return {path, QFileInfo(path).size(), sha256}; }
 
 QString canonicalFolder(const QString &folder)
 {
@@ -336,8 +347,7 @@ void finishHistoryRun(HistoryRun &run, const ExportResult &result)
         return;
     run.rows = result.rows;
     run.totals = rowTotals(result.rows);
-    for (const QString &path : {result.xlsPath, result.csvPath})
-        run.files.append(fileRecord(path));
+    run.files = {fileRecord(result.xlsPath, result.xlsSha256), fileRecord(result.csvPath, result.csvSha256)};
 }
 
 void addStampsToHistoryRun(HistoryRun &run, const StampChoice &choice, const StampResult &stamps)

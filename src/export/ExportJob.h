@@ -58,6 +58,8 @@ struct ExportResult {
     QString reason; // why it failed or was cancelled, in words
     QString xlsPath;
     QString csvPath;
+    QString xlsSha256; // of the files' bytes as they were written, lower-case hex
+    QString csvSha256;
     QString inbox; // the inbox folder the run used ("~" resolved)
     QStringList memo;
     QVector<ExportRow> rows; // the rows written, or with rowsOnly grouped; in file order

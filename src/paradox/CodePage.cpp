@@ -1,5 +1,8 @@
 #include "paradox/CodePage.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace db {
 
 namespace {
@@ -21,6 +24,22 @@ bool isAscii(const char *bytes, int length)
     return true;
 }
 
+bool isAscii(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+QString allAscii()
+{
+    QString ascii(0x80, QChar());
+    for (int c = 0; c < ascii.size(); ++c)
+        ascii[c] = QChar(c);
+    return ascii;
+}
+
 } // namespace
 
 bool isSupportedCodePage(int codePage)
@@ -33,23 +52,40 @@ CodePageText::CodePageText(int codePage)
     : m_encoder(codecName(codePage).constData(), QStringConverter::Flag::Stateless),
       m_decoder(codecName(codePage).constData(), QStringConverter::Flag::Stateless)
 {
+    if (m_encoder.isValid() && m_decoder.isValid()) {
+        const QString ascii = allAscii();
+        const QByteArray bytes = ascii.toLatin1();
+        m_keepsAscii = m_encoder.encode(ascii) == bytes && m_decoder.decode(bytes) == ascii;
+    }
 }
 
 QString CodePageText::decode(const char *bytes, int length)
 {
-    if (isAscii(bytes, length) || !m_decoder.isValid())
+    if (!m_decoder.isValid() || (m_keepsAscii && isAscii(bytes, length)))
         return QString::fromLatin1(bytes, length);
     return m_decoder.decode(QByteArrayView(bytes, length));
 }
 
 QByteArray CodePageText::encode(const QString &text)
 {
-    if (!m_encoder.isValid())
+    if (!m_encoder.isValid() || (m_keepsAscii && isAscii(text)))
         return text.toLatin1();
     const QByteArray bytes = m_encoder.encode(text);
     if (decode(bytes.constData(), bytes.size()) == text)
         return bytes;
     return encodeByCharacter(text);
+}
+
+void CodePageText::encodeTo(const QString &text, char *out, int size)
+{
+    if (!(m_keepsAscii && isAscii(text))) {
+        const QByteArray bytes = encode(text);
+        std::memcpy(out, bytes.constData(), std::min<qsizetype>(bytes.size(), size));
+        return;
+    }
+    const int length = std::min<int>(text.size(), size);
+    for (int i = 0; i < length; ++i)
+        out[i] = char(text.at(i).unicode());
 }
 
 // The converters put a control byte where a character cannot be mapped; check each

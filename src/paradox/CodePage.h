@@ -15,17 +15,23 @@ QString decodeText(const QByteArray &bytes, int codePage);
 QByteArray encodeText(const QString &text, int codePage);
 
 // The same conversions with the converters kept, for converting many values of one table.
+// ASCII text of a code page that gives every ASCII character as its own byte is copied
+// without the converters.
 class CodePageText {
 public:
     explicit CodePageText(int codePage);
     QString decode(const char *bytes, int length);
     QByteArray encode(const QString &text);
+    // The text's bytes written to out, cut to size bytes; nothing after them is touched.
+    void encodeTo(const QString &text, char *out, int size);
+    bool keepsAscii() const { return m_keepsAscii; }
 
 private:
     QByteArray encodeByCharacter(const QString &text);
 
     QStringEncoder m_encoder;
     QStringDecoder m_decoder;
+    bool m_keepsAscii = false;
 };
 
 } // namespace db

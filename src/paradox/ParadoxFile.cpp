@@ -393,7 +393,7 @@ QByteArray Writer::build()
     if (blocks > 0xffff)
         fail(QStringLiteral("too many records (%1)").arg(m_data.records.size()));
     QByteArray file = headerBytes(headerSize, blockKb, static_cast<int>(blocks));
-    file.append(QByteArray(blocks * blockSize, '\0'));
+    file.resize(headerSize + blocks * blockSize, '\0');
     QVector<int> fieldOffsets;
     for (int i = 0, offset = 0; i < count; offset += fieldByteSize(m_data.fields[i]), ++i)
         fieldOffsets.append(offset);

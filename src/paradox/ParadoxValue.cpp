@@ -283,8 +283,10 @@ QVariant decodeValue(const FieldDef &field, const char *bytes, CodePageText &tex
 
 QVariant convertValue(const FieldDef &field, const QVariant &value, const QString &tableName)
 {
-    const bool emptyText = value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty();
-    if (value.isNull() || !hasReadableValue(field.type) || (emptyText && field.type != FieldType::Alpha))
+    if (value.isNull() || !hasReadableValue(field.type))
+        return {};
+    // Blank text is no value, except in an alpha field, which keeps it as it is.
+    if (field.type != FieldType::Alpha && value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
         return {};
     switch (field.type) {
     case FieldType::Alpha: return toText(value);
@@ -310,11 +312,7 @@ void encodeValue(const FieldDef &field, const QVariant &value, char *out, CodePa
     if (v.isNull())
         return;
     switch (field.type) {
-    case FieldType::Alpha: {
-        const QByteArray bytes = text.encode(v.toString());
-        std::memcpy(out, bytes.constData(), std::min<int>(bytes.size(), size));
-        break;
-    }
+    case FieldType::Alpha: text.encodeTo(v.toString(), out, size); break;
     case FieldType::Short:
     case FieldType::Long:
     case FieldType::AutoInc: writeInt(v.toInt(), out, size); break;

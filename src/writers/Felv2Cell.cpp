@@ -13,16 +13,6 @@ bool isAscii(const QString &text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// Whether the code page gives every ASCII character as its own byte, so that ASCII text
-// needs no converter.
-bool keepsAscii(db::CodePageText &codePage)
-{
-    QString ascii(0x80, QChar());
-    for (int c = 0; c < ascii.size(); ++c)
-        ascii[c] = QChar(c);
-    return codePage.encode(ascii) == ascii.toLatin1();
-}
-
 } // namespace
 
 RunStatus TFelvanBaseComponent::Execute()
@@ -128,7 +118,7 @@ void TFelvanBaseComponent::reportError(const QString &text, bool inRowLoop)
 void TFelvanToCellFile::RunExport()
 {
     m_codePageText = std::make_unique<db::CodePageText>(engine().CodePage());
-    m_asciiKept = keepsAscii(*m_codePageText);
+    m_asciiKept = m_codePageText->keepsAscii();
     m_output.clear();
     const int titleRows = AddTitle() && HasTitleRow() ? 1 : 0;
     engine().First();
@@ -151,6 +141,7 @@ void TFelvanToCellFile::RunExport()
 void TFelvanToCellFile::OpenFile(const QString &name)
 {
     m_file = std::make_unique<SafeFile>(name);
+    m_written.reset();
     if (!m_file->open())
         throw WriterError(fileErrorText(QStringLiteral("create")));
 }
@@ -159,6 +150,7 @@ void TFelvanToCellFile::WriteText(const QByteArray &bytes) { m_output += bytes; 
 
 void TFelvanToCellFile::handOverOutput()
 {
+    m_written.addData(m_output);
     if (!m_file->write(m_output))
         throw WriterError(fileErrorText(QStringLiteral("write")));
     m_output.resize(0); // keeps the space for the next row

@@ -3,6 +3,7 @@
 #include "paradox/CodePage.h"
 #include "platform/Progress.h"
 #include "platform/SafeFile.h"
+#include "platform/Sha256.h"
 #include "writers/ExportDS.h"
 #include "writers/FelvEngDB.h"
 
@@ -77,6 +78,8 @@ public:
     void setDeferredCommit(bool deferred) { m_deferredCommit = deferred; }
     // Puts the last run's file in place: empty when done, else the error.
     QString commitFile();
+    // The SHA-256 of the bytes the last run wrote to its file, in lower-case hex.
+    QString writtenSha256() const { return QString::fromLatin1(m_written.result().toHex()); }
 
 protected:
     static constexpr int FlushInterval = 1025;
@@ -120,6 +123,7 @@ private:
     std::unique_ptr<db::CodePageText> m_codePageText;
     bool m_asciiKept = false; // the code page holds ASCII as it is
     QByteArray m_output;
+    Sha256 m_written; // of the bytes handed to the file
     int m_endedRows = 0;
     QVector<int> m_flushedRows;
 };

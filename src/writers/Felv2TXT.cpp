@@ -20,8 +20,13 @@ void TFelvanToText::WriteCell(TFelvCellType, int, int column, const QString &tex
 // is written as it stands, as importers that split on the separator expect.
 bool TFelvanToText::needsQuotes(const QString &text) const
 {
-    return (!m_separator.isNull() && text.contains(m_separator)) || text.startsWith(QLatin1Char('"')) ||
-           text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+    if (text.startsWith(QLatin1Char('"')))
+        return true;
+    const bool separated = !m_separator.isNull();
+    for (const QChar c : text)
+        if ((separated && c == m_separator) || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            return true;
+    return false;
 }
 
 QString TFelvanToText::quoted(const QString &text)

@@ -78,11 +78,25 @@ int formatNumber(TFelvCellType cellType, int font)
     }
 }
 
+// The number of significant digits of the shortest text that reads back as the value.
+int shortestDigitCount(double value)
+{
+    char text[40];
+    const char *end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+    const char *exponent = std::find(static_cast<const char *>(text), end, 'e');
+    return int(std::count_if(static_cast<const char *>(text), exponent, [](char c) { return c >= '0' && c <= '9'; }));
+}
+
 // The value rounded to 15 significant digits, as the text of a number holds it, read back; false
 // where that may differ from reading the text: a value halfway between two such numbers (which
 // the text may round either way) and a result out of the normal range.
 bool roundedTo15Digits(double value, double *rounded)
 {
+    // A normal value whose shortest text has at most 15 digits is that rounding itself.
+    if (std::isnormal(value) && shortestDigitCount(value) <= 15) {
+        *rounded = value;
+        return true;
+    }
     char text[40];
     const char *end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 16).ptr;
     const char *exponent = std::find(static_cast<const char *>(text), end, 'e');

@@ -165,7 +165,8 @@ TEST_F(ExportHistoryTest, ADoneRunKeepsWhoWhatRowsTotalsAndFiles)
     EXPECT_EQ(run.files.at(1).size, QFileInfo(csv).size());
     EXPECT_EQ(run.files.at(1).sha256, QCryptographicHash::hash(fileBytes(csv), QCryptographicHash::Sha256).toHex());
     EXPECT_TRUE(run.files.at(0).path.endsWith("HILL_J-1001.xls"));
-    EXPECT_EQ(run.files.at(0).sha256.size(), 64);
+    EXPECT_EQ(run.files.at(0).sha256,
+              QCryptographicHash::hash(fileBytes(run.files.at(0).path), QCryptographicHash::Sha256).toHex());
     EXPECT_TRUE(run.stampedField.isEmpty());
 
     EXPECT_EQ(sqliteValue(historyFilePath(), "PRAGMA journal_mode"), "wal");

@@ -204,9 +204,15 @@ TEST_F(ParadoxFileTest, CodePagesConvertBothWays)
         {850, QStringLiteral("é"), QByteArray("\x82")},
         {437, QStringLiteral("Ω≥€"), QByteArray("\xea\xf2?")},
         {1250, QStringLiteral("Łódź"), QByteArray("\xa3\xf3\x64\x9f")},
+        {37, QStringLiteral("Az0"), QByteArray("\xc1\xa9\xf0")}, // a code page that moves ASCII
+        {437, QStringLiteral("Plain 1/2\""), QByteArray("Plain 1/2\"")},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(encodeText(c.text, c.codePage), c.bytes) << c.codePage;
+        // Into a field one byte too short: cut, and the byte after it left alone.
+        QByteArray field(c.bytes.size(), '#');
+        CodePageText(c.codePage).encodeTo(c.text, field.data(), int(field.size()) - 1);
+        EXPECT_EQ(field, c.bytes.left(c.bytes.size() - 1) + '#') << c.codePage;
         if (!c.bytes.contains('?')) {
             EXPECT_EQ(decodeText(c.bytes, c.codePage), c.text) << c.codePage;
         }

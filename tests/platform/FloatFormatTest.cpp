@@ -1,6 +1,11 @@
 #include "platform/FloatFormat.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
 
 TEST(FloatFormat, GeneralFormMatchesTheExportFiles)
 {
@@ -28,6 +33,60 @@ TEST(FloatFormat, GeneralFormMatchesTheExportFiles)
     };
     for (const auto &c : cases)
         EXPECT_EQ(generalFloatText(c.value).toStdString(), c.text) << c.value;
+}
+
+// Values at the edges of the 15-digit rounding: halfway values (which round up), carries into
+// a new exponent, the exponent form's limits and subnormal values.
+TEST(FloatFormat, RoundsAwkwardValuesToFifteenDigits)
+{
+    const struct {
+        double value;
+        const char *text;
+    } cases[] = {
+        {1000000000000005.0, "1.00000000000001E15"},
+        {1000000000000015.0, "1.00000000000002E15"},
+        {100000000000000.5, "100000000000001"},
+        {100000000000001.5, "100000000000002"},
+        {12345678901234.25, "12345678901234.3"},
+        {999999999999999.5, "1E15"},
+        {999999999999999.9, "1E15"},
+        {9.999999999999999e-6, "0.00001"},
+        {0.99999999999999989, "1"},
+        {0.12345678901234548, "0.123456789012345"},
+        {0.12345678901234551, "0.123456789012346"},
+        {0.30000000000000004, "0.3"},
+        {1.0000000000000002, "1"},
+        {-1234.5678901234567, "-1234.56789012346"},
+        {123456789.12345679, "123456789.123457"},
+        {1e15, "1E15"},
+        {1.7976931348623157e308, "1.79769313486232E308"},
+        {2.2250738585072009e-308, "2.2250738585072E-308"},
+        {7.3713030335399493e-311, "7.37130303353995E-311"},
+        {5e-324, "4.94065645841247E-324"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(generalFloatText(c.value).toStdString(), c.text) << c.value;
+}
+
+// Many values of money amounts, quantities and their products give the digits of
+// QString::number's rounding to 15 significant digits.
+TEST(FloatFormat, HasTheDigitsOfQtsRounding)
+{
+    std::mt19937_64 random(20);
+    std::uniform_real_distribution<double> amount(-1e6, 1e6);
+    const QRegularExpression allButDigits(QStringLiteral("^-?0?\\.?0*|\\.|E.*$"));
+    for (int i = 0; i < 5000; ++i) {
+        const double cents = std::round(amount(random) * 100) / 100;
+        for (const double value : {cents, cents * 1.07, cents / 3, cents * 1e-9, cents * 1e10}) {
+            const QString rounded = QString::number(std::fabs(value), 'e', 14);
+            QString digits = rounded.left(rounded.indexOf(QLatin1Char('e'))).remove(QLatin1Char('.'));
+            while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+                digits.chop(1);
+            QString text = generalFloatText(value);
+            text.remove(allButDigits);
+            ASSERT_EQ(text, digits + QString(text.size() - digits.size(), QLatin1Char('0'))) << value;
+        }
+    }
 }
 
 TEST(FloatFormat, UsesTheGivenDecimalSeparator)
