@@ -3,9 +3,10 @@
 #include "paradox/CodePage.h"
 #include "platform/Progress.h"
 #include "platform/SafeFile.h"
-#include "platform/Sha256.h"
 #include "writers/ExportDS.h"
 #include "writers/FelvEngDB.h"
+
+#include <QCryptographicHash>
 
 #include <memory>
 
@@ -123,7 +124,7 @@ private:
     std::unique_ptr<db::CodePageText> m_codePageText;
     bool m_asciiKept = false; // the code page holds ASCII as it is
     QByteArray m_output;
-    Sha256 m_written; // of the bytes handed to the file
+    QCryptographicHash m_written{QCryptographicHash::Sha256}; // of the bytes handed to the file
     int m_endedRows = 0;
     QVector<int> m_flushedRows;
 };
