@@ -41,7 +41,7 @@ struct RawTable {
     int recordSize = 0;
     QVector<int> fieldOffsets;
     QVector<qint64> recordOffsets; // one per record, in the table's order
-    QByteArray bytes;              // the whole file
+    QByteArray bytes;              // the whole file, a view of storage: read only, write through writableBytes
     FileStamp stamp;               // the file's state when it was opened for this read
     std::shared_ptr<char> storage; // the memory of bytes (see allocateLargeBuffer), shared by copies
     const char *field(int row, int f) const { return bytes.constData() + recordOffsets[row] + fieldOffsets[f]; }
