@@ -459,6 +459,19 @@ RawTable readRawParadoxTable(const QString &path)
     return raw;
 }
 
+RawBytesRelease::RawBytesRelease(RawTable &raw)
+    : m_raw(raw),
+      m_on(raw.storage.use_count() == 1 && std::is_sorted(raw.recordOffsets.cbegin(), raw.recordOffsets.cend()))
+{
+}
+
+void RawBytesRelease::passed(int row)
+{
+    if (m_on)
+        releaseLargeBufferFront(m_raw.storage.get(), std::size_t(m_raw.bytes.size()),
+                                std::size_t(m_raw.recordOffsets[row]));
+}
+
 char *RawTable::writableBytes()
 {
     if (storage.use_count() > 1) {

@@ -50,6 +50,19 @@ struct RawTable {
 };
 RawTable readRawParadoxTable(const QString &path); // throws DbError
 
+// Lets go of a table's bytes behind a reader that goes through its records once, in file order,
+// when nothing else holds them (no copy of the table, records lying in file order): passed(row)
+// gives the whole huge pages before that record back. The bytes must not be read there again.
+class RawBytesRelease {
+public:
+    explicit RawBytesRelease(RawTable &raw);
+    void passed(int row);
+
+private:
+    RawTable &m_raw;
+    bool m_on;
+};
+
 void writeParadoxTable(const QString &path, const TableData &data); // create or replace; throws DbError
 
 // A Paradox table file as read, with where each record sits so that one record can be

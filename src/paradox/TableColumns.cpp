@@ -6,7 +6,6 @@
 #include "paradox/ParadoxValue.h"
 #include "paradox/TableFiles.h"
 #include "paradox/TableReadScope.h"
-#include "platform/LargeBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,20 +122,17 @@ QVector<int> fieldsOf(const RawTable &raw, const QVector<TableColumns::Want> &wa
 // Decodes the columns of fields in one pass over the records, a chunk of rows at a time; when
 // nothing else holds the table's bytes and its records lie in file order, the bytes behind each
 // chunk are let go of, so that the bytes and the columns are not held whole at once.
-void decodeColumns(const RawTable &raw, const QVector<int> &fields, QVector<TableColumns::Column> &columns)
+void decodeColumns(RawTable &raw, const QVector<int> &fields, QVector<TableColumns::Column> &columns)
 {
     constexpr int ChunkRows = 16384;
     const int rows = int(raw.recordOffsets.size());
-    const bool release =
-        raw.storage.use_count() == 1 && std::is_sorted(raw.recordOffsets.cbegin(), raw.recordOffsets.cend());
+    RawBytesRelease release(raw);
     CodePageText text(raw.layout.codePage);
     for (int first = 0; first < rows; first += ChunkRows) {
         const int end = std::min(rows, first + ChunkRows);
         for (int c = 0; c < columns.size(); ++c)
             decodeRows(columns[c], raw, fields[c], first, end, text);
-        if (release)
-            releaseLargeBufferFront(raw.storage.get(), std::size_t(raw.bytes.size()),
-                                    std::size_t(raw.recordOffsets[end - 1]));
+        release.passed(end - 1);
     }
 }
 

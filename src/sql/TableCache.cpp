@@ -4,7 +4,6 @@
 #include "paradox/ParadoxFile.h"
 #include "paradox/ParadoxValue.h"
 #include "paradox/TableReadScope.h"
-#include "platform/LargeBuffer.h"
 #include "sql/Sqlite.h"
 
 #include <QFile>
@@ -104,27 +103,6 @@ void bindRaw(sqlite::Statement &insert, int index, const FieldDef &field, const 
     }
 }
 
-// Lets go of a table's bytes behind a reader that goes through its records once, in file order,
-// when nothing else holds them: every 4,096 records, the whole huge pages before the record.
-class ReadBytesRelease {
-public:
-    explicit ReadBytesRelease(RawTable &raw)
-        : m_raw(raw),
-          m_on(raw.storage.use_count() == 1 && std::is_sorted(raw.recordOffsets.cbegin(), raw.recordOffsets.cend()))
-    {
-    }
-    void passed(int row)
-    {
-        if (m_on && row % 4096 == 4095)
-            releaseLargeBufferFront(m_raw.storage.get(), std::size_t(m_raw.bytes.size()),
-                                    std::size_t(m_raw.recordOffsets[row]));
-    }
-
-private:
-    RawTable &m_raw;
-    bool m_on;
-};
-
 } // namespace
 
 LoadedTable TableCache::store(const QString &key, RawTable raw, const QVector<bool> &filled)
@@ -163,13 +141,14 @@ LoadedTable TableCache::store(const QString &key, RawTable raw, const QVector<bo
                 db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(table.sqlName, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
             CodePageText text(raw.layout.codePage);
-            ReadBytesRelease release(raw);
+            RawBytesRelease release(raw);
             for (int row = 0; row < raw.recordOffsets.size(); ++row) {
                 for (int i = 0; i < used.size(); ++i)
                     bindRaw(insert, i + 1, fields[used[i]], raw.field(row, used[i]), text);
                 insert.step();
                 insert.reset();
-                release.passed(row);
+                if (row % 4096 == 4095)
+                    release.passed(row);
             }
         }
         for (int f : used)
