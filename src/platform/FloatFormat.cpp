@@ -138,3 +138,21 @@ QString generalFloatText(double value, QChar decimalSeparator)
     }
     return text.text();
 }
+
+std::optional<double> generalFloatValue(double value)
+{
+    const Digits d = roundedDigits(std::fabs(value));
+    char text[48];
+    char *p = text;
+    if (value < 0)
+        *p++ = '-';
+    for (int i = 0; i < d.count; ++i)
+        *p++ = d.digits[i];
+    *p++ = 'e';
+    p = std::to_chars(p, text + sizeof text, d.exponent - (d.count - 1)).ptr;
+    double number = 0;
+    const std::from_chars_result read = std::from_chars(text, p, number);
+    if (read.ec != std::errc() || !std::isnormal(number))
+        return std::nullopt;
+    return number;
+}

@@ -1,9 +1,9 @@
 #include "writers/Felv2XLS.h"
 
+#include "platform/FloatFormat.h"
+
 #include <QtEndian>
 
-#include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -76,35 +76,6 @@ int formatNumber(TFelvCellType cellType, int font)
     case ctTime: return 2;
     default: return font == 0 ? 0 : 5 + font;
     }
-}
-
-// The number of significant digits of the shortest text that reads back as the value.
-int shortestDigitCount(double value)
-{
-    char text[40];
-    const char *end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
-    const char *exponent = std::find(static_cast<const char *>(text), end, 'e');
-    return int(std::count_if(static_cast<const char *>(text), exponent, [](char c) { return c >= '0' && c <= '9'; }));
-}
-
-// The value rounded to 15 significant digits, as the text of a number holds it, read back; false
-// where that may differ from reading the text: a value halfway between two such numbers (which
-// the text may round either way) and a result out of the normal range.
-bool roundedTo15Digits(double value, double *rounded)
-{
-    // A normal value whose shortest text has at most 15 digits is that rounding itself.
-    if (std::isnormal(value) && shortestDigitCount(value) <= 15) {
-        *rounded = value;
-        return true;
-    }
-    char text[40];
-    const char *end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 16).ptr;
-    const char *exponent = std::find(static_cast<const char *>(text), end, 'e');
-    if (exponent[-2] == '5' && exponent[-1] == '0')
-        return false;
-    end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14).ptr;
-    const std::from_chars_result result = std::from_chars(text, end, *rounded);
-    return result.ec == std::errc() && std::isnormal(*rounded);
 }
 
 double dayNumber(const QDateTime &dateTime)
@@ -209,7 +180,10 @@ bool TFelvanToXLS::numberOfText(TFelvCellType cellType, const QVariant &value, d
         *number = 0;
         return true;
     }
-    return std::isfinite(v) && roundedTo15Digits(v, number);
+    const std::optional<double> read = std::isfinite(v) ? generalFloatValue(v) : std::nullopt;
+    if (read)
+        *number = *read;
+    return read.has_value();
 }
 
 // The cell record goes straight into the row's bytes; its kind and length are set once its value is in.
