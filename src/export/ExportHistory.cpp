@@ -111,29 +111,9 @@ QString setAside(const QString &fileName)
     return aside;
 }
 
-// The text's bytes into ascii when they are short ASCII, which is UTF-8 as it stands.
-bool copiedAscii(const QString &text, char (&ascii)[128])
-{
-    if (text.size() > qsizetype(sizeof ascii))
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c >= 0x80)
-            return false;
-        ascii[i] = char(c);
-    }
-    return true;
-}
-
-// Values bound by their own types, without a variant for each: texts as UTF-8 (short ASCII ones
-// without a copy on the heap), flags as 1 or 0.
+// Values bound by their own types, without a variant for each: texts as UTF-8, flags as 1 or 0.
 void bindValue(Statement &statement, int index, const QString &text)
 {
-    char ascii[128];
-    if (copiedAscii(text, ascii)) {
-        statement.bindText(index, ascii, int(text.size()));
-        return;
-    }
     const QByteArray utf8 = text.toUtf8();
     statement.bindText(index, utf8.constData(), int(utf8.size()));
 }
