@@ -119,17 +119,18 @@ const QString &civicFolder()
     return folder;
 }
 
-// Notes the moment the run starts completing its grouped rows: the first progress begun
-// with a row count.
-class OutputStart : public NullProgress {
+// The moments the run's output stages start, wall clock and this thread's processor time:
+// each progress begun with a row count starts one (completing the scratch table, then each
+// file), and mark() notes more.
+class StageClock : public NullProgress {
 public:
+    StageClock() { clock.start(); }
     void begin(const QString &, const QString &, int maximum) override
     {
-        if (maximum <= 0 || clock.isValid())
-            return;
-        clock.start();
-        processorStart = processorSeconds();
+        if (maximum > 0)
+            mark();
     }
+    void mark() { moments.append({clock.nsecsElapsed() / 1e9, processorSeconds()}); }
     // The processor time this thread has taken, without the waits for the disk.
     static double processorSeconds()
     {
@@ -137,14 +138,19 @@ public:
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
         return double(now.tv_sec) + now.tv_nsec / 1e9;
     }
+    struct Moment {
+        double wall, processor;
+    };
     QElapsedTimer clock;
-    double processorStart = 0;
+    QVector<Moment> moments;
 };
 
 // Everything the export does after the grouping, on every phase of the varied estimate grouped
 // by library: the scratch table completed and written, both files written, the rows read back
 // and the run recorded in the history. Reports microseconds per output row, elapsed and of the
-// processor (the difference is mostly the files and the history forced to disk).
+// processor (the difference is mostly the files and the history forced to disk), in all and
+// by stage: the scratch table, the two files (with the rows and the text read back) and the
+// history.
 void ExportOutputStages(benchmark::State &state)
 {
     QTemporaryDir home;
@@ -162,28 +168,44 @@ void ExportOutputStages(benchmark::State &state)
     request.materials = true;
     request.replaceWaiting = true;
     ExportHistory history(home.path() + QStringLiteral("/history.db"));
+    const char *const stageNames[] = {"scratch", "files", "history"};
     qint64 rows = 0;
-    double seconds = 0;
-    double processorSeconds = 0;
+    double wall[4] = {}, processor[4] = {};
     for (auto _ : state) {
-        OutputStart start;
-        TExportRun run(request, &start);
+        StageClock stages;
+        TExportRun run(request, &stages, &stages);
         HistoryRun entry = startHistoryRun(request, {});
         run.Run();
         const ExportResult result = run.result();
+        stages.mark();
         finishHistoryRun(entry, result);
         history.record(entry);
-        const double elapsed = start.clock.nsecsElapsed() / 1e9;
-        state.SetIterationTime(elapsed);
-        seconds += elapsed;
-        processorSeconds += OutputStart::processorSeconds() - start.processorStart;
-        if (result.status != ExportStatus::Done)
-            state.SkipWithError("the export did not complete");
+        stages.mark();
+        if (result.status != ExportStatus::Done || stages.moments.size() != 5) {
+            state.SkipWithError("the export did not complete in its stages");
+            break;
+        }
+        // moments: scratch table, spreadsheet, text file, run ended, history recorded
+        const int stageStarts[] = {0, 1, 3, 4};
+        for (int s = 0; s < 3; ++s) {
+            const auto &from = stages.moments[stageStarts[s]], &to = stages.moments[stageStarts[s + 1]];
+            wall[s] += to.wall - from.wall;
+            processor[s] += to.processor - from.processor;
+        }
+        const double all = stages.moments.last().wall - stages.moments.first().wall;
+        state.SetIterationTime(all);
+        wall[3] += all;
+        processor[3] += stages.moments.last().processor - stages.moments.first().processor;
         rows += result.rows.size();
     }
+    const auto perRow = [&](double seconds) { return rows > 0 ? seconds * 1e6 / double(rows) : 0; };
     state.counters["rows"] = double(rows) / std::max<qint64>(state.iterations(), 1);
-    state.counters["us_per_row"] = rows > 0 ? seconds * 1e6 / double(rows) : 0;
-    state.counters["cpu_us_per_row"] = rows > 0 ? processorSeconds * 1e6 / double(rows) : 0;
+    state.counters["us_per_row"] = perRow(wall[3]);
+    state.counters["cpu_us_per_row"] = perRow(processor[3]);
+    for (int s = 0; s < 3; ++s) {
+        state.counters[std::string(stageNames[s]) + "_us"] = perRow(wall[s]);
+        state.counters[std::string(stageNames[s]) + "_cpu_us"] = perRow(processor[s]);
+    }
 }
 
 } // namespace
