@@ -112,11 +112,7 @@ QString setAside(const QString &fileName)
 }
 
 // Values bound by their own types, without a variant for each: texts as UTF-8, flags as 1 or 0.
-void bindValue(Statement &statement, int index, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    statement.bindText(index, utf8.constData(), int(utf8.size()));
-}
+void bindValue(Statement &statement, int index, const QString &text) { statement.bindText(index, QStringView(text)); }
 
 void bindValue(Statement &statement, int index, qint64 value) { statement.bindInteger(index, value); }
 

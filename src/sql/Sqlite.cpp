@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QStringEncoder>
 #include <QTime>
 
 #include <sqlite3.h>
@@ -91,7 +92,8 @@ Statement Connection::prepare(const QString &sql, const QString &shownAs)
 
 Statement::Statement(sqlite3 *db, sqlite3_stmt *stmt, const QString &sql) : m_db(db), m_stmt(stmt), m_sql(sql) {}
 
-Statement::Statement(Statement &&other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt), m_sql(other.m_sql)
+Statement::Statement(Statement &&other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_sql(other.m_sql), m_textBuffers(std::move(other.m_textBuffers))
 {
     other.m_stmt = nullptr;
 }
@@ -160,6 +162,23 @@ void Statement::bindReal(int index, double value)
 void Statement::bindText(int index, const char *utf8, int length)
 {
     if (sqlite3_bind_text(m_stmt, index, utf8, length, SQLITE_TRANSIENT) != SQLITE_OK)
+        fail("binding a value");
+}
+
+void Statement::bindText(int index, QStringView text)
+{
+    if (index < 1 || index > parameterCount()) {
+        bindText(index, "", 0); // SQLite names the error
+        return;
+    }
+    if (m_textBuffers.size() < index)
+        m_textBuffers.resize(index);
+    QByteArray &buffer = m_textBuffers[index - 1];
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    buffer.resize(utf8.requiredSpace(text.size()));
+    const char *const end = utf8.appendToBuffer(buffer.data(), text);
+    // The buffer stays as it is until this parameter is bound again.
+    if (sqlite3_bind_text(m_stmt, index, buffer.constData(), int(end - buffer.constData()), SQLITE_STATIC) != SQLITE_OK)
         fail("binding a value");
 }
 

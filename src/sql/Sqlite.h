@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -79,6 +80,9 @@ public:
     void bindInteger(int index, qint64 value);
     void bindReal(int index, double value);
     void bindText(int index, const char *utf8, int length); // copied
+    // Text as UTF-8, through a buffer the statement keeps for the parameter: binding the texts
+    // of many rows in turn allocates nothing once the buffers are large enough.
+    void bindText(int index, QStringView text);
     void reset();
 
     bool step(); // true while a row is ready
@@ -96,6 +100,7 @@ private:
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;
     QString m_sql;
+    QVector<QByteArray> m_textBuffers; // by parameter index less one; bound without a copy
 };
 
 } // namespace db::sqlite

@@ -173,6 +173,29 @@ TEST_F(ExportHistoryTest, ADoneRunKeepsWhoWhatRowsTotalsAndFiles)
     EXPECT_EQ(sqliteValue(historyFilePath(), "PRAGMA user_version"), QString::number(ExportHistory::schemaVersion()));
 }
 
+// Each text column's values in turn: long and short, empty, accented and outside the basic
+// plane, so that a text shorter than the one before it in a column cannot keep the longer one's tail.
+TEST_F(ExportHistoryTest, RowTextsOfEveryLengthAndScriptAreKeptAsTheyWere)
+{
+    HistoryRun run;
+    run.status = "done";
+    const QStringList texts = {QString::fromUtf8("Échafaudage de façade, niveaux 3 à 12 (location)"),
+                               "Pl",
+                               "",
+                               QString::fromUtf8("Ziegel \xF0\x9F\xA7\xB1 Außenwand"),
+                               QString(),
+                               "X"};
+    for (int i = 0; i < texts.size(); ++i)
+        run.rows.append({i, texts.at(i), i % 2 ? "M" : "A", texts.at((i + 1) % texts.size()),
+                         texts.at((i + 2) % texts.size()), double(i), i * 1.5});
+    ASSERT_TRUE(ExportHistory(historyFilePath()).record(run).isEmpty());
+
+    const QVector<HistoryRun> runs = allRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().rows, run.rows);
+    EXPECT_EQ(sqliteValue(historyFilePath(), "SELECT COUNT(*) FROM run_rows WHERE code IS NULL OR name IS NULL"), "0");
+}
+
 TEST_F(ExportHistoryTest, StampsNameTheFieldAndThePhasesStamped)
 {
     HistoryRun run = startHistoryRun(exportRequestFromSettings(), m_phases);
