@@ -201,15 +201,16 @@ qsizetype TFelvanToXLS::beginCell(TFelvCellType cellType, int row, int column, T
     if (row >= MaxRows)
         throw WriterError(QStringLiteral("\"%1\" cannot hold more than %2 rows.").arg(FileName()).arg(MaxRows));
     const int fontNumber = fontIndex(font);
+    // record number and length (both set again by endCell), row, column, three attribute bytes
+    char header[11] = {};
+    qToLittleEndian<quint16>(Blank, header);
+    qToLittleEndian<quint16>(quint16(row), header + 4);
+    qToLittleEndian<quint16>(quint16(column), header + 6);
+    header[9] = char(fontNumber * 64 + formatNumber(cellType, fontNumber));
+    header[10] = char(alignmentByte(alignment));
     QByteArray &out = output();
     const qsizetype start = out.size();
-    appendU16(out, Blank);
-    appendU16(out, 0);
-    appendU16(out, row);
-    appendU16(out, column);
-    appendU8(out, 0);
-    appendU8(out, fontNumber * 64 + formatNumber(cellType, fontNumber));
-    appendU8(out, alignmentByte(alignment));
+    out.append(header, sizeof header);
     return start;
 }
 
