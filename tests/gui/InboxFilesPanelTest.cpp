@@ -31,7 +31,6 @@ class InboxFilesPanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        guiApp();
         for (const QString &name : {longName + ".csv", longName + ".xls", QString("notes.txt")}) {
             QFile file(m_inbox.filePath(name));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -67,6 +66,7 @@ protected:
     }
 
     const QString longName = "HILLSIDE_RESIDENTIAL_EXTENSION_J-2026-0001";
+    QApplication &m_app = guiApp(); // before the panel, when this test runs first
     QTemporaryDir m_inbox;
     ScriptedUi m_ui;
     UrlCatcher m_catcher;

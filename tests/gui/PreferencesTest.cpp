@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -76,6 +77,9 @@ protected:
     {
         openProject(false);
         m_dialog.reset(); // the folder browser writes its state into Qt's settings, in m_root
+        // later dialogs of this program keep theirs in the test run's own configuration folder
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
 
     QString home() const { return m_root.filePath("prog"); }
