@@ -24,11 +24,11 @@ void startCliSettings(const QString &dataFolder);
 // DataPath, or no registry file) and the way out.
 int checkDataFolder(bool givenOnCommandLine, QTextStream &err);
 
-// Opens the project by its title as the window does (case ignored, its
-// folder must exist) and reads its phases with their done state. ExitOk, or
-// ExitNotFound / ExitFailed after one line on err.
 // The columns the phase list and the export's grouping read, for a read scope that serves both
 // with one read of each table and keeps no table's bytes.
 db::TableReadScope::ColumnWants phaseListAndGroupingColumns();
 
+// Opens the project by its title as the window does (case ignored, its
+// folder must exist) and reads its phases with their done state. ExitOk, or
+// ExitNotFound / ExitFailed after one line on err.
 int openProjectPhases(const QString &title, QVector<PhaseEntry> &phases, QTextStream &err);

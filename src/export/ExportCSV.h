@@ -113,8 +113,8 @@ private:
 // out; empty when it can.
 QString spreadsheetRowProblem(int dataRows);
 
-// The inbox the request's export writes into: its inbox, "~" standing for the
-// CrewmintInbox folder in the program folder.
+// The inbox the request's export writes into: its inbox, "~" standing for its
+// default inbox (defaultInboxFolder() when the request comes from the settings).
 QString inboxFolder(const ExportRequest &request);
 // The export files of the request's names that still wait in its inbox, not yet taken by
 // Crewmint: an export that replaced them would lose the rows they hold. None for names

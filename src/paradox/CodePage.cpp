@@ -24,14 +24,6 @@ bool isAscii(const char *bytes, int length)
     return true;
 }
 
-bool isAscii(const QString &text)
-{
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-
 QString allAscii()
 {
     QString ascii(0x80, QChar());
@@ -41,6 +33,11 @@ QString allAscii()
 }
 
 } // namespace
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
 
 bool isSupportedCodePage(int codePage)
 {

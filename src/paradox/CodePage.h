@@ -14,6 +14,9 @@ QString decodeText(const QByteArray &bytes, int codePage);
 // Characters the code page cannot hold become '?'.
 QByteArray encodeText(const QString &text, int codePage);
 
+// Every character of the text is below 0x80.
+bool isAscii(QStringView text);
+
 // The same conversions with the converters kept, for converting many values of one table.
 // ASCII text of a code page that gives every ASCII character as its own byte is copied
 // without the converters.

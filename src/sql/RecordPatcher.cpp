@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 namespace db {
 
@@ -117,10 +116,7 @@ void RecordPatcher::write(const Changes &changes)
         lastRecord = set.record;
         updates.set(value);
     }
-    // Written or not, the cache loads the table again: a rewrite within the file system's clock
-    // tick may leave the file's times as they were.
-    const auto forget = qScopeGuard([this] { m_session.tableCache().forget(m_file->path()); });
-    m_file->updateRecords(updates);
+    m_session.tableCache().updateRecords(*m_file, updates);
     if (!problem.isEmpty())
         fail(problem);
 }

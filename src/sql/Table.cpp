@@ -407,7 +407,7 @@ void Table::postRows(const QVector<RowChange> &changes)
     if (changes.isEmpty())
         return;
     holdWriteLock(m_writeLock, m_file->path());
-    QVector<ParadoxFile::RecordUpdate> updates;
+    ParadoxFile::RecordUpdates updates;
     QString problem;
     for (const RowChange &change : changes) {
         const int field = fieldIndex(change.field);
@@ -417,7 +417,8 @@ void Table::postRows(const QVector<RowChange> &changes)
             problem = QStringLiteral("there is no record %1 to post").arg(change.row + 1);
         if (!problem.isEmpty())
             break;
-        updates.append({m_visible.at(change.row), {{field, change.value}}});
+        updates.addRecord(m_visible.at(change.row));
+        updates.set(updates.addValue(field, change.value));
     }
     m_session.tableCache().updateRecords(*m_file, updates);
     if (!problem.isEmpty())

@@ -200,7 +200,7 @@ void TableCache::forget(const QString &path)
         found->stamp.size = -2; // no file state has this size
 }
 
-void TableCache::updateRecords(ParadoxFile &file, const QVector<ParadoxFile::RecordUpdate> &updates)
+void TableCache::updateRecords(ParadoxFile &file, const ParadoxFile::RecordUpdates &updates)
 {
     try {
         file.updateRecords(updates);

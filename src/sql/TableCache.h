@@ -58,7 +58,7 @@ public:
     void forget(const QString &path);
     // Writes the updates (see ParadoxFile::updateRecords) and forgets the file, written or not:
     // a rewrite within the file system's clock tick may leave the file's times as they were.
-    void updateRecords(ParadoxFile &file, const QVector<ParadoxFile::RecordUpdate> &updates);
+    void updateRecords(ParadoxFile &file, const ParadoxFile::RecordUpdates &updates);
     void clear();
     bool isEmpty() const { return m_entries.isEmpty(); }
 

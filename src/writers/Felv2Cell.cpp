@@ -4,17 +4,6 @@
 
 #include <QDir>
 
-#include <algorithm>
-
-namespace {
-
-bool isAscii(const QString &text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-} // namespace
-
 RunStatus TFelvanBaseComponent::Execute()
 {
     m_status = RunStatus::Running;
@@ -205,7 +194,7 @@ QByteArray TFelvanToCellFile::encoded(const QString &text) { return m_codePageTe
 
 void TFelvanToCellFile::appendEncoded(QByteArray &out, const QString &text, QChar suffix)
 {
-    if (!(m_asciiKept && isAscii(text) && suffix.unicode() < 0x80)) {
+    if (!(m_asciiKept && db::isAscii(text) && suffix.unicode() < 0x80)) {
         out += encoded(suffix.isNull() ? text : text + suffix);
         return;
     }
