@@ -3,10 +3,10 @@
 
 #include "DemoData.h"
 
-#include "export/ExportCSV.h"
 #include "export/ExportGrouping.h"
 #include "export/ExportHistory.h"
 #include "export/ExportQueries.h"
+#include "export/ExportRun.h"
 #include "export/GroupPreview.h"
 #include "fixtures/QuarvexFixture.h"
 #include "paradox/ParadoxFile.h"
@@ -55,7 +55,7 @@ void GroupTasks(benchmark::State &state, bool loadTables)
     query.setDatabaseName(towerFolder());
     query.setSql(groupingQuery(GroupKind::Tasks, 2));
     query.setFiltered(true);
-    query.setFilter(BuildPhaseFilter({QStringLiteral("4")}));
+    query.setFilter(buildPhaseFilter({QStringLiteral("4")}));
     for (auto _ : state) {
         if (loadTables)
             db::Session::defaultSession().dropConnections();
@@ -173,9 +173,9 @@ void ExportOutputStages(benchmark::State &state)
     double wall[4] = {}, processor[4] = {};
     for (auto _ : state) {
         StageClock stages;
-        TExportRun run(request, &stages, &stages);
+        ExportRun run(request, &stages, &stages);
         HistoryRun entry = startHistoryRun(request, {});
-        run.Run();
+        run.run();
         const ExportResult result = run.result();
         stages.mark();
         finishHistoryRun(entry, result);

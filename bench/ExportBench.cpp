@@ -42,7 +42,7 @@ constexpr int rounds = 3; // the best of these is reported
 // The command line's progress: quiet, with the status lines going to the log.
 class LoggingProgress : public NullProgress {
 public:
-    void status(const QString &text) override { DebugLog(text); }
+    void status(const QString &text) override { debugLog(text); }
 };
 
 // A size line of /proc/self/status in MB: "VmHWM" the peak since the last reset, "VmRSS" the present.

@@ -60,7 +60,7 @@ void OpenDialogFills(benchmark::State &state)
     QuarvexRec.DataPath = data().dataPath();
     TOpenProjectFrm dialog;
     for (auto _ : state)
-        dialog.FormActivate();
+        dialog.startUp();
     state.counters["rows"] = dialog.qryProjects.recordCount();
 }
 
@@ -69,7 +69,7 @@ void OpenDialogTitleKeystroke(benchmark::State &state)
     app();
     QuarvexRec.DataPath = data().dataPath();
     TOpenProjectFrm dialog;
-    dialog.FormActivate();
+    dialog.startUp();
     int typed = 0;
     for (auto _ : state)
         dialog.titleSearch(QStringLiteral("Project 4%1").arg(typed++ % 1000, 3, 10, QLatin1Char('0')));
@@ -98,7 +98,7 @@ void LineItemsPhaseTick(benchmark::State &state)
     QuarvexRec.ProjectPath = data().projectPath(QStringLiteral("TOWER"));
     QuarvexRec.ProjectName = QStringLiteral("Harbour Tower");
     QuarvexRec.ProjectOpen = true;
-    window.DoPhaseChecklist();
+    window.doPhaseChecklist();
     if (window.CheckListPhase->count() < 5) {
         state.SkipWithError("the estimate's phases could not be listed");
         return;

@@ -1,8 +1,8 @@
 #include "cli/CliProject.h"
 
 #include "cli/CliUi.h"
-#include "env/IniOut.h"
 #include "env/QuarvexRec.h"
+#include "env/RegistryReader.h"
 #include "export/ExportGrouping.h"
 #include "platform/Folders.h"
 #include "project/ProjectCatalogue.h"
@@ -17,12 +17,12 @@ QString catalogueFile() { return QuarvexRec.DataPath + QStringLiteral("/System/P
 // Where the data folder the registry gave came from, for a message.
 QString registryOrigin()
 {
-    const QString file = QuarvexReg.sourceFile();
+    const QString file = machineRegistry.sourceFile();
     if (file.isEmpty())
         return QStringLiteral("no registry file was found (QUARVEX_REGISTRY, $WINEPREFIX/system.reg, "
                               "~/.wine/system.reg), and the program folder \"%1\" has no System folder")
             .arg(QuarvexRec.DataPath);
-    const QString error = QuarvexReg.sourceError();
+    const QString error = machineRegistry.sourceError();
     if (!error.isEmpty())
         return error;
     return QStringLiteral("DataPath of the registry file %1 is \"%2\", which has no System folder")
@@ -38,14 +38,14 @@ int cliFailure(QTextStream &err, int status, const QString &text)
 
 void startCliSettings(const QString &dataFolder)
 {
-    SetStartupValues();
+    setStartupValues();
     if (!dataFolder.isEmpty())
         QuarvexRec.DataPath = withoutTrailingSeparator(dataFolder);
 }
 
 int checkDataFolder(bool givenOnCommandLine, QTextStream &err)
 {
-    if (FolderExists(QuarvexRec.DataPath + QStringLiteral("/System")))
+    if (folderExists(QuarvexRec.DataPath + QStringLiteral("/System")))
         return ExitOk;
     if (givenOnCommandLine)
         return cliFailure(
@@ -66,14 +66,14 @@ db::TableReadScope::ColumnWants phaseListAndGroupingColumns()
 int openProjectPhases(const QString &title, QVector<PhaseEntry> &phases, QTextStream &err)
 {
     if (!openProjectByTitle(title)) {
-        const QString text = IsProjectHere(title)
+        const QString text = isProjectHere(title)
                                  ? QStringLiteral("project \"%1\" is in %2, but its folder under %3/Projects is "
                                                   "missing")
                                        .arg(title, catalogueFile(), QuarvexRec.DataPath)
                                  : QStringLiteral("no project titled \"%1\" in %2").arg(title, catalogueFile());
         return cliFailure(err, ExitNotFound, text);
     }
-    PhaseLoad load = loadProjectPhases(QuarvexRec.ProjectPath, AppRec.MRU_PHASE);
+    PhaseLoad load = loadProjectPhases(QuarvexRec.ProjectPath, AppRec.donePhases);
     if (!load.ok())
         return cliFailure(err, ExitFailed, load.error);
     phases = load.phases;

@@ -29,7 +29,7 @@ Ui::Answer CliUi::confirm(const QString &text)
 
 int CliUi::showModal(QObject *) { return 0; }
 
-LoggedUi::LoggedUi() : m_ui([](const QString &text) { DebugLog(text); }), m_previous(Ui::current())
+LoggedUi::LoggedUi() : m_ui([](const QString &text) { debugLog(text); }), m_previous(Ui::current())
 {
     Ui::install(&m_ui);
 }

@@ -21,7 +21,7 @@ namespace {
 // The command line shows no progress; the status lines of stamping go to the log.
 class CliProgress : public NullProgress {
 public:
-    void status(const QString &text) override { DebugLog(text); }
+    void status(const QString &text) override { debugLog(text); }
 };
 
 // The settings' request with the options of this run laid over it.
@@ -104,7 +104,7 @@ int runExportCommand(const ExportOptions &options, QTextStream &out, QTextStream
         return opened;
     if (!tickPhases(options, phases, err))
         return ExitNotFound;
-    const ExportRequest request = requestFor(options, RebuildExportList(phases));
+    const ExportRequest request = requestFor(options, rebuildExportList(phases));
     if (!request.tasks && !request.materials)
         return cliFailure(err, ExitFailed, QStringLiteral("Both Activities and Materials have been disabled"));
     if (request.phaseIds.isEmpty())

@@ -286,14 +286,14 @@ int runProgram(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return ExitOk;
     }
     DebugLogOff = parser.isSet("dry-run"); // a dry run leaves DEBUG.LOG as it was too
-    DebugLog(QStringLiteral(">>---tocrewmint-cli ") + arguments.mid(1).join(QLatin1Char(' ')));
+    debugLog(QStringLiteral(">>---tocrewmint-cli ") + arguments.mid(1).join(QLatin1Char(' ')));
     int result = ExitUsage;
     try {
         result = runCommand(parser, out, err);
     } catch (const UsageError &e) {
         err << cliMessageLine(e.text) << "\n" << Usage;
     }
-    DebugLog(QStringLiteral("----<<tocrewmint-cli exit %1").arg(result));
+    debugLog(QStringLiteral("----<<tocrewmint-cli exit %1").arg(result));
     return result;
 }
 

@@ -72,7 +72,7 @@ void writeEntries(const QStringList &added)
 
 } // namespace
 
-void DebugLog(const QString &msg)
+void debugLog(const QString &msg)
 {
     if (DebugLogOff)
         return;
@@ -93,11 +93,11 @@ DebugLogBatch::~DebugLogBatch()
         writeEntries(std::exchange(g_batched, {}));
 }
 
-void DebugLogFile(const QString &fileName, const QString &what)
+void debugLogFile(const QString &fileName, const QString &what)
 {
     const QFileInfo file(settingsFolder() + QLatin1Char('/') + fileName);
     if (!file.isFile())
         return;
-    DebugLog(fileName);
-    DebugLog(QStringLiteral("%1: %2 bytes, %3").arg(file.filePath()).arg(file.size()).arg(what));
+    debugLog(fileName);
+    debugLog(QStringLiteral("%1: %2 bytes, %3").arg(file.filePath()).arg(file.size()).arg(what));
 }

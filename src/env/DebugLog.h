@@ -14,9 +14,9 @@
 extern bool DebugLogOff;
 
 // Appends one entry. Never fails, never shows anything.
-void DebugLog(const QString &msg);
+void debugLog(const QString &msg);
 
-// While one lives, DebugLog keeps its entries, each with the time it was made, and the
+// While one lives, debugLog keeps its entries, each with the time it was made, and the
 // outermost one writes them all when it ends, in one locked write: many entries of one run
 // cost one rewrite of the file.
 class DebugLogBatch {
@@ -29,4 +29,4 @@ public:
 // Logs fileName (relative to the settings folder) and then one line about it,
 // "<path>: <size> bytes, <what>", when the file exists. Only a summary, so a
 // large file cannot push the run's own entries out of the log.
-void DebugLogFile(const QString &fileName, const QString &what);
+void debugLogFile(const QString &fileName, const QString &what);

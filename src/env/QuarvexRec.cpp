@@ -1,7 +1,7 @@
 #include "env/QuarvexRec.h"
 
 #include "env/DebugLog.h"
-#include "env/IniOut.h"
+#include "env/RegistryReader.h"
 #include "platform/Folders.h"
 
 #include <vector>
@@ -66,7 +66,7 @@ void keepApart(const QString &first, QString &second)
 }
 } // namespace
 
-void ResetQuarvexRec()
+void resetQuarvexRec()
 {
     const QString projectShort = QuarvexRec.ProjectShort;
     QuarvexRec = TQuarvexRec();
@@ -78,31 +78,31 @@ void ResetQuarvexRec()
 
 QString registryDataPath()
 {
-    QString dataPath = QuarvexReg.ReadRegString(QuarvexSystemKey, QStringLiteral("DATAPATH"), QString());
+    QString dataPath = machineRegistry.readRegString(QuarvexSystemKey, QStringLiteral("DATAPATH"), QString());
     if (dataPath.endsWith(QLatin1Char('\\')))
         dataPath.chop(1);
-    return nativePathOf(dataPath, QuarvexReg.winePrefix());
+    return nativePathOf(dataPath, machineRegistry.winePrefix());
 }
 
-void LoadQuarvexSettings()
+void loadQuarvexSettings()
 {
     QuarvexRec.DataPath = registryDataPath();
-    QuarvexRec.UserName = QuarvexReg.ReadRegString(QuarvexSystemKey, QStringLiteral("LASTUSER"), QString());
+    QuarvexRec.UserName = machineRegistry.readRegString(QuarvexSystemKey, QStringLiteral("LASTUSER"), QString());
     const QString system = QStringLiteral("/System");
-    if (!FolderExists(QuarvexRec.DataPath + system)) {
+    if (!folderExists(QuarvexRec.DataPath + system)) {
         const QString parent = programFolder() + QStringLiteral("/..");
         QuarvexRec.DataPath = programFolder();
-        if (!FolderExists(QuarvexRec.DataPath + system) && FolderExists(parent + system))
+        if (!folderExists(QuarvexRec.DataPath + system) && folderExists(parent + system))
             QuarvexRec.DataPath = parent;
     }
-    LoadLabels();
+    loadLabels();
 }
 
-void LoadLabels()
+void loadLabels()
 {
     TLabelRec &labels = QuarvexRec.Labels;
     for (const LabelEntry &entry : labelEntries(labels)) {
-        *entry.field = QuarvexReg.ReadRegString(QuarvexLabelsKey, entry.name, entry.defaultValue);
+        *entry.field = machineRegistry.readRegString(QuarvexLabelsKey, entry.name, entry.defaultValue);
         if (entry.field == &labels.Material2)
             keepApart(labels.Material1, labels.Material2);
         if (entry.field == &labels.Labor2)
@@ -110,29 +110,30 @@ void LoadLabels()
     }
 }
 
-void FillMRU()
+void fillMRU()
 {
-    DebugLog(QStringLiteral("FillMRU"));
+    debugLog(QStringLiteral("FillMRU"));
     for (QString &title : QuarvexRec.MRU)
         title.clear();
     try {
         for (int n = 1; n <= 5; ++n)
-            QuarvexRec.MRU[n] = QuarvexReg.ReadRegString(UsersKey + QuarvexRec.UserName + QStringLiteral("\\MRULIST"),
-                                                         QStringLiteral("MRU%1").arg(n), QString());
+            QuarvexRec.MRU[n] =
+                machineRegistry.readRegString(UsersKey + QuarvexRec.UserName + QStringLiteral("\\MRULIST"),
+                                              QStringLiteral("MRU%1").arg(n), QString());
     } catch (const RegistryError &error) {
         reportRegistryError(error);
     }
 }
 
-QStringList ReadDataPathList()
+QStringList readDataPathList()
 {
     QStringList folders;
     try {
         const QString key = UsersPathKey + QuarvexRec.UserName + QStringLiteral("\\MRUList");
         for (int n = 1; n <= 4; ++n) {
-            const QString folder = QuarvexReg.ReadRegString(key, QStringLiteral("PATH%1").arg(n), QString());
+            const QString folder = machineRegistry.readRegString(key, QStringLiteral("PATH%1").arg(n), QString());
             if (!folder.isEmpty())
-                folders << nativePathOf(folder, QuarvexReg.winePrefix());
+                folders << nativePathOf(folder, machineRegistry.winePrefix());
         }
     } catch (const RegistryError &error) {
         reportRegistryError(error);

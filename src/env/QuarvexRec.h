@@ -47,20 +47,20 @@ extern const QString QuarvexSystemKey; // "SOFTWARE\Zentrova Software Corp.\quar
 extern const QString QuarvexLabelsKey; // "SOFTWARE\Zentrova Software Corp.\quarvex\2.0\Labels"
 
 // Every field takes its reset value; ProjectShort stays.
-void ResetQuarvexRec();
+void resetQuarvexRec();
 // DataPath of the SYSTEM key as a native path (empty when the registry has none).
 QString registryDataPath();
 // DataPath and UserName from the SYSTEM key, with the data-folder fallback to
-// the program folder or its parent, then LoadLabels. Throws RegistryError when
+// the program folder or its parent, then loadLabels. Throws RegistryError when
 // a value is not text (the fields after it keep their values).
-void LoadQuarvexSettings();
+void loadQuarvexSettings();
 // Reads the 36 captions with their defaults; Material2 and Labor2 get "1"
 // appended when equal to Material1 and Labor1.
-void LoadLabels();
+void loadLabels();
 // MRU[1..5] of the current UserName. A value that is not text is shown and
 // logged, and ends the reading.
-void FillMRU();
+void fillMRU();
 // The user's data folders PATH1..PATH4 in that order, missing and empty ones
 // left out; Windows paths are mapped through the registry's Wine prefix. A
 // value that is not text is shown and logged, and ends the reading.
-QStringList ReadDataPathList();
+QStringList readDataPathList();

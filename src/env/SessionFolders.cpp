@@ -12,48 +12,48 @@ namespace {
 void reportFailure(const QString &shown, const QString &logged, const db::DbError &error)
 {
     Ui::current().error(shown + QStringLiteral("\r\n") + error.message());
-    DebugLog(logged + QStringLiteral("\r\n") + error.message());
+    debugLog(logged + QStringLiteral("\r\n") + error.message());
 }
 } // namespace
 
-void SetNetFileDir()
+void setSessionNetFileDir()
 {
     db::Session &session = db::Session::defaultSession();
     const QString dataPath = QuarvexRec.DataPath;
     if (session.netFileDir().toUpper() == dataPath.toUpper())
         return;
-    if (!FolderExists(dataPath))
-        MakeFolder(dataPath);
+    if (!folderExists(dataPath))
+        makeFolder(dataPath);
     try {
         if (session.active()) {
             session.close();
             session.dropConnections();
         }
         session.setNetFileDir(dataPath);
-        DebugLog(QStringLiteral("SetNetFileDir - Session.NetFileDir = ") + session.netFileDir());
+        debugLog(QStringLiteral("SetNetFileDir - Session.NetFileDir = ") + session.netFileDir());
     } catch (const db::DbError &error) {
         reportFailure(QStringLiteral("NetFileDir - failed"), QStringLiteral("Session.NetFileDir - failed"), error);
     }
 }
 
-void SetPrivateDir(const QString &folder)
+void setSessionPrivateDir(const QString &folder)
 {
     db::Session &session = db::Session::defaultSession();
     if (session.privateDir().toUpper() == folder.toUpper())
         return;
     if (!folder.isEmpty())
-        MakeFolder(folder);
-    const int instances = CountInstances();
+        makeFolder(folder);
+    const int instances = countInstances();
     if (instances != 1) {
-        DebugLog(QStringLiteral("SetStartupValues - session.privatedir not set. Instances = ") +
+        debugLog(QStringLiteral("SetStartupValues - session.privatedir not set. Instances = ") +
                  QString::number(instances));
-        DebugLog(QStringLiteral("Default Session.PrivateDir = ") + session.privateDir());
+        debugLog(QStringLiteral("Default Session.PrivateDir = ") + session.privateDir());
         return;
     }
     try {
         session.setPrivateDir(folder);
         session.close();
-        DebugLog(QStringLiteral("SetPrivateDir - Session.PrivateDir = ") + session.privateDir());
+        debugLog(QStringLiteral("SetPrivateDir - Session.PrivateDir = ") + session.privateDir());
     } catch (const db::DbError &error) {
         reportFailure(QStringLiteral("PrivateDir - failed"), QStringLiteral("Session.PrivateDir - failed"), error);
     }

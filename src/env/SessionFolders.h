@@ -4,7 +4,7 @@
 
 // Points the default session's network control folder at QuarvexRec.DataPath.
 // Failures are shown and logged, never thrown.
-void SetNetFileDir();
+void setSessionNetFileDir();
 // Points the default session's private folder at folder when this is the
-// only running copy of the program (see CountInstances in DebugLog.h).
-void SetPrivateDir(const QString &folder);
+// only running copy of the program (see countInstances in debugLog.h).
+void setSessionPrivateDir(const QString &folder);

@@ -30,18 +30,18 @@ void readUserRow(db::Table &users)
 
 } // namespace
 
-void FillmyUser()
+void fillMyUser()
 {
     db::Table users;
     const QString folder = QuarvexRec.DataPath + QStringLiteral("/System");
     users.setDatabaseName(folder);
-    DebugLog(QStringLiteral("FillmyUser DataBaseName = ") + folder);
+    debugLog(QStringLiteral("FillmyUser DataBaseName = ") + folder);
     users.setTableName(QStringLiteral("Users.db"));
     try {
         readUserRow(users);
     } catch (const db::DbError &e) {
         users.close();
         Ui::current().inform(e.message());
-        DebugLog(QStringLiteral("FillmyUser ") + e.message());
+        debugLog(QStringLiteral("FillmyUser ") + e.message());
     }
 }

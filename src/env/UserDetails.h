@@ -4,6 +4,6 @@
 
 // Reads the row of QuarvexRec.UserName (looked up by the table's primary key)
 // into FullName, UserTitle, Mobile and Email. A table of a single column makes
-// FullName the user name. A failure is shown and logged ("FillmyUser " and the
+// FullName the user name. A failure is shown and logged ("fillMyUser " and the
 // reason); the details then stay as they were.
-void FillmyUser();
+void fillMyUser();

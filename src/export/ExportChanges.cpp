@@ -170,7 +170,7 @@ QVector<int> changedDonePhases(const ExportRequest &project, const QVector<Phase
         return {};
     const ChangeReport report = changesSinceExport(project, grey, ExportHistory(historyFilePath()));
     if (!report.error.isEmpty())
-        DebugLog(QStringLiteral("The changes since the last exports cannot be had: ") + report.error);
+        debugLog(QStringLiteral("The changes since the last exports cannot be had: ") + report.error);
     QVector<int> changed;
     for (const PhaseChanges &phase : report.phases)
         if (!phase.changes.isEmpty())

@@ -373,7 +373,7 @@ QStringList ExportHistory::record(const HistoryRun &run)
                         .arg(m_fileName, e.message());
     }
     for (const QString &message : qAsConst(messages))
-        DebugLog(message);
+        debugLog(message);
     return messages;
 }
 

@@ -2,7 +2,7 @@
 
 #include "env/DebugLog.h"
 #include "env/QuarvexRec.h"
-#include "export/ExportCSV.h"
+#include "export/ExportRun.h"
 #include "platform/Progress.h"
 #include "settings/Settings.h"
 #include "sql/RecordPatcher.h"
@@ -28,8 +28,8 @@ ExportRequest exportRequestFromSettings()
 
 ExportResult runExport(const ExportRequest &request, Progress *runProgress, Progress *writerProgress)
 {
-    TExportRun run(request, runProgress, writerProgress);
-    run.Run();
+    ExportRun run(request, runProgress, writerProgress);
+    run.run();
     return run.result();
 }
 
@@ -37,9 +37,9 @@ bool recordExport(const ExportRequest &request, const ExportResult &result, QVec
 {
     if (request.inbox == AppRec.Inbox)
         AppRec.Inbox = result.inbox; // "~" is kept as the folder it became
-    AppRec.MRU_PHASE = MarkExportedPhases(phases);
+    AppRec.donePhases = markExportedPhases(phases);
     AppRec.JOBNUMBER = request.jobNumber;
-    return WriteSettings();
+    return writeSettings();
 }
 
 StampResult stampExport(const ExportRequest &request, Progress &progress)
@@ -50,7 +50,7 @@ StampResult stampExport(const ExportRequest &request, Progress &progress)
     for (const QString &id : request.phaseIds) {
         bool isNumber = false;
         const int phaseId = id.toInt(&isNumber); // Link_Phs, a signed long
-        if (isNumber && DoLogging(phaseId, request.stamp, lineItems, progress))
+        if (isNumber && stampPhaseLineItems(phaseId, request.stamp, lineItems, progress))
             result.stamped << id;
         else
             result.failed << id;

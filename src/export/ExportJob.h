@@ -3,7 +3,7 @@
 // One export as the window and the command line both run it: the inputs travel
 // as an ExportRequest value, each step returns what it did as a value.
 
-#include "export/ExportLogging.h"
+#include "export/LineItemStamping.h"
 #include "phases/PhaseChecklist.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "export/ExportPreview.h"
 
-#include "export/ExportCSV.h"
-#include "writers/Felv2XLS.h"
+#include "export/ExportRun.h"
+#include "writers/XlsWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +45,6 @@ QString spreadsheetRowCountText(int dataRows)
 {
     const qint64 rows = qint64(dataRows) + 1;
     const QString count =
-        QStringLiteral("%1 rows (title row included) of the %2 an XLS file holds").arg(rows).arg(TFelvanToXLS::MaxRows);
-    return rows > TFelvanToXLS::MaxRows ? count + QStringLiteral(": too many") : count;
+        QStringLiteral("%1 rows (title row included) of the %2 an XLS file holds").arg(rows).arg(XlsWriter::MaxRows);
+    return rows > XlsWriter::MaxRows ? count + QStringLiteral(": too many") : count;
 }

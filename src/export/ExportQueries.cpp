@@ -83,7 +83,7 @@ QString groupingWord(GroupKind kind, int level)
     }
 }
 
-QString BuildPhaseFilter(const QStringList &phaseIds)
+QString buildPhaseFilter(const QStringList &phaseIds)
 {
     QString filter;
     for (const QString &id : phaseIds) {

@@ -19,4 +19,4 @@ QString groupingQueryName(GroupKind kind, int level);
 QString groupingWord(GroupKind kind, int level);
 
 // "(PhaseID=12) OR (PhaseID=15)" for the ids 12 and 15; empty for no ids.
-QString BuildPhaseFilter(const QStringList &phaseIds);
+QString buildPhaseFilter(const QStringList &phaseIds);

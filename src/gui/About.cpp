@@ -75,7 +75,7 @@ TAboutFrm::TAboutFrm(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
 }
 
-void TAboutFrm::FormActivate()
+void TAboutFrm::startUp()
 {
     lblProductName->setText(TVersionInfo::value(QStringLiteral("ProductName")));
     lblVersion->setText(QStringLiteral("File version: ") + TVersionInfo::value(QStringLiteral("FileVersion")));
@@ -88,6 +88,6 @@ void TAboutFrm::FormActivate()
 
 void TAboutFrm::showEvent(QShowEvent *event)
 {
-    FormActivate();
+    startUp();
     QDialog::showEvent(event);
 }

@@ -17,7 +17,7 @@ public:
     explicit TAboutFrm(QWidget *parent = nullptr);
 
     // Fills the labels and the memo; run on every showing and once by the main window.
-    void FormActivate();
+    void startUp();
 
     QLabel *ProgramIcon = nullptr;
     QLabel *lblProductName = nullptr;

@@ -3,7 +3,7 @@
 #include "env/DebugLog.h"
 #include "gui/About.h"
 #include "gui/AltKeyGuard.h"
-#include "gui/ExportCSVFrm.h"
+#include "gui/ExportRunDialog.h"
 #include "gui/Login.h"
 #include "gui/OpenProject.h"
 #include "gui/Preferences.h"
@@ -15,12 +15,12 @@
 AppForms::AppForms(const QStringList &arguments)
     : ToCrewmintMainFrm(std::make_unique<TToCrewmintMainFrm>()), LoginFrm(std::make_unique<TLoginFrm>()),
       OpenProjectFrm(std::make_unique<TOpenProjectFrm>()), PreferencesFrm(std::make_unique<TPreferencesFrm>()),
-      ExportCSVFrm(std::make_unique<TExportCSVFrm>(ToCrewmintMainFrm.get())), AboutFrm(std::make_unique<TAboutFrm>()),
-      altKeys(std::make_unique<AltKeyGuard>())
+      exportRunDialog(std::make_unique<ExportRunDialog>(ToCrewmintMainFrm.get())),
+      AboutFrm(std::make_unique<TAboutFrm>()), altKeys(std::make_unique<AltKeyGuard>())
 {
     QApplication::instance()->installEventFilter(altKeys.get());
     ToCrewmintMainFrm->setDialogs(
-        {LoginFrm.get(), OpenProjectFrm.get(), PreferencesFrm.get(), ExportCSVFrm.get(), AboutFrm.get()});
+        {LoginFrm.get(), OpenProjectFrm.get(), PreferencesFrm.get(), exportRunDialog.get(), AboutFrm.get()});
     ToCrewmintMainFrm->setArguments(arguments);
 }
 
@@ -30,7 +30,7 @@ AppForms::~AppForms()
 {
     altKeys.reset(); // a filter takes itself off the application when it goes
     AboutFrm.reset();
-    ExportCSVFrm.reset();
+    exportRunDialog.reset();
     PreferencesFrm.reset();
     OpenProjectFrm.reset();
     LoginFrm.reset();
@@ -41,8 +41,8 @@ std::unique_ptr<AppForms> startApplication(const QStringList &arguments)
 {
     Q_INIT_RESOURCE(resources);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-    DebugLog(QStringLiteral(">>---ToCrewmint Loading"));
+    debugLog(QStringLiteral(">>---ToCrewmint Loading"));
     auto forms = std::make_unique<AppForms>(arguments);
-    DebugLog(QStringLiteral(">>---ToCrewmint Run"));
+    debugLog(QStringLiteral(">>---ToCrewmint Run"));
     return forms;
 }

@@ -8,7 +8,7 @@ class TToCrewmintMainFrm;
 class TLoginFrm;
 class TOpenProjectFrm;
 class TPreferencesFrm;
-class TExportCSVFrm;
+class ExportRunDialog;
 class TAboutFrm;
 class AltKeyGuard;
 
@@ -24,7 +24,7 @@ struct AppForms {
     std::unique_ptr<TLoginFrm> LoginFrm;
     std::unique_ptr<TOpenProjectFrm> OpenProjectFrm;
     std::unique_ptr<TPreferencesFrm> PreferencesFrm;
-    std::unique_ptr<TExportCSVFrm> ExportCSVFrm;
+    std::unique_ptr<ExportRunDialog> exportRunDialog;
     std::unique_ptr<TAboutFrm> AboutFrm;
     // Installed on the application while the forms live.
     std::unique_ptr<AltKeyGuard> altKeys;

@@ -1,9 +1,9 @@
 #include "gui/ExportCommand.h"
 
 #include "env/QuarvexRec.h"
-#include "export/ExportCSV.h"
 #include "export/ExportHistory.h"
-#include "gui/ExportCSVFrm.h"
+#include "export/ExportRun.h"
+#include "gui/ExportRunDialog.h"
 #include "platform/Progress.h"
 #include "platform/Ui.h"
 
@@ -49,7 +49,7 @@ bool mayReplaceWaitingFiles(ExportRequest &request)
 
 } // namespace
 
-TExportCommand::TExportCommand(TExportCSVFrm &dialog, QObject *parent) : QObject(parent), m_dialog(dialog) {}
+TExportCommand::TExportCommand(ExportRunDialog &dialog, QObject *parent) : QObject(parent), m_dialog(dialog) {}
 
 bool TExportCommand::run(ExportRequest request, QVector<PhaseEntry> phases)
 {

@@ -9,13 +9,13 @@
 #include <QObject>
 #include <QVector>
 
-class TExportCSVFrm;
+class ExportRunDialog;
 struct HistoryRun;
 
 class TExportCommand : public QObject {
     Q_OBJECT
 public:
-    explicit TExportCommand(TExportCSVFrm &dialog, QObject *parent = nullptr);
+    explicit TExportCommand(ExportRunDialog &dialog, QObject *parent = nullptr);
 
     // Runs the request for the phases as the check list shows them, after asking whether
     // files of the same names still waiting in the inbox may be replaced. Only a finished
@@ -37,5 +37,5 @@ private:
     // Adds the run to the export history; what that reports goes to the status bar.
     void recordHistory(const HistoryRun &run);
 
-    TExportCSVFrm &m_dialog;
+    ExportRunDialog &m_dialog;
 };

@@ -61,7 +61,7 @@ LabourSums TLineItemsPanel::showItems(const QString &projectPath, const QString 
     return sumLabour(*m_qryItems);
 }
 
-void TLineItemsPanel::AdjustColumnWidths()
+void TLineItemsPanel::adjustColumnWidths()
 {
     const QAbstractItemModel *items = model();
     const int n = items ? items->columnCount() : 0;

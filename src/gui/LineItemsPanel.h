@@ -28,7 +28,7 @@ public:
     // Lists nothing and lets the items read go.
     void closeItems();
     // Fits the columns to the grid's width.
-    void AdjustColumnWidths();
+    void adjustColumnWidths();
     db::Query *qryItems() const { return m_qryItems.get(); }
 
 private:

@@ -93,20 +93,20 @@ void TLoginFrm::btnOkOkClick()
     accept();
 }
 
-void LoginAndSelectProject(const QStringList &arguments, TLoginFrm &login, TOpenProjectFrm &openDialog)
+void loginAndSelectProject(const QStringList &arguments, TLoginFrm &login, TOpenProjectFrm &openDialog)
 {
-    ClearOpenRec(openDialog.OpenRec);
+    clearOpenRec(openDialog.OpenRec);
     if (!arguments.isEmpty()) {
-        DebugLog(QStringLiteral("Command param 1 = ") + arguments.first());
-        GetProject(arguments.first(), openDialog.OpenRec);
+        debugLog(QStringLiteral("Command param 1 = ") + arguments.first());
+        getProject(arguments.first(), openDialog.OpenRec);
     } else {
         LoginName = QuarvexRec.UserName;
         if (Ui::current().showModal(&login) == QDialog::Accepted)
             QuarvexRec.UserName = LoginName;
     }
-    DebugLog(QStringLiteral("User = ") + QuarvexRec.UserName);
-    FillmyUser();
-    FillMRU();
+    debugLog(QStringLiteral("User = ") + QuarvexRec.UserName);
+    fillMyUser();
+    fillMRU();
     openDialog.LocateName = QuarvexRec.MRU[1];
     if (!openDialog.OpenRec.Found)
         Ui::current().showModal(&openDialog);

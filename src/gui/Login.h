@@ -34,4 +34,4 @@ protected:
 // At the first activation: the project named by the first argument, or the
 // user from the login dialog; then the user's details and recent projects,
 // and the open dialog when no project was chosen yet.
-void LoginAndSelectProject(const QStringList &arguments, TLoginFrm &login, TOpenProjectFrm &openDialog);
+void loginAndSelectProject(const QStringList &arguments, TLoginFrm &login, TOpenProjectFrm &openDialog);

@@ -48,9 +48,9 @@ protected:
         painter->save();
         QHeaderView::paintSection(painter, rect, logicalIndex);
         painter->restore();
-        if (logicalIndex != m_grid->SortedColumn())
+        if (logicalIndex != m_grid->sortedColumn())
             return;
-        const QPixmap &glyph = m_glyphs[m_grid->SortedDescending() ? 1 : 0];
+        const QPixmap &glyph = m_glyphs[m_grid->sortedDescending() ? 1 : 0];
         painter->drawPixmap(sortArrowPosition(rect, glyph.size()), glyph);
     }
 
@@ -106,7 +106,7 @@ TMySortGrid::TMySortGrid(QWidget *parent) : QTableView(parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setOneLineRows(*this);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int section) { TitleButtonClick(columnField(model(), section)); });
+            [this](int section) { titleButtonClick(columnField(model(), section)); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TMySortGrid::fitToData);
 }
 
@@ -142,7 +142,7 @@ void TMySortGrid::setCellColorHook(CellColorHook hook)
     viewport()->update();
 }
 
-void TMySortGrid::TitleButtonClick(const QString &fieldName)
+void TMySortGrid::titleButtonClick(const QString &fieldName)
 {
     if (m_sortBusy)
         return;
@@ -160,7 +160,7 @@ void TMySortGrid::TitleButtonClick(const QString &fieldName)
             column = c;
             break;
         }
-    SortByColumn(column, ascending);
+    sortByColumn(column, ascending);
     m_lastSortAscending = ascending;
 }
 
@@ -170,7 +170,7 @@ bool TMySortGrid::isSortable(int column) const
     return field && isSortableType(field->type);
 }
 
-bool TMySortGrid::SortByColumn(int column, bool ascending)
+bool TMySortGrid::sortByColumn(int column, bool ascending)
 {
     bool sorted = false;
     if (isSortable(column)) {
@@ -183,7 +183,7 @@ bool TMySortGrid::SortByColumn(int column, bool ascending)
                 sorted = sortQuery(*query, fieldName, ascending);
         } catch (const db::DbError &e) {
             Ui::current().error(e.message());
-            DebugLog(e.message());
+            debugLog(e.message());
         }
     }
     m_sortedColumn = sorted ? column : -300;
@@ -234,7 +234,7 @@ bool TMySortGrid::sortTable(db::Table &table, const QString &fieldName, bool asc
     if (!ascending)
         options |= IndexOption::Descending;
     const QString name = sortIndexName(fieldName, table.fields(), options);
-    const UsableIndex found = FindUsableIndex(name, fieldName, options, table.indexDefs());
+    const UsableIndex found = findUsableIndex(name, fieldName, options, table.indexDefs());
     if (found.usable) {
         table.setIndexName(found.usable->name);
         return true;

@@ -39,24 +39,24 @@ public:
     void setModel(QAbstractItemModel *model) override;
     db::DatasetModel *datasetModel() const;
 
-    bool DefaultSortAscending() const { return m_defaultSortAscending; }
+    bool defaultSortAscending() const { return m_defaultSortAscending; }
     void setDefaultSortAscending(bool on) { m_defaultSortAscending = on; }
-    bool FillFullWidth() const { return m_fillFullWidth; }
+    bool fillsFullWidth() const { return m_fillFullWidth; }
     void setFillFullWidth(bool on);
     void setCellColorHook(CellColorHook hook);
     const CellColorHook &cellColorHook() const { return m_cellColors; }
 
     // A click on the title of the column that shows fieldName; ignored while one is handled.
-    void TitleButtonClick(const QString &fieldName);
+    void titleButtonClick(const QString &fieldName);
     // Sorts by a data column (0-based); true when the dataset is now in that order. A failure
     // of the engine is shown (Ui) and gives false.
-    bool SortByColumn(int column, bool ascending);
+    bool sortByColumn(int column, bool ascending);
 
-    bool SortBusy() const { return m_sortBusy; }
+    bool sortBusy() const { return m_sortBusy; }
     const QString &LastSortField() const { return m_lastSortField; }
-    bool LastSortAscending() const { return m_lastSortAscending; }
-    int SortedColumn() const { return m_sortedColumn; } // -1 before any sort, -300 after a refused one
-    bool SortedDescending() const { return m_sortedDescending; }
+    bool lastSortAscending() const { return m_lastSortAscending; }
+    int sortedColumn() const { return m_sortedColumn; } // -1 before any sort, -300 after a refused one
+    bool sortedDescending() const { return m_sortedDescending; }
     const QStringList &SavedSQL() const { return m_savedSql; }
 
     // Selects the dataset's current record (after the caller moved it, e.g. by a locate).

@@ -27,7 +27,7 @@ const int StripHeight = 28;
 void report(const QString &text)
 {
     Ui::current().inform(text);
-    DebugLog(text);
+    debugLog(text);
 }
 
 QString withoutTrailingSlash(QString path)
@@ -131,11 +131,11 @@ TOpenProjectFrm::~TOpenProjectFrm() { dbGridProjects->setModel(nullptr); }
 
 void TOpenProjectFrm::showEvent(QShowEvent *event)
 {
-    FormActivate();
+    startUp();
     QDialog::showEvent(event);
 }
 
-void TOpenProjectFrm::FormActivate()
+void TOpenProjectFrm::startUp()
 {
     fillFolderList();
     openCatalogue();
@@ -146,7 +146,7 @@ void TOpenProjectFrm::fillFolderList()
     const QSignalBlocker blocker(cbDirPath);
     cbDirPath->clear();
     const QString current = QuarvexRec.DataPath;
-    QStringList folders = ReadDataPathList();
+    QStringList folders = readDataPathList();
     if (!folders.contains(current))
         folders << current;
     cbDirPath->addItems(folders);
@@ -157,7 +157,7 @@ void TOpenProjectFrm::fillFolderList()
 void TOpenProjectFrm::openCatalogue()
 {
     try {
-        ClearOpenRec(OpenRec);
+        clearOpenRec(OpenRec);
         prepareCatalogue(qryProjects, QuarvexRec.DataPath);
         qryProjects.open();
         wwDBLookupCombo->setEnabled(true);
@@ -205,18 +205,18 @@ void TOpenProjectFrm::titleSearch(const QString &typed)
 void TOpenProjectFrm::cbDirPathChange(const QString &text)
 {
     const QString candidate = withoutTrailingSlash(text);
-    if (!FolderExists(candidate + QStringLiteral("/System")) ||
-        !FolderExists(candidate + QStringLiteral("/Projects"))) {
+    if (!folderExists(candidate + QStringLiteral("/System")) ||
+        !folderExists(candidate + QStringLiteral("/Projects"))) {
         const QString warning = candidate + QStringLiteral("/System;/Projects does not exist.");
         Ui::current().warn(warning);
-        DebugLog(warning);
+        debugLog(warning);
         const QSignalBlocker blocker(cbDirPath);
         cbDirPath->setEditText(QuarvexRec.DataPath);
         return;
     }
     QuarvexRec.DataPath = candidate;
     QuarvexRec.ProjectOpen = false;
-    SetNetFileDir();
+    setSessionNetFileDir();
     try {
         prepareCatalogue(qryProjects, QuarvexRec.DataPath);
         qryProjects.open();
@@ -246,7 +246,7 @@ void TOpenProjectFrm::btnBrowsePathClick()
 
 void TOpenProjectFrm::btnOkClick()
 {
-    GetProjectData(qryProjects, QuarvexRec.DataPath, OpenRec);
+    getProjectData(qryProjects, QuarvexRec.DataPath, OpenRec);
     qryProjects.close();
     accept();
 }
@@ -260,10 +260,10 @@ void TOpenProjectFrm::done(int result)
 void TOpenProjectFrm::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    FormResize();
+    formResize();
 }
 
-void TOpenProjectFrm::FormResize()
+void TOpenProjectFrm::formResize()
 {
     btnAddPath->move(m_topStrip->width() - btnAddPath->width() - 4, 4);
     btnBrowsePath->move(btnAddPath->x() - btnBrowsePath->width() - 4, 4);

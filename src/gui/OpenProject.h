@@ -36,7 +36,7 @@ public:
     db::Query qryProjects;
 
     // Fills the folder list and opens the catalogue; run on every showing.
-    void FormActivate();
+    void startUp();
     // The user changed the folder text (a pick, a paste or a keystroke).
     void cbDirPathChange(const QString &text);
     // A data folder chosen in a folder dialog, taken through the same check.
@@ -55,7 +55,7 @@ private:
     void fillFolderList();
     void openCatalogue();
     void fillTitleSearch();
-    void FormResize();
+    void formResize();
 
     db::DatasetModel *m_model = nullptr;
     QWidget *m_topStrip = nullptr;

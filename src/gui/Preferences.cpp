@@ -94,7 +94,7 @@ TPreferencesFrm::TPreferencesFrm(QWidget *parent) : QDialog(parent)
     StBrowser1->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
 
     setFixedSize(sizeHint().expandedTo(QSize(592, 366)));
-    FormCreate();
+    formCreate();
 }
 
 QWidget *TPreferencesFrm::buildHeader()
@@ -264,7 +264,7 @@ void TPreferencesFrm::setTabOrder()
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
-void TPreferencesFrm::FormCreate()
+void TPreferencesFrm::formCreate()
 {
     // The captions known now stay for the dialog's lifetime.
     comboMiles->clear();
@@ -275,7 +275,7 @@ void TPreferencesFrm::FormCreate()
 
 void TPreferencesFrm::showEvent(QShowEvent *event)
 {
-    FormActivate();
+    startUp();
     // Centred on the window it is opened from.
     const QWidget *over = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
     if (over && over != this)
@@ -284,7 +284,7 @@ void TPreferencesFrm::showEvent(QShowEvent *event)
     btnOk->setFocus();
 }
 
-void TPreferencesFrm::FormActivate()
+void TPreferencesFrm::startUp()
 {
     PageControl1->setCurrentIndex(0); // every showing starts on the export page
     const PreferenceValues values = preferenceValues(AppRec);
@@ -324,7 +324,7 @@ void TPreferencesFrm::sbInboxClick()
 {
     const QString current = edtExportHome->text();
     StBrowser1->setWindowTitle(QStringLiteral("Please locate folder for Crewmint import files"));
-    StBrowser1->setDirectory(FolderExists(current) ? current : QDir::rootPath());
+    StBrowser1->setDirectory(folderExists(current) ? current : QDir::rootPath());
     if (Ui::current().showModal(StBrowser1) != QDialog::Accepted)
         return;
     const QStringList chosen = StBrowser1->selectedFiles();
@@ -348,20 +348,20 @@ void TPreferencesFrm::fillPreview(GroupKind kind, const QButtonGroup *group, QPl
     memo->setPlainText(preview.lines.join(QLatin1Char('\n')));
     if (!preview.error.isEmpty()) {
         Ui::current().error(preview.error);
-        DebugLog(preview.error);
+        debugLog(preview.error);
     }
 }
 
 PreferencesOutcome editPreferences(TPreferencesFrm &dialog)
 {
     PreferencesOutcome outcome;
-    if (WriteSettings())
-        ReadSettings();
+    if (writeSettings())
+        readSettings();
     outcome.accepted = Ui::current().showModal(&dialog) == QDialog::Accepted;
     if (!outcome.accepted)
         return outcome;
     outcome.inboxSet = applyPreferenceValues(dialog.values(), AppRec);
-    if (WriteSettings())
-        ReadSettings();
+    if (writeSettings())
+        readSettings();
     return outcome;
 }

@@ -67,8 +67,8 @@ private:
     QWidget *buildButtons();
     void setTabOrder();
 
-    void FormCreate();
-    void FormActivate();
+    void formCreate();
+    void startUp();
     void sbInboxClick();
     void rgTasksClick();
     void rgMaterialsClick();

@@ -56,9 +56,9 @@ void TGradientToolBar::paintEvent(QPaintEvent *event)
     if (r.bottom() - r.top() > 0) {
         QPainter painter(this);
         const QColor menu = QApplication::palette("QMenu").color(QPalette::Window);
-        const QColor dark = ScaleColor(menu, 0.65);
+        const QColor dark = scaleColor(menu, 0.65);
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            painter.setPen(GradientColor(Qt::white, dark, y, r.top(), r.bottom()));
+            painter.setPen(gradientColor(Qt::white, dark, y, r.top(), r.bottom()));
             painter.drawLine(r.left(), y, r.right(), y);
             ++m_linesDrawn;
         }
@@ -101,24 +101,24 @@ TToCrewmintMainFrm::TToCrewmintMainFrm(QWidget *parent) : QMainWindow(parent)
     NotebookMain->addWidget(SplashPanel);
     NotebookMain->addWidget(buildExportPage());
     setCentralWidget(NotebookMain);
-    FormCreate();
+    formCreate();
 }
 
 TToCrewmintMainFrm::~TToCrewmintMainFrm()
 {
     DBGridItems->closeItems();
-    FormDestroy();
+    formDestroy();
 }
 
 void TToCrewmintMainFrm::setDialogs(const MainDialogs &dialogs)
 {
     m_dialogs = dialogs;
     m_exportCommand.reset();
-    if (!dialogs.exportCSV)
+    if (!dialogs.exportRun)
         return;
-    m_exportCommand = std::make_unique<TExportCommand>(*dialogs.exportCSV);
+    m_exportCommand = std::make_unique<TExportCommand>(*dialogs.exportRun);
     connect(m_exportCommand.get(), &TExportCommand::statusText, this,
-            [this](const QString &text) { ShowStatus(0, text); });
+            [this](const QString &text) { showStatus(0, text); });
     connect(m_exportCommand.get(), &TExportCommand::phasesRecorded, CheckListPhase,
             &TPhaseChecklistPanel::setPhaseStates);
     connect(m_exportCommand.get(), &TExportCommand::progressRange, this, &TToCrewmintMainFrm::showProgressRange);
@@ -135,9 +135,9 @@ void TToCrewmintMainFrm::buildMenus()
         FileMRU[i] = file->addAction(QString::number(i + 1));
         FileMRU[i]->setObjectName(QStringLiteral("File%1").arg(i + 1));
         FileMRU[i]->setVisible(false);
-        connect(FileMRU[i], &QAction::triggered, this, [this, i] { MenuFileMRUClick(i + 1); });
+        connect(FileMRU[i], &QAction::triggered, this, [this, i] { menuFileMRUClick(i + 1); });
     }
-    connect(file, &QMenu::aboutToShow, this, &TToCrewmintMainFrm::mnuFileClick);
+    connect(file, &QMenu::aboutToShow, this, &TToCrewmintMainFrm::refreshRecentProjects);
     file->addSeparator();
     mnuFileHistory = file->addAction(QStringLiteral("Export &history"));
     connect(mnuFileHistory, &QAction::triggered, this, &TToCrewmintMainFrm::mnuFileHistoryClick);
@@ -217,7 +217,7 @@ QWidget *TToCrewmintMainFrm::buildPhasesTab()
 
     Splitter1 = new QSplitter(Qt::Horizontal);
     CheckListPhase = new TPhaseChecklistPanel;
-    connect(CheckListPhase, &TPhaseChecklistPanel::ticksChanged, this, &TToCrewmintMainFrm::RefreshItems);
+    connect(CheckListPhase, &TPhaseChecklistPanel::ticksChanged, this, &TToCrewmintMainFrm::refreshItems);
     DBGridItems = new TLineItemsPanel;
     Splitter1->addWidget(CheckListPhase);
     Splitter1->addWidget(DBGridItems);
@@ -277,7 +277,7 @@ void TToCrewmintMainFrm::showNotebookPage(const QString &name)
 
 QString TToCrewmintMainFrm::currentNotebookPage() const { return NotebookMain->currentWidget()->objectName(); }
 
-void TToCrewmintMainFrm::SetButtons(bool on)
+void TToCrewmintMainFrm::setButtons(bool on)
 {
     // Only the line-item refresh ever enables the export button.
     if (!on)
@@ -286,12 +286,12 @@ void TToCrewmintMainFrm::SetButtons(bool on)
     tbClearAll->setEnabled(on);
 }
 
-void TToCrewmintMainFrm::ShowStatus(int panel, const QString &text)
+void TToCrewmintMainFrm::showStatus(int panel, const QString &text)
 {
     if (panel >= 0 && panel <= int(statusPanels.size()) - 1)
         statusPanels[panel]->setText(text);
     QCoreApplication::processEvents(); // paint the text at once during long loops
-    DebugLog(QStringLiteral("toCrew Stat panel= ") + text);
+    debugLog(QStringLiteral("toCrew Stat panel= ") + text);
 }
 
 void TToCrewmintMainFrm::sizeStatusPanels()
@@ -303,21 +303,21 @@ void TToCrewmintMainFrm::sizeStatusPanels()
         statusPanels[i]->setFixedWidth(widths[i]);
 }
 
-void TToCrewmintMainFrm::FormCreate()
+void TToCrewmintMainFrm::formCreate()
 {
-    SetButtons(false);
+    setButtons(false);
     showNotebookPage(QStringLiteral("Splash"));
     m_firstActivation = true;
-    SetStartupValues();
-    DebugLog(QStringLiteral("Main formCreate done."));
+    setStartupValues();
+    debugLog(QStringLiteral("Main formCreate done."));
     StatusBar->resize(width(), StatusBar->sizeHint().height());
-    ShowStatus(3, longDateText(QDate::currentDate()));
+    showStatus(3, longDateText(QDate::currentDate()));
     sizeStatusPanels();
 }
 
-void TToCrewmintMainFrm::FormResize()
+void TToCrewmintMainFrm::formResize()
 {
-    DBGridItems->AdjustColumnWidths();
+    DBGridItems->adjustColumnWidths();
     sizeStatusPanels();
 }
 
@@ -325,23 +325,23 @@ void TToCrewmintMainFrm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     StatusBar->resize(centralWidget()->width(), StatusBar->height());
-    FormResize();
+    formResize();
 }
 
-void TToCrewmintMainFrm::FormClose()
+void TToCrewmintMainFrm::formClose()
 {
     AppRec.JOBNUMBER = EditJobNo->text();
     QCoreApplication::processEvents();
-    CloseSettings();
+    closeSettings();
 }
 
 void TToCrewmintMainFrm::closeEvent(QCloseEvent *event)
 {
-    FormClose();
+    formClose();
     event->accept();
 }
 
-void TToCrewmintMainFrm::FormDestroy()
+void TToCrewmintMainFrm::formDestroy()
 {
     try {
         db::Session::defaultSession().close();
@@ -350,10 +350,10 @@ void TToCrewmintMainFrm::FormDestroy()
         // The session's own failures do not stop the program from ending.
     }
     if (AppRec.myTemp != AppRec.SystemTemp) {
-        FlushFolder(AppRec.myTemp + QStringLiteral("/*.*"));
-        DebugLog(QStringLiteral("Flushed myTemp ") + AppRec.myTemp);
+        removeFilesMatching(AppRec.myTemp + QStringLiteral("/*.*"));
+        debugLog(QStringLiteral("Flushed myTemp ") + AppRec.myTemp);
     }
-    DebugLog(QStringLiteral("----<<Form Destroy done."));
+    debugLog(QStringLiteral("----<<Form Destroy done."));
 }
 
 void TToCrewmintMainFrm::showEvent(QShowEvent *event)
@@ -361,32 +361,32 @@ void TToCrewmintMainFrm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     // Some window systems never activate a window that opens behind others.
     if (m_firstActivation)
-        QTimer::singleShot(0, this, &TToCrewmintMainFrm::FormActivate);
+        QTimer::singleShot(0, this, &TToCrewmintMainFrm::startUp);
 }
 
 void TToCrewmintMainFrm::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+        startUp();
 }
 
-void TToCrewmintMainFrm::FormActivate()
+void TToCrewmintMainFrm::startUp()
 {
     if (!isVisible())
         return;
     if (m_firstActivation) {
         m_firstActivation = false;
-        DebugLog(QStringLiteral(">>---Activating  ") + GetProductInfo());
-        DebugLog(QStringLiteral("myTemp             = ") + AppRec.myTemp);
-        SetNetFileDir();
-        SetPrivateDir(AppRec.myPriv);
+        debugLog(QStringLiteral(">>---Activating  ") + getProductInfo());
+        debugLog(QStringLiteral("myTemp             = ") + AppRec.myTemp);
+        setSessionNetFileDir();
+        setSessionPrivateDir(AppRec.myPriv);
         if (m_dialogs.about)
-            m_dialogs.about->FormActivate();
+            m_dialogs.about->startUp();
         showSplashTexts();
         if (m_dialogs.login && m_dialogs.openProject)
-            LoginAndSelectProject(m_arguments, *m_dialogs.login, *m_dialogs.openProject);
-        DoOpen();
+            loginAndSelectProject(m_arguments, *m_dialogs.login, *m_dialogs.openProject);
+        doOpen();
     }
     refreshInbox();
 }
@@ -404,29 +404,29 @@ void TToCrewmintMainFrm::refreshInbox()
 {
     if (AppRec.Inbox.isEmpty())
         AppRec.Inbox = defaultInboxFolder();
-    if (!FolderExists(AppRec.Inbox))
-        MakeFolder(AppRec.Inbox);
+    if (!folderExists(AppRec.Inbox))
+        makeFolder(AppRec.Inbox);
     Shell_ListView->showFolder(AppRec.Inbox);
     pnlFileHeader->setText(AppRec.Inbox);
 }
 
-void TToCrewmintMainFrm::DoOpen()
+void TToCrewmintMainFrm::doOpen()
 {
     const db::TableReadScope reads; // the phase list, the grid and the change marks read each table once
     PageControl1->setCurrentIndex(0);
     DBGridItems->closeItems();
-    WriteSettings();
+    writeSettings();
     const TOpenRec rec = m_dialogs.openProject ? m_dialogs.openProject->OpenRec : TOpenRec();
     if (rec.Found) {
         takeOpenProject(rec);
-        DoPhaseChecklist();
-        DebugLog(QStringLiteral("Project Open       = ") + QuarvexRec.ProjectName);
-        RefreshItems();
+        doPhaseChecklist();
+        debugLog(QStringLiteral("Project Open       = ") + QuarvexRec.ProjectName);
+        refreshItems();
     }
-    FormRepaint();
+    reloadPhaseList();
 }
 
-void TToCrewmintMainFrm::FormRepaint()
+void TToCrewmintMainFrm::reloadPhaseList()
 {
     const db::TableReadScope reads; // the phase list and the change marks read each table once
     if (QuarvexRec.ProjectOpen) {
@@ -434,29 +434,29 @@ void TToCrewmintMainFrm::FormRepaint()
         setWindowTitle(QStringLiteral("ToCrewmint - [") + folderDrive(QuarvexRec.ProjectPath) + QStringLiteral("] ") +
                        QuarvexRec.ProjectName);
         EditJobNo->setText(AppRec.JOBNUMBER);
-        ShowStatus(0,
+        showStatus(0,
                    QStringLiteral("Project ") + QuarvexRec.ProjectName + QStringLiteral(" Active, select for export."));
-        DoPhaseChecklist();
-        MarkChangedPhases(); // here, not with each filling: an opening fills the list twice
-        SetButtons(true);
+        doPhaseChecklist();
+        markChangedPhases(); // here, not with each filling: an opening fills the list twice
+        setButtons(true);
     } else {
         CheckListPhase->clearPhases();
         DBGridItems->hideItems();
         showNotebookPage(QStringLiteral("Splash"));
         setWindowTitle(QStringLiteral("ToCrewmint Builder - <no project active>"));
-        ShowStatus(0, QStringLiteral("Project Not Active."));
-        SetButtons(false);
+        showStatus(0, QStringLiteral("Project Not Active."));
+        setButtons(false);
     }
-    ShowStatus(2, AppRec.INCMILELOG || AppRec.INCREFLOG ? QStringLiteral("LOG=ON") : QStringLiteral("LOG=OFF"));
+    showStatus(2, AppRec.INCMILELOG || AppRec.INCREFLOG ? QStringLiteral("LOG=ON") : QStringLiteral("LOG=OFF"));
 }
 
-void TToCrewmintMainFrm::mnuFileClick()
+void TToCrewmintMainFrm::refreshRecentProjects()
 {
     for (int n = 5; n >= 1; --n)
-        SetMRU(QStringLiteral("&%1 ").arg(n), QuarvexRec.MRU[n], FileMRU[n - 1]);
+        setMRU(QStringLiteral("&%1 ").arg(n), QuarvexRec.MRU[n], FileMRU[n - 1]);
 }
 
-void TToCrewmintMainFrm::SetMRU(const QString &prefix, QString name, QAction *item)
+void TToCrewmintMainFrm::setMRU(const QString &prefix, QString name, QAction *item)
 {
     if (name.isEmpty())
         name = QStringLiteral("No Project");
@@ -464,24 +464,24 @@ void TToCrewmintMainFrm::SetMRU(const QString &prefix, QString name, QAction *it
     const bool none = name == QLatin1String("No Project");
     item->setVisible(!none);
     if (!none)
-        item->setEnabled(IsProjectHere(name));
+        item->setEnabled(isProjectHere(name));
 }
 
 void TToCrewmintMainFrm::mnuFileOpenClick()
 {
     if (m_dialogs.openProject && Ui::current().showModal(m_dialogs.openProject) == QDialog::Accepted)
-        DoOpen();
+        doOpen();
     else
-        FormRepaint();
+        reloadPhaseList();
 }
 
-void TToCrewmintMainFrm::MenuFileMRUClick(int entry)
+void TToCrewmintMainFrm::menuFileMRUClick(int entry)
 {
     // The caption without its three-character prefix, at most 100 characters.
     const QString title = FileMRU[entry - 1]->text().mid(3, 100);
     if (m_dialogs.openProject)
-        GetProject(title, m_dialogs.openProject->OpenRec);
-    DoOpen();
+        getProject(title, m_dialogs.openProject->OpenRec);
+    doOpen();
 }
 
 void TToCrewmintMainFrm::mnuAboutClick()
@@ -496,31 +496,31 @@ void TToCrewmintMainFrm::mnuEditPrefClick()
         return;
     if (editPreferences(*m_dialogs.preferences).inboxSet)
         refreshInbox();
-    FormRepaint();
+    reloadPhaseList();
 }
 
-void TToCrewmintMainFrm::DoPhaseChecklist()
+void TToCrewmintMainFrm::doPhaseChecklist()
 {
-    SetButtons(true);
-    ShowStatus(0, QStringLiteral("DoPhaseChecklist"));
-    FillPhaseList();
-    AppRec.ExportList = RebuildExportList(CheckListPhase->phaseEntries());
+    setButtons(true);
+    showStatus(0, QStringLiteral("DoPhaseChecklist"));
+    fillPhaseList();
+    AppRec.ExportList = rebuildExportList(CheckListPhase->phaseEntries());
 }
 
-void TToCrewmintMainFrm::FillPhaseList()
+void TToCrewmintMainFrm::fillPhaseList()
 {
     CheckListPhase->clearPhases();
     if (!QuarvexRec.ProjectOpen)
         return;
     AppRec.ExportList.clear();
-    const PhaseLoad load = loadProjectPhases(QuarvexRec.ProjectPath, AppRec.MRU_PHASE);
+    const PhaseLoad load = loadProjectPhases(QuarvexRec.ProjectPath, AppRec.donePhases);
     CheckListPhase->showPhases(load.phases);
     sizePhaseList();
     if (!load.ok()) {
         Ui::current().warn(QStringLiteral("Table open error @ ") + QuarvexRec.ProjectPath +
                            QStringLiteral("\r\n\r\n Check path in Edit|Preferences"));
         QuarvexRec.ProjectOpen = false;
-        SetButtons(false);
+        setButtons(false);
     }
 }
 
@@ -538,25 +538,25 @@ void TToCrewmintMainFrm::tbSelectAllClick() { CheckListPhase->tickAll(); }
 
 void TToCrewmintMainFrm::tbClearAllClick() { CheckListPhase->clearTicks(); }
 
-void TToCrewmintMainFrm::RefreshItems()
+void TToCrewmintMainFrm::refreshItems()
 {
-    AppRec.ExportList = RebuildExportList(CheckListPhase->phaseEntries());
-    const QString filter = BuildPhaseFilter(AppRec.ExportList);
+    AppRec.ExportList = rebuildExportList(CheckListPhase->phaseEntries());
+    const QString filter = buildPhaseFilter(AppRec.ExportList);
     tbExportCrew->setEnabled(false);
     const QString idle =
         QStringLiteral("Project ") + QuarvexRec.ProjectName + QStringLiteral(" Active, select for export.");
     if (filter.isEmpty()) {
         DBGridItems->hideItems();
-        ShowStatus(0, idle);
+        showStatus(0, idle);
         return;
     }
     try {
         const LabourSums sums = DBGridItems->showItems(QuarvexRec.ProjectPath, filter);
-        FormResize();
+        formResize();
         if (sums.rows == 0) {
-            ShowStatus(0, idle);
+            showStatus(0, idle);
         } else {
-            ShowStatus(0, itemsStatusText(sums, QuarvexRec.Labels.Labor1, QuarvexRec.Labels.Labor2));
+            showStatus(0, itemsStatusText(sums, QuarvexRec.Labels.Labor1, QuarvexRec.Labels.Labor2));
             tbExportCrew->setEnabled(true);
         }
     } catch (const db::DbError &e) {
@@ -580,24 +580,24 @@ void TToCrewmintMainFrm::tbExportCrewClick()
     }
     AppRec.JOBNUMBER = EditJobNo->text();
     QVector<PhaseEntry> entries = CheckListPhase->phaseEntries();
-    AppRec.ExportList = RebuildExportList(entries);
+    AppRec.ExportList = rebuildExportList(entries);
     if (AppRec.ExportList.isEmpty()) {
         // Grey boxes set by hand are still recorded as done.
-        AppRec.MRU_PHASE = MarkExportedPhases(entries);
+        AppRec.donePhases = markExportedPhases(entries);
         Ui::current().inform(
             QStringLiteral("No items selected\r\n - grey checkmarks are complete\r\n - white boxes are unselected"));
-        RefreshItems();
+        refreshItems();
         return;
     }
     if (!m_exportCommand)
         return;
     QCoreApplication::processEvents();
     m_exportCommand->run(exportRequestFromSettings(), entries);
-    MarkChangedPhases();
-    RefreshItems();
+    markChangedPhases();
+    refreshItems();
 }
 
-void TToCrewmintMainFrm::MarkChangedPhases()
+void TToCrewmintMainFrm::markChangedPhases()
 {
     if (!QuarvexRec.ProjectOpen) // the phases could not be read
         return;
@@ -608,7 +608,7 @@ void TToCrewmintMainFrm::MarkChangedPhases()
 void TToCrewmintMainFrm::tbPreviewClick()
 {
     AppRec.JOBNUMBER = EditJobNo->text();
-    AppRec.ExportList = RebuildExportList(CheckListPhase->phaseEntries());
+    AppRec.ExportList = rebuildExportList(CheckListPhase->phaseEntries());
     const RowsPreview preview = previewRows(exportRequestFromSettings());
     TExportPreviewFrm dialog(this);
     dialog.showPreview(preview.rows, preview.changes);

@@ -14,7 +14,7 @@ class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class TAboutFrm;
-class TExportCSVFrm;
+class ExportRunDialog;
 class TExportCommand;
 class TInboxFilesPanel;
 class TLineItemsPanel;
@@ -51,7 +51,7 @@ struct MainDialogs {
     TLoginFrm *login = nullptr;
     TOpenProjectFrm *openProject = nullptr;
     TPreferencesFrm *preferences = nullptr;
-    TExportCSVFrm *exportCSV = nullptr;
+    ExportRunDialog *exportRun = nullptr;
     TAboutFrm *about = nullptr;
 };
 
@@ -61,8 +61,8 @@ public:
     explicit TToCrewmintMainFrm(QWidget *parent = nullptr);
     ~TToCrewmintMainFrm() override;
 
-    void SetButtons(bool on);
-    void ShowStatus(int panel, const QString &text);
+    void setButtons(bool on);
+    void showStatus(int panel, const QString &text);
     void showNotebookPage(const QString &name);
     QString currentNotebookPage() const;
     bool firstActivation() const { return m_firstActivation; }
@@ -72,21 +72,21 @@ public:
     void setArguments(const QStringList &arguments) { m_arguments = arguments; }
 
     // Start-up at the first activation; the inbox list on every activation.
-    void FormActivate();
+    void startUp();
     // Opens the project the open dialog hands back, if any, then repaints.
-    void DoOpen();
+    void doOpen();
     // Switches between the "project active" and the "no project" views.
-    void FormRepaint();
+    void reloadPhaseList();
     // Refreshes the five recent-project entries of the File menu.
-    void mnuFileClick();
+    void refreshRecentProjects();
     void mnuFileOpenClick();
-    void MenuFileMRUClick(int entry);
+    void menuFileMRUClick(int entry);
     void mnuAboutClick();
     void mnuEditPrefClick();
 
     // The phase check list of the open project.
-    void DoPhaseChecklist();
-    void FillPhaseList();
+    void doPhaseChecklist();
+    void fillPhaseList();
     void tbSelectAllClick();
     void tbClearAllClick();
 
@@ -97,10 +97,10 @@ public:
     // File, Export history.
     void mnuFileHistoryClick();
     // Marks the grey phases whose rows changed since their export.
-    void MarkChangedPhases();
+    void markChangedPhases();
 
     // Line items of the ticked phases, their sums in the status bar and the Export button.
-    void RefreshItems();
+    void refreshItems();
 
     // Components, named as the form names them.
     TGradientToolBar *ToolBar = nullptr;
@@ -147,11 +147,11 @@ private:
     void sizeStatusPanels();
     void sizePhaseList();
 
-    void FormCreate();
-    void FormResize();
-    void FormClose();
-    void FormDestroy();
-    void SetMRU(const QString &prefix, QString name, QAction *item);
+    void formCreate();
+    void formResize();
+    void formClose();
+    void formDestroy();
+    void setMRU(const QString &prefix, QString name, QAction *item);
     void showSplashTexts();
     void refreshInbox();
     void showProgressRange(int maximum);

@@ -10,7 +10,7 @@ int roundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 int clampComponent(int value) { return std::clamp(value, 0, 255); }
 } // namespace
 
-QColor ScaleColor(const QColor &color, double factor)
+QColor scaleColor(const QColor &color, double factor)
 {
     if (factor < 0)
         return QColor(0, 0, 0);
@@ -18,7 +18,7 @@ QColor ScaleColor(const QColor &color, double factor)
     return QColor(scale(color.red()), scale(color.green()), scale(color.blue()));
 }
 
-QColor GradientColor(const QColor &c1, const QColor &c2, int pos, int a, int b)
+QColor gradientColor(const QColor &c1, const QColor &c2, int pos, int a, int b)
 {
     int start = a, end = b;
     QColor from = c1, to = c2;

@@ -57,7 +57,7 @@ const QHash<QString, QVector<db::TableColumns::Want>> &phaseListColumns()
     return columns;
 }
 
-bool FillPhaseEntriesFromTables(const QString &projectPath, QVector<PhaseEntry> &entries)
+bool fillPhaseEntriesFromTables(const QString &projectPath, QVector<PhaseEntry> &entries)
 {
     const auto table = [&](const QString &name) {
         return db::TableColumns::readIfUsable(projectPath, name, phaseListColumns().value(name));
@@ -95,7 +95,7 @@ bool FillPhaseEntriesFromTables(const QString &projectPath, QVector<PhaseEntry> 
     return true;
 }
 
-void FillPhaseEntriesByQuery(const QString &projectPath, const QString &idField, QVector<PhaseEntry> &entries)
+void fillPhaseEntriesByQuery(const QString &projectPath, const QString &idField, QVector<PhaseEntry> &entries)
 {
     db::Query query;
     query.setDatabaseName(projectPath);
@@ -113,21 +113,21 @@ void FillPhaseEntriesByQuery(const QString &projectPath, const QString &idField,
     query.close();
 }
 
-void FillPhaseEntries(const QString &projectPath, const QString &idField, QVector<PhaseEntry> &entries)
+void fillPhaseEntries(const QString &projectPath, const QString &idField, QVector<PhaseEntry> &entries)
 {
     const bool byId = idField.compare(QLatin1String("Link_Phs"), Qt::CaseInsensitive) == 0;
-    if (!byId || !FillPhaseEntriesFromTables(projectPath, entries))
-        FillPhaseEntriesByQuery(projectPath, idField, entries);
+    if (!byId || !fillPhaseEntriesFromTables(projectPath, entries))
+        fillPhaseEntriesByQuery(projectPath, idField, entries);
 }
 
-void MarkDonePhases(QVector<PhaseEntry> &entries, const QStringList &mruPhase)
+void markDonePhases(QVector<PhaseEntry> &entries, const QStringList &mruPhase)
 {
     for (PhaseEntry &entry : entries)
         if (mruPhase.contains(QString::number(entry.id)))
             entry.state = PhaseState::Grey;
 }
 
-QStringList RebuildExportList(const QVector<PhaseEntry> &entries)
+QStringList rebuildExportList(const QVector<PhaseEntry> &entries)
 {
     QStringList ids;
     for (const PhaseEntry &entry : entries)
@@ -136,7 +136,7 @@ QStringList RebuildExportList(const QVector<PhaseEntry> &entries)
     return ids;
 }
 
-QStringList MarkExportedPhases(QVector<PhaseEntry> &entries)
+QStringList markExportedPhases(QVector<PhaseEntry> &entries)
 {
     QStringList done;
     for (PhaseEntry &entry : entries) {
@@ -152,10 +152,10 @@ PhaseLoad loadProjectPhases(const QString &projectPath, const QStringList &mruPh
 {
     PhaseLoad load;
     try {
-        FillPhaseEntries(projectPath, QStringLiteral("Link_Phs"), load.phases);
+        fillPhaseEntries(projectPath, QStringLiteral("Link_Phs"), load.phases);
     } catch (const db::DbError &e) {
         load.error = e.message();
     }
-    MarkDonePhases(load.phases, mruPhase);
+    markDonePhases(load.phases, mruPhase);
     return load;
 }

@@ -30,25 +30,25 @@ QStringList checklistSql();
 // Appends one entry per row of qryChecklist in projectPath, in query order,
 // with the id taken from idField. Throws db::DbError; entries appended before
 // the failure stay.
-void FillPhaseEntries(const QString &projectPath, const QString &idField, QVector<PhaseEntry> &entries);
+void fillPhaseEntries(const QString &projectPath, const QString &idField, QVector<PhaseEntry> &entries);
 // The two ways it takes: the entries of the statement answered straight from the table
 // files (false, with nothing appended, when a table is missing, unreadable or not in the
 // layout known here: Link_Phs, Name and Desct alpha; Link_Phs and a number Qty), and the
 // statement itself.
-bool FillPhaseEntriesFromTables(const QString &projectPath, QVector<PhaseEntry> &entries);
-// The columns FillPhaseEntriesFromTables reads, by table file name.
+bool fillPhaseEntriesFromTables(const QString &projectPath, QVector<PhaseEntry> &entries);
+// The columns fillPhaseEntriesFromTables reads, by table file name.
 const QHash<QString, QVector<db::TableColumns::Want>> &phaseListColumns();
-void FillPhaseEntriesByQuery(const QString &projectPath, const QString &idField, QVector<PhaseEntry> &entries);
+void fillPhaseEntriesByQuery(const QString &projectPath, const QString &idField, QVector<PhaseEntry> &entries);
 
 // Greys every entry whose id (as decimal text) is in mruPhase.
-void MarkDonePhases(QVector<PhaseEntry> &entries, const QStringList &mruPhase);
+void markDonePhases(QVector<PhaseEntry> &entries, const QStringList &mruPhase);
 
 // The ids of the ticked entries, in list order.
-QStringList RebuildExportList(const QVector<PhaseEntry> &entries);
+QStringList rebuildExportList(const QVector<PhaseEntry> &entries);
 
 // The ids of all ticked and grey entries, in list order (the new done list);
 // ticked entries turn grey.
-QStringList MarkExportedPhases(QVector<PhaseEntry> &entries);
+QStringList markExportedPhases(QVector<PhaseEntry> &entries);
 
 struct PhaseLoad {
     QVector<PhaseEntry> phases; // those read before a failure stay

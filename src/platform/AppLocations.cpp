@@ -54,5 +54,5 @@ QString scratchParentFolder() { return systemTempFolder(); }
 void makeUserFolder(const QString &folder)
 {
     if (locationRule() == LocationRule::PerUser)
-        MakeFolder(folder);
+        makeFolder(folder);
 }

@@ -43,14 +43,14 @@ QString systemTempFolder()
     return QStringLiteral("/tmp");
 }
 
-bool FolderExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+bool folderExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
-bool MakeFolder(const QString &path, QString *reason)
+bool makeFolder(const QString &path, QString *reason)
 {
     std::error_code error;
     if (!path.isEmpty())
         std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-    if (FolderExists(path))
+    if (folderExists(path))
         return true;
     if (reason) {
         const QString why = path.isEmpty() ? QStringLiteral("no folder name given")
@@ -70,7 +70,7 @@ int fileNameLimit(const QString &path)
     return limit > 0 ? int(limit) : NAME_MAX;
 }
 
-void FlushFolder(const QString &mask)
+void removeFilesMatching(const QString &mask)
 {
     const QFileInfo info(mask);
     const QString pattern = info.fileName() == QLatin1String("*.*") ? QStringLiteral("*") : info.fileName();

@@ -13,14 +13,14 @@ QString programBaseName();
 QString systemTempFolder();
 
 // True when path names an existing folder.
-bool FolderExists(const QString &path);
+bool folderExists(const QString &path);
 // Creates the folder with all missing parents; true when it exists afterwards.
 // Otherwise reason, when given, receives the folder and why it could not be made.
-bool MakeFolder(const QString &path, QString *reason = nullptr);
+bool makeFolder(const QString &path, QString *reason = nullptr);
 
 // Deletes the plain files matched by mask (folder + "/" + pattern, "*.*" for
 // all); folders, hidden and special files stay; failures are skipped.
-void FlushFolder(const QString &mask);
+void removeFilesMatching(const QString &mask);
 
 // Removes one trailing separator ("/" or "\"), if present.
 QString withoutTrailingSeparator(const QString &path);

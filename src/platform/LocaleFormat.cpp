@@ -67,4 +67,4 @@ QString defaultDateTimeText(const QDateTime &dateTime)
            locale.toString(dateTime.time(), timeFormat.trimmed());
 }
 
-QString YesNo(bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); }
+QString yesNo(bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); }

@@ -16,4 +16,4 @@ QString sumText(double value);
 // The default date-time text: the short date, a blank, the long time.
 QString defaultDateTimeText(const QDateTime &dateTime);
 // "Yes" or "No".
-QString YesNo(bool value);
+QString yesNo(bool value);

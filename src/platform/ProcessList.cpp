@@ -37,4 +37,4 @@ int countProcessesNamed(const QString &fileName)
     return count;
 }
 
-int CountInstances() { return countProcessesNamed(programFileName()); }
+int countInstances() { return countProcessesNamed(programFileName()); }

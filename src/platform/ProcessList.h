@@ -6,4 +6,4 @@
 // equals fileName without regard to case; 0 when /proc cannot be read.
 int countProcessesNamed(const QString &fileName);
 // How many running processes have this program's file name (itself included).
-int CountInstances();
+int countInstances();

@@ -200,7 +200,7 @@ RegistrySource chooseRegistrySource()
     const QString chosen = qEnvironmentVariable("QUARVEX_REGISTRY");
     if (!chosen.isEmpty()) {
         const QString folder = QFileInfo(chosen).absolutePath();
-        return {chosen, FolderExists(folder + QStringLiteral("/dosdevices")) ? folder : QString()};
+        return {chosen, folderExists(folder + QStringLiteral("/dosdevices")) ? folder : QString()};
     }
     const QStringList prefixes = {qEnvironmentVariable("WINEPREFIX"), QDir::homePath() + QStringLiteral("/.wine")};
     for (const QString &prefix : prefixes) {

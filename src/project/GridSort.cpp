@@ -144,7 +144,7 @@ QString sortIndexName(const QString &fields, const db::FieldList &tableFields, d
     return name.left(linked ? 25 : 10);
 }
 
-UsableIndex FindUsableIndex(const QString &name, const QString &fields, db::IndexOptions options,
+UsableIndex findUsableIndex(const QString &name, const QString &fields, db::IndexOptions options,
                             const db::IndexDefs &defs)
 {
     using db::IndexOption;

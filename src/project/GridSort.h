@@ -40,7 +40,7 @@ struct UsableIndex {
 // Walks the definitions in order. One is usable when its fields are `fields` or begin with
 // them, it has every option wanted, and it is neither descending nor case-insensitive
 // unless that is wanted; primary and unique do not matter. Names and fields compare without case.
-UsableIndex FindUsableIndex(const QString &name, const QString &fields, db::IndexOptions options,
+UsableIndex findUsableIndex(const QString &name, const QString &fields, db::IndexOptions options,
                             const db::IndexDefs &defs);
 
 // The stretch of the last column. Grid columns are the indicator (when shown) and the data

@@ -14,7 +14,7 @@ QString catalogueFolder(const QString &dataPath) { return dataPath + QStringLite
 void report(const QString &text)
 {
     Ui::current().inform(text);
-    DebugLog(text);
+    debugLog(text);
 }
 
 // Opens the catalogue and moves to the title; false when it is not there.
@@ -27,7 +27,7 @@ bool locateTitle(db::Query &query, const QString &title)
 
 } // namespace
 
-void ClearOpenRec(TOpenRec &rec) { rec = TOpenRec(); }
+void clearOpenRec(TOpenRec &rec) { rec = TOpenRec(); }
 
 QStringList catalogueSql() { return {QStringLiteral("Select * from Projname where not(Projname.reservedlibrary =1)")}; }
 
@@ -49,14 +49,14 @@ void prepareCatalogue(db::Query &query, const QString &dataPath)
     query.requireFields(catalogueFields());
 }
 
-void GetProjectData(const db::Query &query, const QString &dataPath, TOpenRec &rec)
+void getProjectData(const db::Query &query, const QString &dataPath, TOpenRec &rec)
 {
-    ClearOpenRec(rec);
+    clearOpenRec(rec);
     if (!query.isOpen() || query.eof())
         return;
     const QString shortName = query.value(QStringLiteral("ShortName")).toString();
     const QString folder = dataPath + QStringLiteral("/Projects/") + shortName;
-    if (shortName.isEmpty() || !FolderExists(folder))
+    if (shortName.isEmpty() || !folderExists(folder))
         return;
     rec.Found = true;
     rec.ProjectPath = folder;
@@ -64,14 +64,14 @@ void GetProjectData(const db::Query &query, const QString &dataPath, TOpenRec &r
     rec.LongName = query.value(QStringLiteral("LongName")).toString();
 }
 
-void GetProject(const QString &title, TOpenRec &rec)
+void getProject(const QString &title, TOpenRec &rec)
 {
     db::Query query;
     try {
         if (locateTitle(query, title))
-            GetProjectData(query, QuarvexRec.DataPath, rec);
+            getProjectData(query, QuarvexRec.DataPath, rec);
         else
-            ClearOpenRec(rec);
+            clearOpenRec(rec);
         query.close();
     } catch (const db::DbError &e) {
         report(QStringLiteral("Error - GetProject ") + title + QStringLiteral("\r\n") + query.databaseName() +
@@ -79,7 +79,7 @@ void GetProject(const QString &title, TOpenRec &rec)
     }
 }
 
-bool IsProjectHere(const QString &title)
+bool isProjectHere(const QString &title)
 {
     db::Query query;
     try {

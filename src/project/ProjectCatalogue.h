@@ -20,7 +20,7 @@ struct TOpenRec {
     QString LongName;
 };
 
-void ClearOpenRec(TOpenRec &rec);
+void clearOpenRec(TOpenRec &rec);
 
 // "Select * from Projname where not(Projname.reservedlibrary =1)"
 QStringList catalogueSql();
@@ -32,12 +32,12 @@ db::FieldList catalogueFields();
 void prepareCatalogue(db::Query &query, const QString &dataPath);
 
 // Fills rec from the query's current row when that project's folder exists; empties it otherwise.
-void GetProjectData(const db::Query &query, const QString &dataPath, TOpenRec &rec);
+void getProjectData(const db::Query &query, const QString &dataPath, TOpenRec &rec);
 
 // Looks the title up (case ignored) in the catalogue of QuarvexRec.DataPath and
 // fills rec. A failure is shown and logged; rec then keeps its content.
-void GetProject(const QString &title, TOpenRec &rec);
+void getProject(const QString &title, TOpenRec &rec);
 
 // True when the catalogue of QuarvexRec.DataPath holds the title (case ignored).
 // A failure is shown and logged and gives false.
-bool IsProjectHere(const QString &title);
+bool isProjectHere(const QString &title);

@@ -9,13 +9,13 @@ void takeOpenProject(const TOpenRec &rec)
     QuarvexRec.ProjectPath = rec.ProjectPath;
     QuarvexRec.ProjectShort = rec.ShortName;
     QuarvexRec.ProjectOpen = true;
-    ReadProjectSettings(rec.ShortName);
+    readProjectSettings(rec.ShortName);
 }
 
 bool openProjectByTitle(const QString &title)
 {
     TOpenRec rec;
-    GetProject(title, rec);
+    getProject(title, rec);
     if (!rec.Found)
         return false;
     takeOpenProject(rec);

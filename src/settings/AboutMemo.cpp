@@ -13,11 +13,11 @@ QString field(const QString &name, const QString &value)
 
 QStringList loggingLines()
 {
-    QStringList lines{QStringLiteral("Logging"), field(QStringLiteral("Include Milestones"), YesNo(AppRec.INCMILELOG))};
+    QStringList lines{QStringLiteral("Logging"), field(QStringLiteral("Include Milestones"), yesNo(AppRec.INCMILELOG))};
     if (AppRec.INCMILELOG && AppRec.MILEINDEX >= 0 && AppRec.MILEINDEX <= 7)
         lines << QStringLiteral("\tMilestone\t\tM") + QString::number(AppRec.MILEINDEX + 1) + QStringLiteral(": ") +
                      QuarvexRec.Labels.Mile.at(AppRec.MILEINDEX + 1);
-    lines << field(QStringLiteral("Include Reference"), YesNo(AppRec.INCREFLOG));
+    lines << field(QStringLiteral("Include Reference"), yesNo(AppRec.INCREFLOG));
     return lines;
 }
 
@@ -39,9 +39,9 @@ QStringList aboutMemoLines()
     lines << QString() << QStringLiteral("My file") << field(QStringLiteral("Project"), QuarvexRec.ProjectName)
           << field(QStringLiteral("Folder"), QuarvexRec.ProjectPath) << QString() << QStringLiteral("Crewmint")
           << field(QStringLiteral("Inbox"), AppRec.Inbox) << QString()
-          << field(QStringLiteral("Show Headers"), YesNo(AppRec.showHeader))
-          << field(QStringLiteral("Show Activity"), YesNo(AppRec.showActivity))
-          << field(QStringLiteral("Show Materials"), YesNo(AppRec.showMaterial)) << QString()
+          << field(QStringLiteral("Show Headers"), yesNo(AppRec.showHeader))
+          << field(QStringLiteral("Show Activity"), yesNo(AppRec.showActivity))
+          << field(QStringLiteral("Show Materials"), yesNo(AppRec.showMaterial)) << QString()
           << QStringLiteral("Detail grouping")
           << field(QStringLiteral("Tasks by"), collapseTasksText(AppRec.COLLAPSETASKS))
           << field(QStringLiteral("Materials by"), collapseMaterialsText(AppRec.COLLAPSEMATERIALS));

@@ -10,16 +10,16 @@ namespace {
 void setInbox(const QString &exportHome, TAppRec &settings)
 {
     settings.Inbox = withoutTrailingSeparator(exportHome) + QStringLiteral("/CrewmintInbox");
-    if (FolderExists(settings.Inbox))
+    if (folderExists(settings.Inbox))
         return;
     QString reason;
-    if (MakeFolder(settings.Inbox, &reason)) {
+    if (makeFolder(settings.Inbox, &reason)) {
         Ui::current().inform(QStringLiteral("Path created: ") + settings.Inbox);
         return;
     }
     const QString message = QStringLiteral("Unable to create folder\r\n") + reason;
     Ui::current().error(message);
-    DebugLog(message);
+    debugLog(message);
     settings.Inbox = defaultInboxFolder();
 }
 } // namespace

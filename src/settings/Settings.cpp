@@ -1,8 +1,8 @@
 #include "settings/Settings.h"
 
 #include "env/DebugLog.h"
-#include "env/IniOut.h"
 #include "env/QuarvexRec.h"
+#include "env/RegistryReader.h"
 #include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -130,7 +130,7 @@ int readGrouping(const IniFile &ini, const QString &key)
     const int value = ini.readInteger(Options, key, Default);
     if (value >= 0 && value <= 2)
         return value;
-    DebugLog(
+    debugLog(
         QStringLiteral("%1=%2 in %3 is not 0, 1 or 2; using %4").arg(key).arg(value).arg(ini.fileName()).arg(Default));
     return Default;
 }
@@ -144,17 +144,17 @@ std::unique_ptr<ScratchFolder> RunScratch;
 QString startScratchFolder(const QString &parent, const QString &baseName)
 {
     RunScratch.reset();
-    MakeFolder(parent);
+    makeFolder(parent);
     ScratchFolder::removeAbandoned(parent, baseName);
     RunScratch = std::make_unique<ScratchFolder>(parent, baseName);
     if (RunScratch->isValid())
         return RunScratch->path();
-    DebugLog(RunScratch->errorString());
+    debugLog(RunScratch->errorString());
     return parent;
 }
 } // namespace
 
-void SetStartupValues()
+void setStartupValues()
 {
     DebugLogOff = false;
     AppRec.ProgramFolder = programFolder();
@@ -164,9 +164,9 @@ void SetStartupValues()
     AppRec.PrivRoot = privateFolderRoot();
     AppRec.myPriv = AppRec.PrivRoot + QLatin1Char('/') + baseName;
     AppRec.JOBNUMBER = QStringLiteral("9999");
-    ResetQuarvexRec();
+    resetQuarvexRec();
     AppRec.Inbox = defaultInboxFolder();
-    AppRec.MRU_PHASE.clear();
+    AppRec.donePhases.clear();
     AppRec.ExportList.clear();
     AppRec.COLLAPSETASKS = 2;
     AppRec.COLLAPSEMATERIALS = 2;
@@ -177,15 +177,15 @@ void SetStartupValues()
     AppRec.INCREFLOG = false;
     AppRec.MILEINDEX = 0;
     AppRec.PHASELISTWIDTH = 0;
-    ReadSettings();
+    readSettings();
 }
 
-void ReadSettings()
+void readSettings()
 {
     const IniFile ini(settingsFilePath());
-    DebugLogFile(QStringLiteral("ToCrewmint.INI"), QStringLiteral("%1 sections").arg(ini.sectionCount()));
+    debugLogFile(QStringLiteral("ToCrewmint.INI"), QStringLiteral("%1 sections").arg(ini.sectionCount()));
     try {
-        LoadQuarvexSettings();
+        loadQuarvexSettings();
     } catch (const RegistryError &error) {
         reportRegistryError(error);
     }
@@ -225,7 +225,7 @@ QStringList writeProjectKeys(IniFile &ini)
     const QString &project = QuarvexRec.ProjectShort;
     const QStringList read = project.compare(Stored.project, Qt::CaseInsensitive) == 0 ? Stored.phases : QStringList();
     const QStringList phases = mergedPhases(
-        AppRec.MRU_PHASE, read, commaTextItems(ini.readString(project, QStringLiteral("MRU_PHASE"), QString())));
+        AppRec.donePhases, read, commaTextItems(ini.readString(project, QStringLiteral("MRU_PHASE"), QString())));
     ini.writeString(project, QStringLiteral("JOBNUMBER"), AppRec.JOBNUMBER);
     ini.writeString(project, QStringLiteral("MRU_PHASE"), phases.join(QLatin1Char(',')));
     return phases;
@@ -245,7 +245,7 @@ QString writeSettingsFile()
         return ini.errorString();
     Stored.globalTexts = textsOf(keys);
     if (QuarvexRec.ProjectOpen) {
-        AppRec.MRU_PHASE = phases;
+        AppRec.donePhases = phases;
         Stored.project = QuarvexRec.ProjectShort;
         Stored.phases = phases;
     }
@@ -253,33 +253,33 @@ QString writeSettingsFile()
 }
 } // namespace
 
-bool WriteSettings()
+bool writeSettings()
 {
     const QString error = writeSettingsFile();
     if (error.isEmpty())
         return true;
     Ui::current().error(error);
-    DebugLog(error);
+    debugLog(error);
     return false;
 }
 
-bool CloseSettings()
+bool closeSettings()
 {
-    const bool written = WriteSettings();
-    AppRec.MRU_PHASE.clear();
+    const bool written = writeSettings();
+    AppRec.donePhases.clear();
     AppRec.ExportList.clear();
     return written;
 }
 
-void ReadProjectSettings(const QString &projectShort)
+void readProjectSettings(const QString &projectShort)
 {
     const IniFile ini(settingsFilePath());
     AppRec.JOBNUMBER = ini.readString(projectShort, QStringLiteral("JOBNUMBER"), QString()).trimmed();
     if (AppRec.JOBNUMBER.isEmpty())
         AppRec.JOBNUMBER = projectShort;
-    AppRec.MRU_PHASE = commaTextItems(ini.readString(projectShort, QStringLiteral("MRU_PHASE"), QString()));
+    AppRec.donePhases = commaTextItems(ini.readString(projectShort, QStringLiteral("MRU_PHASE"), QString()));
     Stored.project = projectShort;
-    Stored.phases = AppRec.MRU_PHASE;
+    Stored.phases = AppRec.donePhases;
 }
 
 QString collapseTasksText(int value)

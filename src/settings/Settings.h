@@ -24,30 +24,30 @@ struct TAppRec {
     int MILEINDEX = 0;      // 0..7 for M1..M8
     int PHASELISTWIDTH = 0; // pixels of the main window's phase list as the user left it; 0: fitted
     QString JOBNUMBER;
-    QStringList MRU_PHASE;  // ids of the current project's done phases
+    QStringList donePhases; // ids of the current project's done phases
     QStringList ExportList; // ids of the ticked phases; never stored
 };
 
 extern TAppRec AppRec;
 
-// Folders, defaults, reset of the context record, then ReadSettings. Makes this
+// Folders, defaults, reset of the context record, then readSettings. Makes this
 // run's scratch folder (the one of an earlier call is removed) after removing
 // those that killed runs of this program left behind.
-void SetStartupValues();
+void setStartupValues();
 // Reads the global keys (and quarvex's registry values) into the store.
-void ReadSettings();
+void readSettings();
 // Writes the global keys and, with a project open, its section, as one locked
 // read-change-write of the file: a global key is written only when its value
 // changed since the file was read (or the file lacks it); the project's
-// MRU_PHASE keeps the phases another copy of the program recorded meanwhile,
+// donePhases keeps the phases another copy of the program recorded meanwhile,
 // and the store takes them over. A failed write is shown and logged ("Unable
 // to write to <file>: <reason>") and gives false; the values in memory stay.
-bool WriteSettings();
-// WriteSettings, then empties MRU_PHASE and ExportList.
-bool CloseSettings();
-// The job number (trimmed; empty gives projectShort) and MRU_PHASE of the
+bool writeSettings();
+// writeSettings, then empties donePhases and ExportList.
+bool closeSettings();
+// The job number (trimmed; empty gives projectShort) and donePhases of the
 // project's section.
-void ReadProjectSettings(const QString &projectShort);
+void readProjectSettings(const QString &projectShort);
 
 // Captions of the grouping values: "Library", "Category", "Activity" /
 // "Material", any other value "NA".

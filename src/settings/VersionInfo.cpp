@@ -37,7 +37,7 @@ QString TVersionInfo::programFileDateText()
     return defaultDateTimeText(date);
 }
 
-QString GetProductInfo()
+QString getProductInfo()
 {
     return TVersionInfo::value(QStringLiteral("ProductName")) + QStringLiteral(": ") +
            TVersionInfo::value(QStringLiteral("FileVersion")) + QStringLiteral(" (") +

@@ -19,4 +19,4 @@ public:
 };
 
 // ProductName + ": " + FileVersion + " (" + the program file's date and time + ")".
-QString GetProductInfo();
+QString getProductInfo();

@@ -49,8 +49,8 @@ protected:
 
 TEST_F(DebugLogTest, EntryHasDateTimeMainThreadIdAndMessage)
 {
-    DebugLog("first");
-    DebugLog(QString::fromUtf8("Démolition"));
+    debugLog("first");
+    debugLog(QString::fromUtf8("Démolition"));
     EXPECT_EQ(debugLogPath(), m_home.path() + "/DEBUG.LOG");
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 2);
@@ -71,7 +71,7 @@ TEST_F(DebugLogTest, KeepsAtMost500Entries)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.before);
         writeLog(c.before);
-        DebugLog("new");
+        debugLog("new");
         const QStringList lines = logLines();
         ASSERT_EQ(lines.size(), std::min(c.before + 1, 500));
         EXPECT_EQ(lines.first(), "old " + QString::number(c.firstKept));
@@ -83,12 +83,12 @@ TEST_F(DebugLogTest, KeepsAtMost500Entries)
 TEST_F(DebugLogTest, AMessageOfTwoLinesCountsOnceWhenWrittenAndTwiceAfterwards)
 {
     writeLog(499);
-    DebugLog("top\r\nbottom");
+    debugLog("top\r\nbottom");
     QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 501);
     EXPECT_TRUE(lines.at(499).endsWith("]  top"));
     EXPECT_EQ(lines.at(500), "bottom");
-    DebugLog("next");
+    debugLog("next");
     lines = logLines();
     ASSERT_EQ(lines.size(), 500);
     EXPECT_EQ(lines.first(), "old 3");
@@ -97,29 +97,29 @@ TEST_F(DebugLogTest, AMessageOfTwoLinesCountsOnceWhenWrittenAndTwiceAfterwards)
 TEST_F(DebugLogTest, AFailedWriteSwitchesTheLogOffSilently)
 {
     ASSERT_TRUE(QDir().mkpath(debugLogPath())); // a folder where the file should be
-    DebugLog("lost");
+    debugLog("lost");
     EXPECT_TRUE(DebugLogOff);
     ASSERT_TRUE(QDir().rmdir(debugLogPath()));
-    DebugLog("also lost");
+    debugLog("also lost");
     EXPECT_FALSE(QFile::exists(debugLogPath()));
 }
 
 TEST_F(DebugLogTest, DebugLogFileWritesTheNameAndASummary)
 {
-    DebugLogFile("Missing.INI", "1 sections");
+    debugLogFile("Missing.INI", "1 sections");
     EXPECT_FALSE(QFile::exists(debugLogPath()));
     QFile ini(m_home.filePath("Some.INI"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[Crewmint]\nInbox=/x\n");
     ini.close();
-    DebugLogFile("Some.INI", "1 sections");
+    debugLogFile("Some.INI", "1 sections");
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines.at(0).endsWith("]  Some.INI"));
     EXPECT_TRUE(lines.at(1).endsWith("]  " + m_home.filePath("Some.INI") + ": 20 bytes, 1 sections"));
 }
 
-TEST_F(DebugLogTest, FlushFolderDeletesPlainFilesOnly)
+TEST_F(DebugLogTest, RemoveFilesMatchingDeletesPlainFilesOnly)
 {
     QDir dir(m_home.path());
     ASSERT_TRUE(dir.mkpath("scratch/sub"));
@@ -127,12 +127,12 @@ TEST_F(DebugLogTest, FlushFolderDeletesPlainFilesOnly)
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    FlushFolder(dir.filePath("scratch") + "/*.*");
+    removeFilesMatching(dir.filePath("scratch") + "/*.*");
     EXPECT_EQ(QDir(dir.filePath("scratch")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({".hidden", "sub"}));
     EXPECT_TRUE(QFile::exists(dir.filePath("scratch/sub/c.txt")));
-    EXPECT_EQ(YesNo(false), "No");
-    EXPECT_EQ(YesNo(true), "Yes");
+    EXPECT_EQ(yesNo(false), "No");
+    EXPECT_EQ(yesNo(true), "Yes");
 }
 
 TEST_F(DebugLogTest, CountInstancesCountsOurFileNameFromAnyFolderOnly)
@@ -141,14 +141,14 @@ TEST_F(DebugLogTest, CountInstancesCountsOurFileNameFromAnyFolderOnly)
     const QString sameName = elsewhere.filePath(programFileName().toUpper());
     const QString otherName = elsewhere.filePath("other-program");
     ASSERT_TRUE(QFile::copy("/bin/sleep", sameName) && QFile::copy("/bin/sleep", otherName));
-    const int alone = CountInstances();
+    const int alone = countInstances();
     EXPECT_GE(alone, 1);
     QProcess copy;
     QProcess other;
     copy.start(sameName, {"30"});
     other.start(otherName, {"30"});
     ASSERT_TRUE(copy.waitForStarted() && other.waitForStarted());
-    EXPECT_EQ(CountInstances(), alone + 1);
+    EXPECT_EQ(countInstances(), alone + 1);
     copy.kill();
     other.kill();
     copy.waitForFinished();
@@ -173,7 +173,7 @@ TEST_F(DebugLogTest, ABatchWritesItsEntriesAtTheEndAsSingleWritesWould)
         SCOPED_TRACE(messages.join('|').toStdString());
         writeLog(499);
         for (const QString &message : messages)
-            DebugLog(message);
+            debugLog(message);
         const QStringList single = withoutTimes(logLines());
         writeLog(499);
         {
@@ -181,7 +181,7 @@ TEST_F(DebugLogTest, ABatchWritesItsEntriesAtTheEndAsSingleWritesWould)
             {
                 const DebugLogBatch inner;
                 for (const QString &message : messages)
-                    DebugLog(message);
+                    debugLog(message);
             }
             EXPECT_EQ(logLines().size(), 499); // the outer batch still lives
         }

@@ -1,7 +1,7 @@
 #include "env/QuarvexRec.h"
 
 #include "env/DebugLog.h"
-#include "env/IniOut.h"
+#include "env/RegistryReader.h"
 #include "env/ScopedEnv.h"
 #include "support/ScriptedUi.h"
 
@@ -25,7 +25,7 @@ protected:
         m_env.set("HOME", m_root.filePath("nohome"));
         m_env.set("WINEPREFIX", "");
         m_env.set("QUARVEX_REGISTRY", "");
-        ResetQuarvexRec();
+        resetQuarvexRec();
     }
     QString home() const { return m_root.filePath("prog"); }
     void makeSystemFolder(const QString &dataFolder) const { ASSERT_TRUE(QDir().mkpath(dataFolder + "/System")); }
@@ -49,8 +49,8 @@ QString nativeString(const QString &path) { return QString(path).replace("\\", "
 
 TEST_F(QuarvexRecTest, WithoutRegistryEverythingTakesItsDefault)
 {
-    LoadQuarvexSettings();
-    FillMRU();
+    loadQuarvexSettings();
+    fillMRU();
     EXPECT_EQ(QuarvexRec.DataPath, home());
     EXPECT_EQ(QuarvexRec.UserName, "");
     const TLabelRec &l = QuarvexRec.Labels;
@@ -67,7 +67,7 @@ TEST_F(QuarvexRecTest, ResetValuesKeepTheProjectShortName)
     QuarvexRec.ProjectShort = "ALPHA";
     QuarvexRec.ProjectOpen = true;
     QuarvexRec.DataPath = "/x";
-    ResetQuarvexRec();
+    resetQuarvexRec();
     EXPECT_EQ(QuarvexRec.ProjectShort, "ALPHA");
     EXPECT_FALSE(QuarvexRec.ProjectOpen);
     EXPECT_EQ(QuarvexRec.DataPath, "");
@@ -84,20 +84,20 @@ TEST_F(QuarvexRecTest, DataFolderFallsBackToTheProgramFolderOrItsParent)
     ASSERT_TRUE(QDir().mkpath(bare));
     makeSystemFolder(data);
     useRegistry("[SYSTEM]\r\n\"DATAPATH\"=\"" + nativeString(data) + "\"\r\n\"LASTUSER\"=\" Ann \"\r\n");
-    LoadQuarvexSettings();
+    loadQuarvexSettings();
     EXPECT_EQ(QuarvexRec.DataPath, data);
     EXPECT_EQ(QuarvexRec.UserName, " Ann "); // not trimmed
 
     useRegistry("[SYSTEM]\r\n\"DATAPATH\"=\"" + nativeString(bare) + "\"\r\n");
-    LoadQuarvexSettings();
+    loadQuarvexSettings();
     EXPECT_EQ(QuarvexRec.DataPath, home()); // neither holds System
 
     makeSystemFolder(m_root.path());
-    LoadQuarvexSettings();
+    loadQuarvexSettings();
     EXPECT_EQ(QuarvexRec.DataPath, home() + "/.."); // only the parent does
 
     makeSystemFolder(home());
-    LoadQuarvexSettings();
+    loadQuarvexSettings();
     EXPECT_EQ(QuarvexRec.DataPath, home());
 }
 
@@ -114,7 +114,7 @@ TEST_F(QuarvexRecTest, WindowsDataPathIsMappedThroughTheWinePrefix)
                "\"DataPath\"=\"D:\\\\qdata\\\\\"\n\"LastUser\"=\"ann\"\n");
     hive.close();
     m_env.set("WINEPREFIX", prefix);
-    LoadQuarvexSettings();
+    loadQuarvexSettings();
     EXPECT_EQ(QuarvexRec.DataPath, prefix + "/dosdevices/d:/QData");
     EXPECT_EQ(QuarvexRec.UserName, "ann");
 }
@@ -132,7 +132,7 @@ TEST_F(QuarvexRecTest, LabelsKeepPairsApartAndEmptyValuesEmpty)
     };
     for (const auto &c : cases) {
         useRegistry("[Labels]\r\n" + c.values);
-        LoadLabels();
+        loadLabels();
         const TLabelRec &l = QuarvexRec.Labels;
         EXPECT_EQ(QStringList({l.Material1, l.Material2, l.Labor1, l.Labor2, l.Mile[3], l.Mile[4]}), c.expected);
     }
@@ -144,17 +144,17 @@ TEST_F(QuarvexRecTest, FillMRUAndTheDataFolderListReadTheUsersKey)
                 "\"PATH1\"=\"C:\\\\QData\"\r\n\"PATH3\"=\"/srv/q\"\r\n\"PATH4\"=\"\"\r\n");
     QuarvexRec.UserName = "ann";
     QuarvexRec.MRU[5] = "stale";
-    FillMRU();
+    fillMRU();
     EXPECT_EQ(QStringList(QuarvexRec.MRU.begin() + 1, QuarvexRec.MRU.end()),
               QStringList({"Tower", "Depot", "", "", ""}));
-    EXPECT_EQ(ReadDataPathList(), QStringList({"C:\\QData", "/srv/q"}));
+    EXPECT_EQ(readDataPathList(), QStringList({"C:\\QData", "/srv/q"}));
     EXPECT_TRUE(QString::fromUtf8([] {
                     QFile log(debugLogPath());
                     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
                 }())
                     .contains("]  FillMRU\r\n"));
     QuarvexRec.UserName = "";
-    FillMRU();
+    fillMRU();
     EXPECT_EQ(QuarvexRec.MRU[1], "");
 }
 
@@ -164,7 +164,7 @@ TEST_F(QuarvexRecTest, AValueThatIsNotTextIsAnError)
                 "[USERS\\Ann\\MRULIST]\r\n\"MRU1\"=\"Tower\"\r\n\"MRU2\"=hex:01\r\n\"MRU3\"=\"Depot\"\r\n");
     QuarvexRec.UserName = "before";
     try {
-        LoadQuarvexSettings();
+        loadQuarvexSettings();
         FAIL() << "no error";
     } catch (const RegistryError &error) {
         EXPECT_TRUE(error.message().startsWith("Invalid data type for 'LASTUSER'")) << error.message().toStdString();
@@ -174,7 +174,7 @@ TEST_F(QuarvexRecTest, AValueThatIsNotTextIsAnError)
 
     ScriptedUi ui;
     QuarvexRec.UserName = "Ann";
-    FillMRU();
+    fillMRU();
     EXPECT_EQ(QuarvexRec.MRU[1], "Tower");
     EXPECT_EQ(QuarvexRec.MRU[3], "");
     ASSERT_EQ(ui.shown.size(), 1);

@@ -55,15 +55,15 @@ TEST_F(SessionFoldersTest, NetFileDirFollowsTheDataFolder)
     OpenDataset dataset;
     session.memberOpened(&dataset);
     QuarvexRec.DataPath = m_home.filePath("Data/Quarvex");
-    SetNetFileDir();
-    EXPECT_TRUE(FolderExists(QuarvexRec.DataPath));
+    setSessionNetFileDir();
+    EXPECT_TRUE(folderExists(QuarvexRec.DataPath));
     EXPECT_EQ(session.netFileDir(), QuarvexRec.DataPath);
     EXPECT_TRUE(dataset.closed);
     EXPECT_FALSE(session.active());
     EXPECT_EQ(logEntries(), QStringList({"SetNetFileDir - Session.NetFileDir = " + QuarvexRec.DataPath}));
 
     QuarvexRec.DataPath = QuarvexRec.DataPath.toUpper(); // equal but for case: nothing is done
-    SetNetFileDir();
+    setSessionNetFileDir();
     EXPECT_EQ(logEntries().size(), 1);
     EXPECT_TRUE(m_ui.shown.isEmpty());
 }
@@ -74,7 +74,7 @@ TEST_F(SessionFoldersTest, NetFileDirFailureIsShownAndLogged)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     const QString before = db::Session::defaultSession().netFileDir();
     QuarvexRec.DataPath = blocker.fileName() + "/Data";
-    SetNetFileDir();
+    setSessionNetFileDir();
     ASSERT_EQ(m_ui.shown.size(), 1);
     EXPECT_TRUE(m_ui.shown.at(0).startsWith("error: NetFileDir - failed\r\n"));
     EXPECT_TRUE(m_ui.shown.at(0).contains(QuarvexRec.DataPath));
@@ -87,8 +87,8 @@ TEST_F(SessionFoldersTest, PrivateDirIsTakenByTheOnlyRunningCopy)
 {
     db::Session &session = db::Session::defaultSession();
     const QString first = m_home.filePath("Priv/first");
-    ASSERT_EQ(CountInstances(), 1) << "another copy of this test program is running";
-    SetPrivateDir(first);
+    ASSERT_EQ(countInstances(), 1) << "another copy of this test program is running";
+    setSessionPrivateDir(first);
     EXPECT_EQ(session.privateDir(), first);
     EXPECT_EQ(logEntries(), QStringList({"SetPrivateDir - Session.PrivateDir = " + first}));
 
@@ -99,10 +99,10 @@ TEST_F(SessionFoldersTest, PrivateDirIsTakenByTheOnlyRunningCopy)
     copy.start(copyPath, {"30"});
     ASSERT_TRUE(copy.waitForStarted());
     const QString second = m_home.filePath("Priv/second");
-    SetPrivateDir(second);
+    setSessionPrivateDir(second);
     copy.kill();
     copy.waitForFinished();
-    EXPECT_TRUE(FolderExists(second)); // created although not taken
+    EXPECT_TRUE(folderExists(second)); // created although not taken
     EXPECT_EQ(session.privateDir(), first);
     EXPECT_EQ(logEntries().mid(1), QStringList({"SetStartupValues - session.privatedir not set. Instances = 2",
                                                 "Default Session.PrivateDir = " + first}));

@@ -46,7 +46,7 @@ Rows sqlRows(const QString &folder, GroupKind kind, int level, const QStringList
     query.setDatabaseName(folder);
     query.setSql(groupingQuery(kind, level));
     query.setFiltered(true);
-    query.setFilter(BuildPhaseFilter(phases));
+    query.setFilter(buildPhaseFilter(phases));
     query.open();
     return readAll(query);
 }

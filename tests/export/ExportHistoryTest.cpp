@@ -46,7 +46,7 @@ protected:
         AppRec.Inbox = "~";
         AppRec.JOBNUMBER = "J-1001";
         AppRec.ExportList = QStringList{"3", "7"};
-        ResetQuarvexRec();
+        resetQuarvexRec();
         QuarvexRec.DataPath = m_fixture.dataPath();
         QuarvexRec.UserName = "estimator";
         QuarvexRec.ProjectPath = m_fixture.projectPath("HILL");

@@ -4,9 +4,9 @@
 
 TEST(ExportQueries, PhaseFilterJoinsIdsWithOr)
 {
-    EXPECT_EQ(BuildPhaseFilter({}), QString());
-    EXPECT_EQ(BuildPhaseFilter({"7"}), QStringLiteral("(PhaseID=7)"));
-    EXPECT_EQ(BuildPhaseFilter({"7", "9", "11"}), QStringLiteral("(PhaseID=7) OR (PhaseID=9) OR (PhaseID=11)"));
+    EXPECT_EQ(buildPhaseFilter({}), QString());
+    EXPECT_EQ(buildPhaseFilter({"7"}), QStringLiteral("(PhaseID=7)"));
+    EXPECT_EQ(buildPhaseFilter({"7", "9", "11"}), QStringLiteral("(PhaseID=7) OR (PhaseID=9) OR (PhaseID=11)"));
 }
 
 TEST(ExportQueries, TaskLibraryQueryIsTheStatementAsWritten)

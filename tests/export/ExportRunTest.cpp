@@ -1,6 +1,6 @@
+#include "export/ExportRun.h"
 #include "env/QuarvexRec.h"
 #include "env/ScopedEnv.h"
-#include "export/ExportCSV.h"
 #include "fixtures/QuarvexFixture.h"
 #include "paradox/ParadoxFile.h"
 #include "paradox/TableFiles.h"
@@ -59,7 +59,7 @@ protected:
         AppRec.Inbox = "~";
         AppRec.JOBNUMBER = "J-1001";
         AppRec.ExportList = QStringList{"3", "7"};
-        ResetQuarvexRec();
+        resetQuarvexRec();
         QuarvexRec.ProjectPath = m_fixture.projectPath("HILL");
         QuarvexRec.ProjectName = "Hill Street Offices";
         QuarvexRec.ProjectShort = "HILL";
@@ -69,7 +69,7 @@ protected:
     QStringList tempTables() const
     {
         QStringList tables;
-        for (QDirIterator it(AppRec.myTemp, {TExportRun::tableName()}, QDir::Files, QDirIterator::Subdirectories);
+        for (QDirIterator it(AppRec.myTemp, {ExportRun::tableName()}, QDir::Files, QDirIterator::Subdirectories);
              it.hasNext();)
             tables << it.next();
         return tables;
@@ -93,8 +93,8 @@ TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises)
     AppRec.showMaterial = true;
     AppRec.COLLAPSEMATERIALS = 0;
     BarProgress progress;
-    TExportRun run(exportRequestFromSettings(), &progress);
-    run.Run();
+    ExportRun run(exportRequestFromSettings(), &progress);
+    run.run();
 
     ASSERT_TRUE(run.ExportOk) << m_ui.shown.join('\n').toStdString();
     EXPECT_EQ(run.Caption, "Exporting - " + QuarvexRec.ProjectName);
@@ -135,8 +135,8 @@ TEST_F(ExportRunTest, TheSpreadsheetOfTheStandardProjectIsExact)
 {
     AppRec.showMaterial = true;
     AppRec.COLLAPSEMATERIALS = 0;
-    TExportRun run(exportRequestFromSettings());
-    run.Run();
+    ExportRun run(exportRequestFromSettings());
+    run.run();
     ASSERT_TRUE(run.ExportOk) << m_ui.shown.join('\n').toStdString();
 
     struct Row {
@@ -191,8 +191,8 @@ TEST_F(ExportRunTest, NothingBuiltOrAnUnknownGroupingEndsWithoutFiles)
         AppRec.COLLAPSETASKS = c.tasksBy;
         AppRec.COLLAPSEMATERIALS = c.materials ? 7 : 2;
         m_ui.shown.clear();
-        TExportRun run(exportRequestFromSettings());
-        run.Run();
+        ExportRun run(exportRequestFromSettings());
+        run.run();
         EXPECT_EQ(run.ExportOk, c.ok) << c.memo.toStdString();
         EXPECT_EQ(run.Memo, QStringList{c.memo});
         EXPECT_EQ(m_ui.shown, c.message.isEmpty() ? QStringList() : QStringList{c.message});
@@ -204,8 +204,8 @@ TEST_F(ExportRunTest, PhasesWithoutRowsGiveTitleOnlyFiles)
 {
     AppRec.ExportList = QStringList{"9"};
     AppRec.showMaterial = true;
-    TExportRun run(exportRequestFromSettings());
-    run.Run();
+    ExportRun run(exportRequestFromSettings());
+    run.run();
     ASSERT_TRUE(run.ExportOk);
     EXPECT_EQ(run.Memo.at(0), "JOB,JOB_DESC,PHASE,PHASE_DESC,CODE,QTY,TYPE,cost,codeName,phaseID");
     EXPECT_EQ(run.Memo.at(1), "");
@@ -215,15 +215,15 @@ TEST_F(ExportRunTest, PhasesWithoutRowsGiveTitleOnlyFiles)
 TEST_F(ExportRunTest, ASecondRunStartsFromANewTableAndTheRunRemovesItAtTheEnd)
 {
     {
-        TExportRun first(exportRequestFromSettings());
-        first.Run();
+        ExportRun first(exportRequestFromSettings());
+        first.run();
         ASSERT_TRUE(first.ExportOk);
         AppRec.ExportList = QStringList{"7"};
         ExportRequest again = exportRequestFromSettings();
         again.replaceWaiting = true;
-        TExportRun second(again);
-        second.Run(); // the same run object again: its table is made anew
-        second.Run();
+        ExportRun second(again);
+        second.run(); // the same run object again: its table is made anew
+        second.run();
         ASSERT_TRUE(second.ExportOk);
         ASSERT_EQ(tempTables().size(), 2); // the first run's table and the second's
         EXPECT_EQ(db::readParadoxTable(second.scratchFolder() + "/tmpCrew.db").records.size(), 2);
@@ -234,13 +234,13 @@ TEST_F(ExportRunTest, ASecondRunStartsFromANewTableAndTheRunRemovesItAtTheEnd)
 
 TEST_F(ExportRunTest, RunsAtTheSameTimeEachHaveTheirOwnTable)
 {
-    TExportRun first(exportRequestFromSettings());
-    first.Run();
+    ExportRun first(exportRequestFromSettings());
+    first.run();
     ASSERT_TRUE(first.ExportOk);
     AppRec.ExportList = QStringList{"7"};
     AppRec.JOBNUMBER = "J-2002";
-    TExportRun second(exportRequestFromSettings());
-    second.Run();
+    ExportRun second(exportRequestFromSettings());
+    second.run();
     ASSERT_TRUE(second.ExportOk);
 
     ASSERT_NE(first.scratchFolder(), second.scratchFolder());
@@ -266,8 +266,8 @@ TEST_F(ExportRunTest, ACancelledWriterAbortsAndTakesItsFilesAway)
     CancellingProgress cancelling;
     ExportRequest replacing = exportRequestFromSettings();
     replacing.replaceWaiting = true;
-    TExportRun run(replacing, nullptr, &cancelling);
-    run.Run();
+    ExportRun run(replacing, nullptr, &cancelling);
+    run.run();
     EXPECT_FALSE(run.ExportOk);
     EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"});
     EXPECT_TRUE(run.XlsFileName.isEmpty());
@@ -315,8 +315,8 @@ TEST_F(ExportRunTest, MoreRowsThanASpreadsheetHoldsAreRefusedBeforeAnythingIsWri
         m_ui.shown.clear();
         ExportRequest request = exportRequestFromSettings();
         request.replaceWaiting = true; // each written case replaces the files of the one before
-        TExportRun run(request);
-        run.Run();
+        ExportRun run(request);
+        run.run();
         switch (c.outcome) {
         case Refused:
             EXPECT_FALSE(run.ExportOk) << c.what;
@@ -366,8 +366,8 @@ TEST_F(ExportRunTest, AWriterThatStopsLeavesBothEarlierFiles)
     CancellingSecondProgress cancelling;
     ExportRequest replacing = exportRequestFromSettings();
     replacing.replaceWaiting = true;
-    TExportRun run(replacing, nullptr, &cancelling);
-    run.Run();
+    ExportRun run(replacing, nullptr, &cancelling);
+    run.run();
     EXPECT_FALSE(run.ExportOk);
     EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"});
     QFile xls(base + ".xls");
@@ -453,8 +453,8 @@ TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)
         AppRec.JOBNUMBER = c.job;
         QuarvexRec.ProjectShort = c.shortName;
         m_ui.shown.clear();
-        TExportRun run(exportRequestFromSettings());
-        run.Run();
+        ExportRun run(exportRequestFromSettings());
+        run.run();
         EXPECT_FALSE(run.ExportOk);
         ASSERT_EQ(m_ui.shown.size(), 1);
         EXPECT_TRUE(m_ui.shown.at(0).contains(c.message)) << m_ui.shown.at(0).toStdString();
@@ -467,8 +467,8 @@ TEST_F(ExportRunTest, AFileNameAtTheFileSystemsLimitIsWritten)
 {
     const int limit = int(::pathconf(qPrintable(m_home.path()), _PC_NAME_MAX));
     AppRec.JOBNUMBER = QString(limit - int(strlen("HILL_.xls")), 'J');
-    TExportRun run(exportRequestFromSettings());
-    run.Run();
+    ExportRun run(exportRequestFromSettings());
+    run.run();
     ASSERT_TRUE(run.ExportOk) << run.Memo.join('\n').toStdString();
     EXPECT_EQ(inboxFiles(), QStringList({"HILL_" + AppRec.JOBNUMBER + ".csv", "HILL_" + AppRec.JOBNUMBER + ".xls"}));
 }

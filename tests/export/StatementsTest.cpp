@@ -151,7 +151,7 @@ QList<Statement> statements()
                   framing + "FW|12.5|A|687.5|Frame wall|7", framing + "HD|3|A|165|Hang door|7"}),
         grouping("tasks by item of phase 7", GroupKind::Tasks, 2,
                  {framing + "FW|12.5|A|687.5|Frame wall|7", framing + "HD|3|A|165|Hang door|7"},
-                 BuildPhaseFilter({"7"})),
+                 buildPhaseFilter({"7"})),
         grouping("materials by library", GroupKind::Materials, 0,
                  {demolition + "|4|M|128|Materials|3", framing + "|62|M|666|Materials|7"}),
         grouping("materials by category", GroupKind::Materials, 1,

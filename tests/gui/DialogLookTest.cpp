@@ -1,6 +1,6 @@
 #include "gui/About.h"
 #include "gui/Contrast.h"
-#include "gui/ExportCSVFrm.h"
+#include "gui/ExportRunDialog.h"
 #include "gui/Login.h"
 #include "gui/MySortGrid.h"
 #include "gui/OpenProject.h"
@@ -70,7 +70,7 @@ TEST(DialogFrames, DialogsHaveTheSystemMenuButNoMinimiseOrMaximise)
     TPreferencesFrm preferences;
     TAboutFrm about;
     TOpenProjectFrm open;
-    TExportCSVFrm exportDialog;
+    ExportRunDialog exportDialog;
     for (const QDialog *dialog : std::initializer_list<const QDialog *>{&preferences, &about, &open, &exportDialog}) {
         const Qt::WindowFlags flags = dialog->windowFlags();
         EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << dialog->objectName().toStdString();

@@ -77,7 +77,7 @@ TEST_F(MainWindowTest, TheWholeDateShowsAtTheDefaultAndTheSmallestSize)
     const QString longest = longDateText(QDate(2026, 9, 30)); // Wednesday, September
     for (const QSize size : {main.size(), main.minimumSize()}) {
         main.resize(size);
-        main.ShowStatus(3, longest);
+        main.showStatus(3, longest);
         main.resize(size + QSize(1, 0)); // panels are sized on a resize
         EXPECT_GE(date->contentsRect().width(), date->fontMetrics().horizontalAdvance(longest)) << size.width();
     }
@@ -126,11 +126,11 @@ TEST_F(MainWindowTest, ShowStatusBeyondTheLastPanelOnlyLogs)
 {
     TToCrewmintMainFrm main;
     const QString before = main.statusPanels[3]->text();
-    main.ShowStatus(4, QStringLiteral("nowhere"));
+    main.showStatus(4, QStringLiteral("nowhere"));
     for (QLabel *panel : main.statusPanels)
         EXPECT_NE(panel->text(), QStringLiteral("nowhere"));
     EXPECT_EQ(main.statusPanels[3]->text(), before);
-    main.ShowStatus(0, QStringLiteral("here"));
+    main.showStatus(0, QStringLiteral("here"));
     EXPECT_EQ(main.statusPanels[0]->text(), QStringLiteral("here"));
     const QStringList log = logMessages();
     EXPECT_TRUE(log.contains("toCrew Stat panel= nowhere"));

@@ -128,14 +128,14 @@ TEST(MySortGrid, WorkedExampleClicksOnTheCatalogue)
         c.clickTitle(click.column);
         EXPECT_EQ(c.set.sql(), QStringList{catalogueSql + " " + click.rest});
         EXPECT_EQ(columnValues(*c.model, 0), click.titles) << click.rest;
-        EXPECT_EQ(c.grid.SortedColumn(), click.column);
-        EXPECT_EQ(c.grid.SortedDescending(), click.descending);
+        EXPECT_EQ(c.grid.sortedColumn(), click.column);
+        EXPECT_EQ(c.grid.sortedDescending(), click.descending);
         EXPECT_TRUE(c.set.isOpen());
         EXPECT_EQ(c.set.recNo(), 0);
         EXPECT_EQ(c.grid.currentIndex().row(), 0);
     }
     EXPECT_EQ(c.grid.SavedSQL(), QStringList{catalogueSql + " ORDER BY MODIFIED ASC, SHORTNAME ASC , LONGNAME DESC "});
-    EXPECT_FALSE(c.grid.SortBusy());
+    EXPECT_FALSE(c.grid.sortBusy());
 }
 
 TEST(MySortGrid, SameTitleAlternatesAndAnotherStartsWithTheDefault)
@@ -146,12 +146,12 @@ TEST(MySortGrid, SameTitleAlternatesAndAnotherStartsWithTheDefault)
         for (bool expected : {defaultAscending, !defaultAscending, defaultAscending}) {
             c.clickTitle(0);
             EXPECT_EQ(c.grid.LastSortField(), "LongName");
-            EXPECT_EQ(c.grid.LastSortAscending(), expected);
-            EXPECT_EQ(c.grid.SortedDescending(), !expected);
+            EXPECT_EQ(c.grid.lastSortAscending(), expected);
+            EXPECT_EQ(c.grid.sortedDescending(), !expected);
         }
         c.clickTitle(1);
         EXPECT_EQ(c.grid.LastSortField(), "ShortName");
-        EXPECT_EQ(c.grid.LastSortAscending(), defaultAscending);
+        EXPECT_EQ(c.grid.lastSortAscending(), defaultAscending);
     }
 }
 
@@ -182,7 +182,7 @@ TEST(MySortGrid, RewrittenStatementThatFailsIsPutBackOpenOnItsFirstRow)
     EXPECT_EQ(c.model->rowCount(), 3);
     EXPECT_EQ(c.set.recNo(), 0);
     EXPECT_EQ(c.grid.currentIndex().row(), 0);
-    EXPECT_EQ(c.grid.SortedColumn(), -300);
+    EXPECT_EQ(c.grid.sortedColumn(), -300);
     ASSERT_EQ(ui.shown.size(), 1);
     EXPECT_TRUE(ui.shown[0].startsWith("error: ")) << ui.shown[0].toStdString();
     EXPECT_TRUE(ui.shown[0].contains("ORDER BY LONGNAME ASC")) << ui.shown[0].toStdString();
@@ -205,16 +205,16 @@ TEST(MySortGrid, NonSortableColumnChangesNothingButRemembersTheClick)
     b.set.setSql({"Select * from Items"});
     b.set.open();
     b.clickTitle(0);
-    ASSERT_EQ(b.grid.SortedColumn(), 0);
+    ASSERT_EQ(b.grid.sortedColumn(), 0);
 
     b.clickTitle(1);
     EXPECT_EQ(b.set.sql(), QStringList{"Select * from Items ORDER BY NAME ASC"});
-    EXPECT_EQ(b.grid.SortedColumn(), -300);
+    EXPECT_EQ(b.grid.sortedColumn(), -300);
     EXPECT_EQ(b.grid.LastSortField(), "Price");
-    EXPECT_TRUE(b.grid.LastSortAscending());
+    EXPECT_TRUE(b.grid.lastSortAscending());
     b.clickTitle(1);
-    EXPECT_FALSE(b.grid.LastSortAscending());
-    EXPECT_EQ(b.grid.SortedColumn(), -300);
+    EXPECT_FALSE(b.grid.lastSortAscending());
+    EXPECT_EQ(b.grid.sortedColumn(), -300);
 }
 
 TEST(MySortGrid, TableGetsItsOwnIndexesOnceAndReusesThem)
@@ -239,7 +239,7 @@ TEST(MySortGrid, TableGetsItsOwnIndexesOnceAndReusesThem)
         EXPECT_TRUE(b.set.isOpen());
         EXPECT_EQ(b.set.indexName(), click.index);
         EXPECT_EQ(columnValues(*b.model, 0), click.ids) << click.index;
-        EXPECT_EQ(b.grid.SortedColumn(), 2);
+        EXPECT_EQ(b.grid.sortedColumn(), 2);
     }
     using db::IndexOption;
     const db::IndexDefs expected = {
@@ -266,7 +266,7 @@ TEST(MySortGrid, TableWithoutPrimaryIndexIsNeverSorted)
     b.set.open();
     const QStringList fileOrder = columnValues(*b.model, 0);
     b.clickTitle(0);
-    EXPECT_EQ(b.grid.SortedColumn(), -300);
+    EXPECT_EQ(b.grid.sortedColumn(), -300);
     EXPECT_EQ(columnValues(*b.model, 0), fileOrder);
     EXPECT_TRUE(b.set.indexName().isEmpty());
     b.set.refreshIndexDefs();
@@ -397,11 +397,11 @@ TEST(MySortGrid, ClickWhileASortRunsIsIgnored)
 {
     Catalogue c;
     QObject::connect(c.model.get(), &QAbstractItemModel::modelReset, &c.grid,
-                     [&c] { c.grid.TitleButtonClick("ShortName"); });
+                     [&c] { c.grid.titleButtonClick("ShortName"); });
     c.clickTitle(0);
     EXPECT_EQ(c.set.sql(), QStringList{catalogueSql + " ORDER BY LONGNAME ASC"});
     EXPECT_EQ(c.grid.LastSortField(), "LongName");
-    EXPECT_FALSE(c.grid.SortBusy());
+    EXPECT_FALSE(c.grid.sortBusy());
 }
 
 TEST(MySortGrid, ModelGoneBeforeTheGridLeavesItUsable)
@@ -412,7 +412,7 @@ TEST(MySortGrid, ModelGoneBeforeTheGridLeavesItUsable)
     EXPECT_EQ(c.grid.datasetModel(), nullptr);
     c.grid.resize(600, 200);
     QApplication::processEvents();
-    c.grid.TitleButtonClick("LongName");
-    EXPECT_EQ(c.grid.SortedColumn(), -300);
+    c.grid.titleButtonClick("LongName");
+    EXPECT_EQ(c.grid.sortedColumn(), -300);
     EXPECT_EQ(c.set.sql(), QStringList{catalogueSql});
 }

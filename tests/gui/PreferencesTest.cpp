@@ -68,7 +68,7 @@ protected:
         // Qt takes the folder of its own settings from HOME once per process; each test
         // points it into its own temporary folder.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_root.filePath("nohome/.config"));
-        SetStartupValues();
+        setStartupValues();
         m_fixture.standardProject().write();
         openProject(true);
         m_dialog = std::make_unique<TPreferencesFrm>();
@@ -200,7 +200,7 @@ TEST_F(PreferencesTest, OkAppliesTheControlsAndWritesTheSettingsFile)
 {
     TPreferencesFrm &d = *m_dialog;
     AppRec.JOBNUMBER = "J-1";
-    AppRec.MRU_PHASE = QStringList{"3"};
+    AppRec.donePhases = QStringList{"3"};
     m_ui.onModal = [&](QObject *shown) {
         EXPECT_EQ(shown, &d);
         d.show();
@@ -212,7 +212,7 @@ TEST_F(PreferencesTest, OkAppliesTheControlsAndWritesTheSettingsFile)
     EXPECT_TRUE(outcome.accepted);
     EXPECT_TRUE(outcome.inboxSet);
     const QString inbox = m_root.filePath("elsewhere/CrewmintInbox");
-    EXPECT_TRUE(FolderExists(inbox));
+    EXPECT_TRUE(folderExists(inbox));
     EXPECT_EQ(m_ui.shown, QStringList{"inform: Path created: " + inbox});
     EXPECT_EQ(optionTexts(preferenceValues(AppRec)), QStringList({inbox, "0", "0", "1", "0", "1", "1", "1", "7"}));
     EXPECT_EQ(QString::fromUtf8(iniBytes()), "[Crewmint]\nInbox=" + inbox +

@@ -68,7 +68,7 @@ protected:
     {
         auto forms = startApplication(arguments);
         forms->ToCrewmintMainFrm->show();
-        forms->ToCrewmintMainFrm->FormActivate();
+        forms->ToCrewmintMainFrm->startUp();
         return forms;
     }
     QStringList log() const
@@ -158,7 +158,7 @@ TEST_F(StartUpTest, RecentProjectsAreShownGreyedOrHidden)
 {
     auto forms = start({"Hill Street Offices"});
     TToCrewmintMainFrm &main = *forms->ToCrewmintMainFrm;
-    main.mnuFileClick();
+    main.refreshRecentProjects();
     EXPECT_EQ(main.FileMRU[0]->text(), "&1 Hill Street Offices");
     EXPECT_TRUE(main.FileMRU[0]->isVisible());
     EXPECT_TRUE(main.FileMRU[0]->isEnabled());
@@ -167,7 +167,7 @@ TEST_F(StartUpTest, RecentProjectsAreShownGreyedOrHidden)
     EXPECT_TRUE(main.FileMRU[3]->isVisible());
     EXPECT_FALSE(main.FileMRU[3]->isEnabled()); // not in the catalogue
     // Choosing a title that cannot be opened keeps the open project.
-    main.MenuFileMRUClick(2);
+    main.menuFileMRUClick(2);
     EXPECT_EQ(QuarvexRec.ProjectName, "Hill Street Offices");
     EXPECT_TRUE(QuarvexRec.ProjectOpen);
 }
@@ -196,7 +196,7 @@ TEST_F(StartUpTest, TheFolderComboWarnsAboutNonDataFoldersAndSwitchesToDataFolde
     ASSERT_EQ(open.qryProjects.recordCount(), 1);
     EXPECT_EQ(open.qryProjects.value("LongName").toString(), "Quay Warehouse");
     open.btnCancel->click();
-    forms->ToCrewmintMainFrm->FormRepaint();
+    forms->ToCrewmintMainFrm->reloadPhaseList();
     EXPECT_EQ(forms->ToCrewmintMainFrm->windowTitle(), "ToCrewmint Builder - <no project active>");
 }
 
@@ -306,7 +306,7 @@ TEST_F(StartUpTest, AProjectWithoutItsLineItemsStaysClosedWithTheWarning)
 TEST(AboutMemo, LinesFollowTheSettingsAndTheOpenProject)
 {
     AppRec = TAppRec();
-    ResetQuarvexRec();
+    resetQuarvexRec();
     QuarvexRec.Labels.Mile[3] = "Mile3";
     AppRec.INCMILELOG = true;
     AppRec.MILEINDEX = 2;

@@ -3,9 +3,9 @@
 #include "export/ExportJob.h"
 #include "fixtures/QuarvexFixture.h"
 #include "gui/AppForms.h"
-#include "gui/ExportCSVFrm.h"
 #include "gui/ExportHistoryFrm.h"
 #include "gui/ExportPreviewFrm.h"
+#include "gui/ExportRunDialog.h"
 #include "gui/GridLook.h"
 #include "gui/LineItemsPanel.h"
 #include "gui/PhaseChecklistPanel.h"
@@ -67,7 +67,7 @@ protected:
         m_forms = startApplication({"Hill Street Offices"});
         QuarvexRec.DataPath = m_fixture.dataPath(); // no registry: the data folder is ours
         main().show();
-        main().FormActivate();
+        main().startUp();
         GetProjectAgain();
     }
     void TearDown() override
@@ -79,9 +79,9 @@ protected:
     // The registry names no data folder: open the title again now that DataPath is set.
     void GetProjectAgain()
     {
-        main().MenuFileMRUClick(1); // harmless when the entry is empty
+        main().menuFileMRUClick(1); // harmless when the entry is empty
         main().FileMRU[0]->setText("&1 Hill Street Offices");
-        main().MenuFileMRUClick(1);
+        main().menuFileMRUClick(1);
         ASSERT_TRUE(QuarvexRec.ProjectOpen);
     }
     TToCrewmintMainFrm &main() { return *m_forms->ToCrewmintMainFrm; }
@@ -96,11 +96,11 @@ protected:
     void runExportDialogWhenShown()
     {
         m_ui.onModal = [](QObject *object) {
-            auto *dialog = qobject_cast<TExportCSVFrm *>(object);
+            auto *dialog = qobject_cast<ExportRunDialog *>(object);
             if (!dialog)
                 return 0;
             dialog->show();
-            dialog->FormActivate();
+            dialog->startUp();
             dialog->btnOk->click();
             return dialog->result() == QDialog::Accepted ? 1 : 0;
         };
@@ -211,8 +211,8 @@ TEST_F(WorkflowTest, AFailedExportLeavesTheTicksAndTheRecordedPhases)
     main().tbExportCrew->trigger();
     EXPECT_EQ(phase(0)->checkState(), Qt::Checked);
     EXPECT_EQ(setting("HILL", "MRU_PHASE"), ""); // written at the opening, never with phase 3
-    EXPECT_TRUE(m_forms->ExportCSVFrm->exportResult().reason.contains("inbox"))
-        << m_forms->ExportCSVFrm->exportResult().reason.toStdString();
+    EXPECT_TRUE(m_forms->exportRunDialog->exportResult().reason.contains("inbox"))
+        << m_forms->exportRunDialog->exportResult().reason.toStdString();
     EXPECT_TRUE(main().tbExportCrew->isEnabled()); // ticked again: a retry needs no new ticks
     EXPECT_EQ(QFileInfo(inbox()).isFile(), true);
 }
@@ -237,7 +237,7 @@ TEST_F(WorkflowTest, NothingTickedOrNothingToExportIsSaid)
     EXPECT_EQ(
         m_ui.shown,
         QStringList{"inform: No items selected\r\n - grey checkmarks are complete\r\n - white boxes are unselected"});
-    EXPECT_EQ(AppRec.MRU_PHASE, QStringList{"9"});
+    EXPECT_EQ(AppRec.donePhases, QStringList{"9"});
 
     m_ui.shown.clear();
     AppRec.showActivity = false;
@@ -289,13 +289,13 @@ TEST_F(WorkflowTest, LineItemColumnsKeepTheirWidthsInCharactersOnOneLineEach)
 
 TEST_F(WorkflowTest, TheExportDialogsBarIsEmptyAfterARefusalAndFullAfterAnExport)
 {
-    QProgressBar *bar = m_forms->ExportCSVFrm->ProgressBar1;
+    QProgressBar *bar = m_forms->exportRunDialog->ProgressBar1;
     phase(0)->setCheckState(Qt::Checked);
     runExportDialogWhenShown();
     for (const QString job : {"", "J-5"}) {
         main().EditJobNo->setText(job);
         main().tbExportCrew->trigger();
-        const bool done = m_forms->ExportCSVFrm->exportResult().status == ExportStatus::Done;
+        const bool done = m_forms->exportRunDialog->exportResult().status == ExportStatus::Done;
         EXPECT_EQ(done, !job.isEmpty());
         EXPECT_GT(bar->maximum(), bar->minimum()) << "busy after job \"" << job.toStdString() << "\"";
         EXPECT_EQ(bar->value(), done ? bar->maximum() : bar->minimum()) << job.toStdString();
@@ -305,7 +305,7 @@ TEST_F(WorkflowTest, TheExportDialogsBarIsEmptyAfterARefusalAndFullAfterAnExport
 TEST_F(WorkflowTest, ThePhaseListShowsItsCountsAndKeepsTheWidthTheUserGaveIt)
 {
     main().resize(main().minimumSize());
-    main().FillPhaseList();
+    main().fillPhaseList();
     QListWidget &list = *main().CheckListPhase;
     EXPECT_GE(list.viewport()->width(), list.sizeHintForColumn(0)); // "... (2) lines" shows whole
 
@@ -329,7 +329,7 @@ TEST_F(WorkflowTest, ThePhaseListShowsItsCountsAndKeepsTheWidthTheUserGaveIt)
     m_forms = startApplication({"Hill Street Offices"});
     QuarvexRec.DataPath = m_fixture.dataPath();
     main().show();
-    main().FormActivate();
+    main().startUp();
     GetProjectAgain();
     EXPECT_EQ(main().Splitter1->sizes().at(0), moved);
 }
@@ -405,7 +405,7 @@ TEST_F(ChangedEstimateTest, OpeningTheProjectReadsEachTableFileOnce)
 {
     FileOpens opens(m_fixture.projectPath("HILL"));
     ASSERT_TRUE(opens.watching());
-    main().MenuFileMRUClick(1);
+    main().menuFileMRUClick(1);
     ASSERT_TRUE(phase(2)->text().endsWith(TPhaseChecklistPanel::changedMark()));
     const QMap<QString, int> counts = opens.take();
     EXPECT_EQ(counts.value(QuarvexFixture::lineItemFile), 1);

@@ -25,8 +25,8 @@ QStringList shown(const QVector<PhaseEntry> &entries)
 void expectSameAsQuery(const QString &folder)
 {
     QVector<PhaseEntry> byQuery, fromTables;
-    FillPhaseEntriesByQuery(folder, QStringLiteral("Link_Phs"), byQuery);
-    ASSERT_TRUE(FillPhaseEntriesFromTables(folder, fromTables));
+    fillPhaseEntriesByQuery(folder, QStringLiteral("Link_Phs"), byQuery);
+    ASSERT_TRUE(fillPhaseEntriesFromTables(folder, fromTables));
     EXPECT_EQ(shown(fromTables), shown(byQuery));
 }
 
@@ -51,10 +51,10 @@ TEST(PhaseChecklistTest, TablesItCannotReadAreLeftToTheQuery)
     const QString folder = f.projectPath(QStringLiteral("HILL"));
     QVector<PhaseEntry> entries;
     ASSERT_TRUE(QFile::remove(db::findTableFile(folder, QStringLiteral("qvex_prd.db"))));
-    EXPECT_FALSE(FillPhaseEntriesFromTables(folder, entries));
+    EXPECT_FALSE(fillPhaseEntriesFromTables(folder, entries));
     EXPECT_TRUE(entries.isEmpty());
     try {
-        FillPhaseEntries(folder, QStringLiteral("Link_Phs"), entries);
+        fillPhaseEntries(folder, QStringLiteral("Link_Phs"), entries);
         ADD_FAILURE() << "no error for a missing line-item table";
     } catch (const db::DbError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("Qvex_prd.db"))) << e.message().toStdString();
@@ -73,9 +73,9 @@ TEST(PhaseChecklistTest, ATableWithTwoFieldsOfOneNameIsRefusedNamingTableAndFiel
             const RepeatedField repeated = repeatFieldName(folder + QLatin1Char('/') + table, seed);
             SCOPED_TRACE(QStringLiteral("%1: %2 and %3").arg(table, repeated.field, repeated.twinField).toStdString());
             QVector<PhaseEntry> entries;
-            EXPECT_FALSE(FillPhaseEntriesFromTables(folder, entries));
+            EXPECT_FALSE(fillPhaseEntriesFromTables(folder, entries));
             try {
-                FillPhaseEntries(folder, QStringLiteral("Link_Phs"), entries);
+                fillPhaseEntries(folder, QStringLiteral("Link_Phs"), entries);
                 ADD_FAILURE() << "no error";
             } catch (const db::DbError &e) {
                 EXPECT_TRUE(e.message().contains(table) && e.message().contains(repeated.field, Qt::CaseInsensitive))

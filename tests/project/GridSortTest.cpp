@@ -104,25 +104,25 @@ TEST(FindUsableIndex, NamedAndUsableDefinitions)
         {"ByName", "NAME;Link", nc | IndexOption::Unique},
         {"Second", "Name", nc},
     };
-    const UsableIndex asc = FindUsableIndex("SG_3_NC_A", "Name", nc, defs);
+    const UsableIndex asc = findUsableIndex("SG_3_NC_A", "Name", nc, defs);
     ASSERT_TRUE(asc.named);
     EXPECT_EQ(asc.named->name, "SG_3_NC_A");
     ASSERT_TRUE(asc.usable);
     EXPECT_EQ(asc.usable->name, "ByName"); // the first usable one, whatever its name
 
-    const UsableIndex desc = FindUsableIndex("SG_3_NC_D", "Name", ncDesc, defs);
+    const UsableIndex desc = findUsableIndex("SG_3_NC_D", "Name", ncDesc, defs);
     EXPECT_FALSE(desc.named);
     ASSERT_TRUE(desc.usable);
     EXPECT_EQ(desc.usable->name, "ByNameDown");
 
     // A case-sensitive order wants an index without the case-insensitive option.
-    const UsableIndex caseSensitive = FindUsableIndex("SG_3_C_A", "Name", {}, defs);
+    const UsableIndex caseSensitive = findUsableIndex("SG_3_C_A", "Name", {}, defs);
     ASSERT_TRUE(caseSensitive.usable);
     EXPECT_EQ(caseSensitive.usable->name, "SG_3_NC_A");
 
     // A field list that only begins like the wanted field is not the same field.
-    EXPECT_FALSE(FindUsableIndex("X", "Na", nc, defs).usable);
-    EXPECT_FALSE(FindUsableIndex("X", "Link", nc, defs).usable); // the primary index is case-sensitive
+    EXPECT_FALSE(findUsableIndex("X", "Na", nc, defs).usable);
+    EXPECT_FALSE(findUsableIndex("X", "Link", nc, defs).usable); // the primary index is case-sensitive
 }
 
 TEST(FillFullWidth, LastColumnTakesTheRestAndNeverShrinksBelowItsNaturalWidth)

@@ -101,7 +101,7 @@ TEST_F(PreferenceValuesTest, AChangedExportFolderGivesItsCrewmintInbox)
         EXPECT_EQ(m_settings.Inbox, c.inbox);
         EXPECT_EQ(m_ui.shown, c.shown);
         if (c.inbox != m_root.filePath("prog/CrewmintInbox")) {
-            EXPECT_TRUE(FolderExists(m_settings.Inbox));
+            EXPECT_TRUE(folderExists(m_settings.Inbox));
         }
     }
 }

@@ -52,18 +52,18 @@ protected:
 
 TEST_F(SettingsTest, FirstStartGivesTheDefaultsAndWritesTheSectionsInOrder)
 {
-    SetStartupValues();
+    setStartupValues();
     const QString base = programBaseName();
     EXPECT_EQ(AppRec.ProgramFolder, m_home.path());
     // A fresh folder of this run's own, never the fixed name of earlier versions.
     EXPECT_EQ(QFileInfo(AppRec.myTemp).path(), m_temp.path());
     EXPECT_TRUE(QFileInfo(AppRec.myTemp).fileName().startsWith(base + "-")) << AppRec.myTemp.toStdString();
-    EXPECT_TRUE(FolderExists(AppRec.myTemp));
+    EXPECT_TRUE(folderExists(AppRec.myTemp));
     EXPECT_EQ(AppRec.myPriv, m_home.path() + "/Priv/" + base);
-    EXPECT_FALSE(FolderExists(AppRec.myPriv));
+    EXPECT_FALSE(folderExists(AppRec.myPriv));
     EXPECT_EQ(AppRec.JOBNUMBER, "9999");
     EXPECT_EQ(QuarvexRec.SystemName, "QuarvexSystem");
-    ASSERT_TRUE(CloseSettings()); // no project open: no project section
+    ASSERT_TRUE(closeSettings()); // no project open: no project section
     EXPECT_EQ(QString::fromUtf8(iniBytes()), "[Crewmint]\nInbox=" + m_home.path() +
                                                  "/CrewmintInbox\n"
                                                  "[OPTIONS]\nCOLLAPSETASKS=2\nCOLLAPSEMATERIALS=2\nINCMILELOG=0\n"
@@ -92,21 +92,21 @@ TEST_F(SettingsTest, ScratchFolderFollowsTheTemporaryFolderChain)
         env.set("Temp", in(c.temp));
         env.set("TEMP", in(c.upperTemp));
         env.set("TMPDIR", in(c.tmpdir));
-        SetStartupValues();
+        setStartupValues();
         EXPECT_EQ(QFileInfo(AppRec.myTemp).path(), c.expected);
         EXPECT_TRUE(QFileInfo(AppRec.myTemp).fileName().startsWith(base + "-")) << AppRec.myTemp.toStdString();
-        EXPECT_TRUE(FolderExists(AppRec.myTemp));
+        EXPECT_TRUE(folderExists(AppRec.myTemp));
     }
 }
 
 TEST_F(SettingsTest, EachStartHasItsOwnScratchFolderAndTheLastOneIsRemoved)
 {
-    SetStartupValues();
+    setStartupValues();
     const QString first = AppRec.myTemp;
-    SetStartupValues();
+    setStartupValues();
     EXPECT_NE(AppRec.myTemp, first);
     EXPECT_FALSE(QFileInfo::exists(first));
-    EXPECT_TRUE(FolderExists(AppRec.myTemp));
+    EXPECT_TRUE(folderExists(AppRec.myTemp));
 }
 
 TEST_F(SettingsTest, ReadsValuesAndAppliesTheMilestoneRule)
@@ -121,7 +121,7 @@ TEST_F(SettingsTest, ReadsValuesAndAppliesTheMilestoneRule)
         writeIni(QByteArray("[crewmint]\ninbox=\n[Options]\ncollapsetasks=0\nCOLLAPSEMATERIALS=1\nINCMILELOG=2\n"
                             "INCREFLOG=1\nMILEINDEX=") +
                  c.mileIndex + "\n[CSV]\nshowHeader=0\nshowMaterial=1\n");
-        SetStartupValues();
+        setStartupValues();
         EXPECT_EQ(AppRec.Inbox, m_home.path() + "/CrewmintInbox");
         EXPECT_EQ(AppRec.COLLAPSETASKS, 0);
         EXPECT_EQ(AppRec.COLLAPSEMATERIALS, 1);
@@ -137,12 +137,12 @@ TEST_F(SettingsTest, ReadsValuesAndAppliesTheMilestoneRule)
 TEST_F(SettingsTest, ProjectSectionHoldsJobNumberAndDonePhases)
 {
     writeIni("[Crewmint]\nInbox=/data/inbox\n; hand-written note\n[Beta]\nJOBNUMBER=  J 7  \n[Gamma]\nJOBNUMBER=\n");
-    SetStartupValues();
+    setStartupValues();
     QuarvexRec.ProjectOpen = true;
     QuarvexRec.ProjectShort = "Alpha";
     AppRec.JOBNUMBER = "J-1";
-    AppRec.MRU_PHASE = QStringList({"12", "15", "40"});
-    ASSERT_TRUE(WriteSettings());
+    AppRec.donePhases = QStringList({"12", "15", "40"});
+    ASSERT_TRUE(writeSettings());
     const QString text = QString::fromUtf8(iniBytes());
     EXPECT_TRUE(text.startsWith("[Crewmint]\nInbox=/data/inbox\n; hand-written note\n[Beta]\n"));
     EXPECT_TRUE(text.endsWith("[Alpha]\nJOBNUMBER=J-1\nMRU_PHASE=12,15,40\n"));
@@ -153,9 +153,9 @@ TEST_F(SettingsTest, ProjectSectionHoldsJobNumberAndDonePhases)
         QStringList phases;
     } cases[] = {{"alpha", "J-1", {"12", "15", "40"}}, {"Beta", "J 7", {}}, {"Gamma", "Gamma", {}}, {"New", "New", {}}};
     for (const auto &c : cases) {
-        ReadProjectSettings(c.project);
+        readProjectSettings(c.project);
         EXPECT_EQ(AppRec.JOBNUMBER, c.job);
-        EXPECT_EQ(AppRec.MRU_PHASE, c.phases);
+        EXPECT_EQ(AppRec.donePhases, c.phases);
     }
     QuarvexRec.ProjectOpen = false;
 }
@@ -171,7 +171,7 @@ TEST_F(SettingsTest, ARegistryValueOfTheWrongTypeIsReportedAndTheSettingsFileSti
     m_env.set("QUARVEX_REGISTRY", registry);
     writeIni("[Crewmint]\nInbox=/data/inbox\n[Options]\nCOLLAPSETASKS=1\n");
     ScriptedUi ui;
-    SetStartupValues();
+    setStartupValues();
     ASSERT_EQ(ui.shown.size(), 1);
     EXPECT_TRUE(ui.shown.at(0).startsWith("error: Invalid data type for 'LASTUSER'")) << ui.shown.at(0).toStdString();
     EXPECT_EQ(AppRec.Inbox, "/data/inbox");
@@ -194,12 +194,12 @@ TEST_F(SettingsTest, DonePhasesKeepTheirEmptyItemsThroughAReadAndAWrite)
     };
     for (const auto &c : cases) {
         writeIni(QByteArray("[Alpha]\nMRU_PHASE=") + c.stored + "\n");
-        SetStartupValues();
-        ReadProjectSettings("Alpha");
-        EXPECT_EQ(AppRec.MRU_PHASE, c.phases) << c.stored;
+        setStartupValues();
+        readProjectSettings("Alpha");
+        EXPECT_EQ(AppRec.donePhases, c.phases) << c.stored;
         QuarvexRec.ProjectOpen = true;
         QuarvexRec.ProjectShort = "Alpha";
-        ASSERT_TRUE(WriteSettings());
+        ASSERT_TRUE(writeSettings());
         QuarvexRec.ProjectOpen = false;
         EXPECT_TRUE(QString::fromUtf8(iniBytes()).contains(QStringLiteral("\nMRU_PHASE=%1\n").arg(c.writtenBack)))
             << c.stored << ": " << iniBytes().toStdString();
@@ -209,11 +209,11 @@ TEST_F(SettingsTest, DonePhasesKeepTheirEmptyItemsThroughAReadAndAWrite)
 TEST_F(SettingsTest, AFailedWriteIsShownAndKeepsTheValues)
 {
     ScriptedUi ui;
-    SetStartupValues();
+    setStartupValues();
     ScopedEnv env;
     env.set("TOCREWMINT_HOME", m_home.filePath("missing"));
-    AppRec.MRU_PHASE = QStringList({"4"});
-    EXPECT_FALSE(CloseSettings());
+    AppRec.donePhases = QStringList({"4"});
+    EXPECT_FALSE(closeSettings());
     EXPECT_EQ(ui.shown, QStringList({"error: Unable to write to " + m_home.filePath("missing/ToCrewmint.INI") +
                                      ": No such file or directory"}));
     EXPECT_EQ(AppRec.COLLAPSETASKS, 2);
@@ -228,8 +228,8 @@ TEST_F(SettingsTest, AWriteKeepsWhatAnotherCopyWroteMeanwhile)
 {
     const struct {
         const char *name;
-        QStringList read;  // MRU_PHASE when this copy opened the project
-        const char *other; // MRU_PHASE the other copy wrote meanwhile
+        QStringList read;  // donePhases when this copy opened the project
+        const char *other; // donePhases the other copy wrote meanwhile
         QStringList mine;  // this copy's list when it writes
         const char *expected;
     } cases[] = {
@@ -243,24 +243,24 @@ TEST_F(SettingsTest, AWriteKeepsWhatAnotherCopyWroteMeanwhile)
         writeIni("[Crewmint]\nInbox=/srv/inbox\n[OPTIONS]\nCOLLAPSETASKS=2\nMILEINDEX=1\n[HILL]\nJOBNUMBER=J-1\n"
                  "MRU_PHASE=" +
                  c.read.join(',').toUtf8() + "\n");
-        SetStartupValues();
+        setStartupValues();
         QuarvexRec.ProjectOpen = true;
         QuarvexRec.ProjectShort = "HILL";
-        ReadProjectSettings("HILL");
-        ASSERT_EQ(AppRec.MRU_PHASE, c.read);
+        readProjectSettings("HILL");
+        ASSERT_EQ(AppRec.donePhases, c.read);
         writeIni(QByteArray("[Crewmint]\nInbox=/other/inbox\n[OPTIONS]\nCOLLAPSETASKS=2\nMILEINDEX=5\n[HILL]\n"
                             "JOBNUMBER=J-9\nMRU_PHASE=") +
                  c.other + "\n");
-        AppRec.MRU_PHASE = c.mine;
+        AppRec.donePhases = c.mine;
         AppRec.COLLAPSETASKS = 0;
-        ASSERT_TRUE(WriteSettings());
+        ASSERT_TRUE(writeSettings());
         EXPECT_EQ(QString::fromUtf8(iniBytes()).toStdString(),
                   QString("[Crewmint]\nInbox=/other/inbox\n[OPTIONS]\nCOLLAPSETASKS=0\nMILEINDEX=5\n"
                           "COLLAPSEMATERIALS=2\nINCMILELOG=0\nINCREFLOG=0\n[HILL]\nJOBNUMBER=J-1\nMRU_PHASE=%1\n"
                           "[CSV]\nshowHeader=1\nshowActivity=1\nshowMaterial=0\n")
                       .arg(c.expected)
                       .toStdString());
-        EXPECT_EQ(AppRec.MRU_PHASE.join(','), c.expected);
+        EXPECT_EQ(AppRec.donePhases.join(','), c.expected);
     }
     QuarvexRec.ProjectOpen = false;
 }
@@ -268,7 +268,7 @@ TEST_F(SettingsTest, AWriteKeepsWhatAnotherCopyWroteMeanwhile)
 TEST_F(SettingsTest, OutOfRangeGroupingsFallBackToTheDefaultWithALogLine)
 {
     writeIni("[OPTIONS]\nCOLLAPSETASKS=-1\nCOLLAPSEMATERIALS=7\n");
-    SetStartupValues();
+    setStartupValues();
     EXPECT_EQ(AppRec.COLLAPSETASKS, 2);
     EXPECT_EQ(AppRec.COLLAPSEMATERIALS, 2);
     const QString log = readDebugLog();
@@ -282,8 +282,8 @@ TEST_F(SettingsTest, StartUpLogsASummaryOfTheSettingsFileNotItsLines)
     for (int i = 0; i < 1000; ++i)
         ini += "[P" + QByteArray::number(i) + "]\nJOBNUMBER=J" + QByteArray::number(i) + "\n";
     writeIni(ini);
-    DebugLog("an earlier entry");
-    SetStartupValues();
+    debugLog("an earlier entry");
+    setStartupValues();
     const QString log = readDebugLog();
     EXPECT_TRUE(log.contains("an earlier entry")); // not pushed out by the settings file
     EXPECT_TRUE(log.contains("]  ToCrewmint.INI\r\n"));

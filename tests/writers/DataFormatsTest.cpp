@@ -17,10 +17,10 @@ public:
     void step(int position, const QString &status) override
     {
         RecordingProgress::step(position, status);
-        duringRun = writer->GetFieldText(qty, 2.5);
+        duringRun = writer->getFieldText(qty, 2.5);
     }
 
-    const TFelvanToCellFile *writer = nullptr;
+    const CellFileWriter *writer = nullptr;
     QString duringRun;
 };
 
@@ -35,9 +35,9 @@ protected:
 
 TEST_P(CommaLocaleTest, DataFormatsHoldOnlyDuringTheRun)
 {
-    std::unique_ptr<TFelvanToCellFile> writer = GetParam()->make();
+    std::unique_ptr<CellFileWriter> writer = GetParam()->make();
     EXPECT_EQ(writer->DataFormats().DecimalSeparator, QLatin1Char(','));
-    EXPECT_EQ(writer->GetFieldText(qty, 2.5), QStringLiteral("2,5"));
+    EXPECT_EQ(writer->getFieldText(qty, 2.5), QStringLiteral("2,5"));
 
     const QString path = dir.filePath(QStringLiteral("export") + GetParam()->extension);
     MemoryDataset table({{"name", db::FieldType::Alpha, 10}, qty}, {{"a", 12.5}, {"b", 1234567.891}});
@@ -45,10 +45,10 @@ TEST_P(CommaLocaleTest, DataFormatsHoldOnlyDuringTheRun)
     ObservingProgress progress;
     progress.writer = writer.get();
     writer->setProgress(&progress);
-    ASSERT_EQ(writer->Execute(), RunStatus::Done);
+    ASSERT_EQ(writer->execute(), RunStatus::Done);
 
     EXPECT_EQ(progress.duringRun, QStringLiteral("2.5"));
-    EXPECT_EQ(writer->GetFieldText(qty, 2.5), QStringLiteral("2,5"));
+    EXPECT_EQ(writer->getFieldText(qty, 2.5), QStringLiteral("2,5"));
     EXPECT_EQ(sumText(2.5), QStringLiteral("2,50"));
     EXPECT_EQ(readTextColumn(path, 1), QStringList({"QTY", "12.5", "1234567.891"}));
 }

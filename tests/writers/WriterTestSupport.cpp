@@ -1,7 +1,7 @@
 #include "WriterTestSupport.h"
 
-#include "writers/Felv2TXT.h"
-#include "writers/Felv2XLS.h"
+#include "writers/CsvWriter.h"
+#include "writers/XlsWriter.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -54,7 +54,7 @@ QVector<QVariant> exampleRecord()
         7};
 }
 
-void configureAsProgram(TFelvanBaseComponent &writer, db::Dataset &dataSet, const QString &fileName)
+void configureAsProgram(RowWriter &writer, db::Dataset &dataSet, const QString &fileName)
 {
     useExportSettings(writer);
     writer.setDataSet(&dataSet);
@@ -108,24 +108,23 @@ QStringList readTextColumn(const QString &path, int column, const QString &encod
 const WriterKind &xlsWriter()
 {
     static const WriterKind kind{"xls", QStringLiteral(".xls"), QByteArray::fromHex("0A000000"),
-                                 [] { return std::make_unique<TFelvanToXLS>(); }};
+                                 [] { return std::make_unique<XlsWriter>(); }};
     return kind;
 }
 
 const WriterKind &csvWriter()
 {
     static const WriterKind kind{"csv", QStringLiteral(".csv"), "\r\n", [] {
-                                     auto writer = std::make_unique<TFelvanToText>();
+                                     auto writer = std::make_unique<CsvWriter>();
                                      writer->setSeparator(QLatin1Char(','));
                                      return writer;
                                  }};
     return kind;
 }
 
-std::unique_ptr<TFelvanToCellFile> configuredWriter(const WriterKind &kind, db::Dataset &dataSet,
-                                                    const QString &fileName)
+std::unique_ptr<CellFileWriter> configuredWriter(const WriterKind &kind, db::Dataset &dataSet, const QString &fileName)
 {
-    std::unique_ptr<TFelvanToCellFile> writer = kind.make();
+    std::unique_ptr<CellFileWriter> writer = kind.make();
     configureAsProgram(*writer, dataSet, fileName);
     return writer;
 }

@@ -2,7 +2,7 @@
 
 #include "platform/Progress.h"
 #include "sql/MemoryDataset.h"
-#include "writers/Felv2Cell.h"
+#include "writers/CellFileWriter.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -45,7 +45,7 @@ db::FieldList exportFields();
 QVector<QVariant> exampleRecord();
 
 // Sets a writer up as the export run does.
-void configureAsProgram(TFelvanBaseComponent &writer, db::Dataset &dataSet, const QString &fileName);
+void configureAsProgram(RowWriter &writer, db::Dataset &dataSet, const QString &fileName);
 
 QByteArray fileBytes(const QString &path);
 // The rows of a file as read by python's xlrd or csv module.
@@ -60,12 +60,11 @@ struct WriterKind {
     const char *name;
     QString extension;
     QByteArray fileEnd; // the last bytes of every file it completes
-    std::function<std::unique_ptr<TFelvanToCellFile>()> make;
+    std::function<std::unique_ptr<CellFileWriter>()> make;
 };
 const WriterKind &xlsWriter();
 const WriterKind &csvWriter();
-std::unique_ptr<TFelvanToCellFile> configuredWriter(const WriterKind &kind, db::Dataset &dataSet,
-                                                    const QString &fileName);
+std::unique_ptr<CellFileWriter> configuredWriter(const WriterKind &kind, db::Dataset &dataSet, const QString &fileName);
 
 // Readable texts in the failure messages of the tests.
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }

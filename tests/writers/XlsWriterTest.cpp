@@ -3,7 +3,7 @@
 
 #include "platform/FloatFormat.h"
 #include "support/ScriptedUi.h"
-#include "writers/Felv2XLS.h"
+#include "writers/XlsWriter.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -25,13 +25,13 @@ protected:
     {
         configureAsProgram(writer, dataSet, fileName);
         writer.setProgress(&progress);
-        return writer.Execute();
+        return writer.execute();
     }
 
     QTemporaryDir dir;
     ScriptedUi ui;
     RecordingProgress progress;
-    TFelvanToXLS writer;
+    XlsWriter writer;
 };
 
 TEST_F(XlsWriterTest, ExampleRecordGivesTheExactFile)

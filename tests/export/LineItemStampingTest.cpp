@@ -1,4 +1,4 @@
-#include "export/ExportLogging.h"
+#include "export/LineItemStamping.h"
 #include "env/QuarvexRec.h"
 #include "export/ExportJob.h"
 #include "fixtures/HostileTables.h"
@@ -16,14 +16,14 @@ namespace {
 
 const int PhaseField = 1, FirstMilestone = 7, ReferenceField = 15;
 
-class ExportLoggingTest : public ::testing::Test {
+class LineItemStampingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_fixture.standardProject().lineItem(5, 7, 1, 1000, 1); // phase 7 gets a third line item
         m_fixture.write();
         AppRec = TAppRec();
-        ResetQuarvexRec();
+        resetQuarvexRec();
         QuarvexRec.ProjectPath = m_fixture.projectPath("HILL");
         m_before = lineItems();
     }
@@ -38,7 +38,10 @@ protected:
     QuarvexFixture m_fixture;
     ScriptedUi m_ui;
     db::TableData m_before;
-    bool stamp(int phase) { return DoLogging(phase, stampChoiceFromSettings(), QuarvexRec.ProjectPath, m_progress); }
+    bool stamp(int phase)
+    {
+        return stampPhaseLineItems(phase, stampChoiceFromSettings(), QuarvexRec.ProjectPath, m_progress);
+    }
 
     // Keeps the status lines: each row's count, then the closing lines.
     class StatusProgress : public NullProgress {
@@ -55,7 +58,7 @@ protected:
     StatusProgress m_progress{m_statuses};
 };
 
-TEST_F(ExportLoggingTest, MilestoneIsSetOnThePhasesLineItemsOnly)
+TEST_F(LineItemStampingTest, MilestoneIsSetOnThePhasesLineItemsOnly)
 {
     AppRec.INCMILELOG = true;
     AppRec.MILEINDEX = 0;
@@ -71,7 +74,7 @@ TEST_F(ExportLoggingTest, MilestoneIsSetOnThePhasesLineItemsOnly)
     }
 }
 
-TEST_F(ExportLoggingTest, ReferenceStampIgnoresTheMilestoneIndex)
+TEST_F(LineItemStampingTest, ReferenceStampIgnoresTheMilestoneIndex)
 {
     AppRec.INCREFLOG = true;
     AppRec.MILEINDEX = 9;
@@ -86,7 +89,7 @@ TEST_F(ExportLoggingTest, ReferenceStampIgnoresTheMilestoneIndex)
     }
 }
 
-TEST_F(ExportLoggingTest, NothingIsWrittenWhenOffRefusedOrWithoutRows)
+TEST_F(LineItemStampingTest, NothingIsWrittenWhenOffRefusedOrWithoutRows)
 {
     struct Case {
         bool milestone, reference;
@@ -112,7 +115,7 @@ TEST_F(ExportLoggingTest, NothingIsWrittenWhenOffRefusedOrWithoutRows)
     EXPECT_TRUE(m_ui.shown.isEmpty());
 }
 
-TEST_F(ExportLoggingTest, AFailingRowEndsThePhaseWithTheMessageAndLeavesTheTableWhole)
+TEST_F(LineItemStampingTest, AFailingRowEndsThePhaseWithTheMessageAndLeavesTheTableWhole)
 {
     AppRec.INCREFLOG = true;
     QuarvexRec.ProjectPath = m_fixture.dataPath(); // no line-item table here
@@ -140,7 +143,7 @@ TEST_F(ExportLoggingTest, AFailingRowEndsThePhaseWithTheMessageAndLeavesTheTable
 
 // Two fields of one name (here a milestone twice): nothing is stamped, and the message names the
 // table and the field.
-TEST_F(ExportLoggingTest, ATableWithTwoFieldsOfOneNameIsNotStamped)
+TEST_F(LineItemStampingTest, ATableWithTwoFieldsOfOneNameIsNotStamped)
 {
     QStringList names;
     for (const db::FieldDef &field : m_before.fields)
@@ -159,7 +162,7 @@ TEST_F(ExportLoggingTest, ATableWithTwoFieldsOfOneNameIsNotStamped)
 
 // stampExport reads the table once for all phases; the file must come out as stamping the
 // phases one by one leaves it, also with a phase repeated and one without line items.
-TEST_F(ExportLoggingTest, StampingAllPhasesAtOnceLeavesTheBytesOfOneByOne)
+TEST_F(LineItemStampingTest, StampingAllPhasesAtOnceLeavesTheBytesOfOneByOne)
 {
     QuarvexFixture twin;
     twin.standardProject().lineItem(5, 7, 1, 1000, 1);
@@ -172,7 +175,7 @@ TEST_F(ExportLoggingTest, StampingAllPhasesAtOnceLeavesTheBytesOfOneByOne)
     NullProgress quiet;
     EXPECT_TRUE(stampExport(request, quiet).ok());
     for (const QString &phase : request.phaseIds)
-        EXPECT_TRUE(DoLogging(phase.toInt(), request.stamp, QuarvexRec.ProjectPath, quiet));
+        EXPECT_TRUE(stampPhaseLineItems(phase.toInt(), request.stamp, QuarvexRec.ProjectPath, quiet));
     QFile together(twinItems);
     ASSERT_TRUE(together.open(QIODevice::ReadOnly));
     EXPECT_EQ(together.readAll(), fileBytes());
@@ -193,7 +196,7 @@ TEST(ExportLoggingNames, MilestoneColumnAndStamp)
 
 // Stamping writes the changed records of one read of the file; the table must come out as
 // editing and posting each stamped record one at a time leaves it.
-TEST_F(ExportLoggingTest, StampedTableEqualsPostingRecordByRecord)
+TEST_F(LineItemStampingTest, StampedTableEqualsPostingRecordByRecord)
 {
     for (const int mileIndex : {0, 4, 7}) {
         SCOPED_TRACE(mileIndex);

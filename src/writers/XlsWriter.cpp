@@ -1,4 +1,4 @@
-#include "writers/Felv2XLS.h"
+#include "writers/XlsWriter.h"
 
 #include "platform/FloatFormat.h"
 
@@ -67,7 +67,7 @@ int alignmentByte(TAlignment alignment)
 }
 
 // The format record a cell refers to; cells without one of their own get 5 + font index.
-int formatNumber(TFelvCellType cellType, int font)
+int formatNumber(CellType cellType, int font)
 {
     switch (cellType) {
     case ctDateTime: return 3;
@@ -85,35 +85,35 @@ double dayNumber(const QDateTime &dateTime)
 
 } // namespace
 
-QString TFelvanToXLS::GetDefaultExtension() const { return QStringLiteral(".XLS"); }
+QString XlsWriter::getDefaultExtension() const { return QStringLiteral(".XLS"); }
 
-void TFelvanToXLS::BeginFile()
+void XlsWriter::beginFile()
 {
-    TFelvanToCellFile::BeginFile();
+    CellFileWriter::beginFile();
     m_fonts.clear();
     QByteArray bof;
     appendU16(bof, 0);
     appendU16(bof, 0x10); // worksheet
     appendU16(bof, 0);
     writeRecord(Bof, bof);
-    WriteFormat(QStringLiteral("General"));
-    WriteFormat(formatSettings().shortDatePattern);
-    WriteFormat(formatSettings().shortTimePattern);
-    WriteFormat(formatSettings().shortDatePattern);
-    WriteFormat(QStringLiteral("00.00") + formatSettings().currencyString);
+    writeFormat(QStringLiteral("General"));
+    writeFormat(formatSettings().shortDatePattern);
+    writeFormat(formatSettings().shortTimePattern);
+    writeFormat(formatSettings().shortDatePattern);
+    writeFormat(QStringLiteral("00.00") + formatSettings().currencyString);
 }
 
-void TFelvanToXLS::EndFile()
+void XlsWriter::endFile()
 {
     QByteArray fonts;
-    for (const TFelvFont &font : std::as_const(m_fonts))
-        WriteFont(font, fonts);
+    for (const WriterFont &font : std::as_const(m_fonts))
+        writeFont(font, fonts);
     m_fonts.clear();
-    WriteText(fonts);
+    writeText(fonts);
     writeRecord(Eof, QByteArray());
 }
 
-void TFelvanToXLS::WriteDimensions(int rows, int columns)
+void XlsWriter::writeDimensions(int rows, int columns)
 {
     if (rows > MaxRows)
         throw WriterError(QStringLiteral("\"%1\" cannot hold %2 rows: a spreadsheet file holds at most %3.")
@@ -134,7 +134,7 @@ void TFelvanToXLS::WriteDimensions(int rows, int columns)
     writeRecord(Dimensions, data);
 }
 
-void TFelvanToXLS::WriteColumnWidth(int column, int width)
+void XlsWriter::writeColumnWidth(int column, int width)
 {
     if (width < 1)
         return;
@@ -148,15 +148,15 @@ void TFelvanToXLS::WriteColumnWidth(int column, int width)
 // A number field is written from its value where the number its text reads back as is known
 // exactly without the text, which spares writing the text and reading it again; any other value
 // goes through its text.
-void TFelvanToXLS::WriteField(const db::FieldDef &field, const QVariant &value, int row, int column)
+void XlsWriter::writeField(const db::FieldDef &field, const QVariant &value, int row, int column)
 {
-    const TFelvCellType cellType = cellTypeOf(field.type);
+    const CellType cellType = cellTypeOf(field.type);
     double number = 0;
     if (value.isNull() || !numberOfText(cellType, value, &number)) {
-        TFelvanToCellFile::WriteField(field, value, row, column);
+        CellFileWriter::writeField(field, value, row, column);
         return;
     }
-    const TFelvColumn &cell = visibleColumn(column);
+    const WriterColumn &cell = visibleColumn(column);
     const qsizetype start = beginCell(cellType, row, column, cell.Alignment, cell.Font);
     endCell(start, appendNumber(output(), cellType, number));
 }
@@ -164,7 +164,7 @@ void TFelvanToXLS::WriteField(const db::FieldDef &field, const QVariant &value, 
 // The number the text of a value reads back as, where it is known without the text: an integer's
 // text is its digits, a number's text its value rounded to 15 significant digits. A zero (and NaN)
 // is written as 0, which reads back as a zero without sign.
-bool TFelvanToXLS::numberOfText(TFelvCellType cellType, const QVariant &value, double *number) const
+bool XlsWriter::numberOfText(CellType cellType, const QVariant &value, double *number) const
 {
     if (cellType == ctInteger) {
         *number = double(value.toLongLong());
@@ -187,16 +187,15 @@ bool TFelvanToXLS::numberOfText(TFelvCellType cellType, const QVariant &value, d
 }
 
 // The cell record goes straight into the row's bytes; its kind and length are set once its value is in.
-void TFelvanToXLS::WriteCell(TFelvCellType cellType, int row, int column, const QString &text, TAlignment alignment,
-                             const TFelvFont &font)
+void XlsWriter::writeCell(CellType cellType, int row, int column, const QString &text, TAlignment alignment,
+                          const WriterFont &font)
 {
     const qsizetype start = beginCell(cellType, row, column, alignment, font);
     endCell(start, text.isEmpty() ? quint16(Blank) : appendCellValue(output(), cellType, text));
 }
 
 // The record's header and the cell's place and attributes; returns where the record begins.
-qsizetype TFelvanToXLS::beginCell(TFelvCellType cellType, int row, int column, TAlignment alignment,
-                                  const TFelvFont &font)
+qsizetype XlsWriter::beginCell(CellType cellType, int row, int column, TAlignment alignment, const WriterFont &font)
 {
     if (row >= MaxRows)
         throw WriterError(QStringLiteral("\"%1\" cannot hold more than %2 rows.").arg(FileName()).arg(MaxRows));
@@ -214,7 +213,7 @@ qsizetype TFelvanToXLS::beginCell(TFelvCellType cellType, int row, int column, T
     return start;
 }
 
-void TFelvanToXLS::endCell(qsizetype start, quint16 record)
+void XlsWriter::endCell(qsizetype start, quint16 record)
 {
     QByteArray &out = output();
     setU16(out, start, record);
@@ -222,7 +221,7 @@ void TFelvanToXLS::endCell(qsizetype start, quint16 record)
 }
 
 // Appends the value bytes of a non-empty cell; returns the kind of record that holds them.
-quint16 TFelvanToXLS::appendCellValue(QByteArray &out, TFelvCellType cellType, const QString &text)
+quint16 XlsWriter::appendCellValue(QByteArray &out, CellType cellType, const QString &text)
 {
     double number = 0;
     switch (cellType) {
@@ -255,7 +254,7 @@ quint16 TFelvanToXLS::appendCellValue(QByteArray &out, TFelvCellType cellType, c
 }
 
 // Small whole numbers fit an INTEGER record: integers up to 255, any date of its 16 bits.
-quint16 TFelvanToXLS::appendNumber(QByteArray &out, TFelvCellType cellType, double number)
+quint16 XlsWriter::appendNumber(QByteArray &out, CellType cellType, double number)
 {
     const int integerLimit = cellType == ctDate ? 0xFFFF : 255;
     if ((cellType == ctInteger || cellType == ctDate) && number >= 0 && number <= integerLimit) {
@@ -267,7 +266,7 @@ quint16 TFelvanToXLS::appendNumber(QByteArray &out, TFelvCellType cellType, doub
 }
 
 // A length byte and the text in the code page, cut to the bytes a label holds.
-void TFelvanToXLS::appendLabel(QByteArray &out, const QString &text)
+void XlsWriter::appendLabel(QByteArray &out, const QString &text)
 {
     const qsizetype lengthAt = out.size();
     appendU8(out, 0);
@@ -277,7 +276,7 @@ void TFelvanToXLS::appendLabel(QByteArray &out, const QString &text)
     out[lengthAt] = char(quint8(length));
 }
 
-void TFelvanToXLS::WriteFont(const TFelvFont &font, QByteArray &buffer)
+void XlsWriter::writeFont(const WriterFont &font, QByteArray &buffer)
 {
     QByteArray data;
     appendU16(data, font.Size * 20);
@@ -290,21 +289,21 @@ void TFelvanToXLS::WriteFont(const TFelvFont &font, QByteArray &buffer)
     buffer.append(data);
 }
 
-void TFelvanToXLS::WriteFormat(const QString &pattern)
+void XlsWriter::writeFormat(const QString &pattern)
 {
     QByteArray data;
     appendText(data, encoded(pattern));
     writeRecord(Format, data);
 }
 
-void TFelvanToXLS::writeRecord(quint16 number, const QByteArray &data)
+void XlsWriter::writeRecord(quint16 number, const QByteArray &data)
 {
     appendU16(output(), number);
     appendU16(output(), data.size());
     output() += data;
 }
 
-int TFelvanToXLS::fontIndex(const TFelvFont &font)
+int XlsWriter::fontIndex(const WriterFont &font)
 {
     const int index = m_fonts.indexOf(font);
     if (index >= 0)

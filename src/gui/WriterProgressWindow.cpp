@@ -1,6 +1,6 @@
-#include "gui/FelvStat.h"
+#include "gui/WriterProgressWindow.h"
 
-#include "writers/ExportDS.h"
+#include "writers/WriterBase.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -63,7 +63,7 @@ private:
     int m_frame = 0;
 };
 
-TfrmFelvProcess::TfrmFelvProcess(QWidget *parent)
+WriterProgressWindow::WriterProgressWindow(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frmFelvProcess"));
@@ -83,13 +83,13 @@ TfrmFelvProcess::TfrmFelvProcess(QWidget *parent)
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setGeometry(10, 70, 337, 10);
     ProgressBar->setTextVisible(false);
-    btnCancel = new QPushButton(TFelvCustomBaseComponent::Message(12), this);
+    btnCancel = new QPushButton(WriterBase::messageText(12), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setGeometry(355, 55, 75, 25);
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmFelvProcess::btnCancelClick);
+    connect(btnCancel, &QPushButton::clicked, this, &WriterProgressWindow::btnCancelClick);
 }
 
-void TfrmFelvProcess::begin(const QString &caption, const QString &status, int maximum)
+void WriterProgressWindow::begin(const QString &caption, const QString &status, int maximum)
 {
     m_cancelled = false;
     setWindowTitle(caption);
@@ -102,7 +102,7 @@ void TfrmFelvProcess::begin(const QString &caption, const QString &status, int m
     Animate->start();
 }
 
-void TfrmFelvProcess::step(int position, const QString &status)
+void WriterProgressWindow::step(int position, const QString &status)
 {
     lblStatus->setText(status);
     ProgressBar->setValue(position);
@@ -110,7 +110,7 @@ void TfrmFelvProcess::step(int position, const QString &status)
     QCoreApplication::processEvents();
 }
 
-void TfrmFelvProcess::end(const QString &closingText)
+void WriterProgressWindow::end(const QString &closingText)
 {
     lblStatus->setText(closingText);
     Animate->stop();
@@ -118,6 +118,6 @@ void TfrmFelvProcess::end(const QString &closingText)
 }
 
 // Escape and closing the window cancel the run; the run itself closes the window.
-void TfrmFelvProcess::reject() { m_cancelled = true; }
+void WriterProgressWindow::reject() { m_cancelled = true; }
 
-void TfrmFelvProcess::btnCancelClick() { m_cancelled = true; }
+void WriterProgressWindow::btnCancelClick() { m_cancelled = true; }

@@ -1,7 +1,7 @@
-#include "gui/ExportCSVFrm.h"
+#include "gui/ExportRunDialog.h"
 
 #include "gui/DialogFrame.h"
-#include "gui/FelvStat.h"
+#include "gui/WriterProgressWindow.h"
 #include "platform/Progress.h"
 
 #include <QApplication>
@@ -45,7 +45,7 @@ QLabel *logo(const QString &resource)
 
 } // namespace
 
-TExportCSVFrm::TExportCSVFrm(QWidget *parent) : QDialog(parent)
+ExportRunDialog::ExportRunDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ExportCSVFrm"));
     useSystemMenuOnly(*this);
@@ -94,17 +94,17 @@ TExportCSVFrm::TExportCSVFrm(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
 }
 
-TExportCSVFrm::~TExportCSVFrm() = default;
+ExportRunDialog::~ExportRunDialog() = default;
 
-void TExportCSVFrm::showEvent(QShowEvent *event)
+void ExportRunDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // The run starts once the dialog is on the screen.
     m_runPending = true;
-    QTimer::singleShot(0, this, &TExportCSVFrm::FormActivate);
+    QTimer::singleShot(0, this, &ExportRunDialog::startUp);
 }
 
-void TExportCSVFrm::FormActivate()
+void ExportRunDialog::startUp()
 {
     if (!isVisible() || !m_runPending)
         return;
@@ -114,7 +114,7 @@ void TExportCSVFrm::FormActivate()
     memoExport->clear();
     setWindowTitle(QStringLiteral("Exporting - ") + m_request.projectName);
     BarProgress bar(ProgressBar1);
-    TfrmFelvProcess writerWindow(this);
+    WriterProgressWindow writerWindow(this);
     m_result = runExport(m_request, &bar, &writerWindow);
     memoExport->setPlainText(m_result.memo.join(QLatin1Char('\n')));
     // Full only for files written: a busy or full bar after a refusal would say otherwise.

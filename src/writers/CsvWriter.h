@@ -1,21 +1,21 @@
 #pragma once
 
-#include "writers/Felv2Cell.h"
+#include "writers/CellFileWriter.h"
 
 // Writes the dataset as delimited text: cells joined by Separator, rows ended by RecordSeparator.
-class TFelvanToText : public TFelvanToCellFile {
+class CsvWriter : public CellFileWriter {
 public:
-    QChar Separator() const { return m_separator; }
+    QChar separator() const { return m_separator; }
     void setSeparator(QChar separator) { m_separator = separator; }
     const QString &RecordSeparator() const { return m_recordSeparator; }
     void setRecordSeparator(const QString &separator) { m_recordSeparator = separator; }
 
-    QString GetDefaultExtension() const override;
+    QString getDefaultExtension() const override;
 
 protected:
-    void EndRow() override;
-    void WriteCell(TFelvCellType cellType, int row, int column, const QString &text, TAlignment alignment,
-                   const TFelvFont &font) override;
+    void endRow() override;
+    void writeCell(CellType cellType, int row, int column, const QString &text, TAlignment alignment,
+                   const WriterFont &font) override;
 
 private:
     bool needsQuotes(const QString &text) const;

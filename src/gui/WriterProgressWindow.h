@@ -12,11 +12,11 @@ class FileAnimation;
 // The progress window of a writer run: caption, animation, status, progress bar
 // and Cancel (also Escape or closing the window). Shown over the other windows,
 // which are disabled while it is up; it lets pending events run at each step.
-class TfrmFelvProcess : public QDialog, public Progress {
+class WriterProgressWindow : public QDialog, public Progress {
     Q_OBJECT
 
 public:
-    explicit TfrmFelvProcess(QWidget *parent = nullptr);
+    explicit WriterProgressWindow(QWidget *parent = nullptr);
 
     void begin(const QString &caption, const QString &status, int maximum) override;
     void step(int position, const QString &status) override;

@@ -1,4 +1,4 @@
-#include "export/ExportLogging.h"
+#include "export/LineItemStamping.h"
 
 #include "paradox/DbError.h"
 #include "platform/LocaleFormat.h"
@@ -109,13 +109,13 @@ QString referenceStamp(const QDateTime &when) { return QStringLiteral("Crewmint:
 
 QString lineItemTableName() { return QStringLiteral("QVEX_PRD.db"); }
 
-bool DoLogging(int phaseId, const StampChoice &choice, db::RecordPatcher &lineItems, Progress &progress)
+bool stampPhaseLineItems(int phaseId, const StampChoice &choice, db::RecordPatcher &lineItems, Progress &progress)
 {
     return LoggingRun(phaseId, choice, progress).run(lineItems);
 }
 
-bool DoLogging(int phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress)
+bool stampPhaseLineItems(int phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress)
 {
     db::RecordPatcher lineItems(projectPath, lineItemTableName());
-    return DoLogging(phaseId, choice, lineItems, progress);
+    return stampPhaseLineItems(phaseId, choice, lineItems, progress);
 }

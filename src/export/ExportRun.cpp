@@ -1,4 +1,4 @@
-#include "export/ExportCSV.h"
+#include "export/ExportRun.h"
 
 #include "env/DebugLog.h"
 #include "export/ExportGrouping.h"
@@ -13,8 +13,8 @@
 #include "sql/BatchMove.h"
 #include "sql/Query.h"
 #include "sql/Table.h"
-#include "writers/Felv2TXT.h"
-#include "writers/Felv2XLS.h"
+#include "writers/CsvWriter.h"
+#include "writers/XlsWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +57,7 @@ QString characterText(QChar c)
 QVariant storedValue(const db::FieldDef &field, const QVariant &value, db::CodePageText &text)
 {
     QByteArray bytes(db::fieldByteSize(field), '\0');
-    db::encodeValue(field, value, bytes.data(), text, TExportRun::tableName());
+    db::encodeValue(field, value, bytes.data(), text, ExportRun::tableName());
     return db::decodeValue(field, bytes.constData(), text);
 }
 
@@ -66,14 +66,14 @@ QVariant storedValue(const db::FieldDef &field, const QVariant &value, db::CodeP
 QString spreadsheetRowProblem(int dataRows)
 {
     const qint64 rows = qint64(dataRows) + 1;
-    if (rows <= TFelvanToXLS::MaxRows)
+    if (rows <= XlsWriter::MaxRows)
         return QString();
     return QStringLiteral("The export would need %1 spreadsheet rows (%2 grouped rows and the title row), but an "
                           "XLS file holds at most %3 rows including the title. Group tasks or materials by category "
                           "or library, or export fewer phases.")
         .arg(rows)
         .arg(dataRows)
-        .arg(TFelvanToXLS::MaxRows);
+        .arg(XlsWriter::MaxRows);
 }
 
 QString inboxFolder(const ExportRequest &request)
@@ -127,23 +127,23 @@ QString exportNameProblem(const QString &jobNumber, const QString &projectShort,
     return QString();
 }
 
-TExportRun::TExportRun(ExportRequest request, Progress *runProgress, Progress *writerProgress)
+ExportRun::ExportRun(ExportRequest request, Progress *runProgress, Progress *writerProgress)
     : m_request(std::move(request)), m_runProgress(runProgress), m_writerProgress(writerProgress)
 {
 }
 
-TExportRun::~TExportRun()
+ExportRun::~ExportRun()
 {
     try {
         removeExportTable();
     } catch (const db::DbError &e) {
-        DebugLog(e.message());
+        debugLog(e.message());
     }
 }
 
-QString TExportRun::scratchFolder() const { return m_scratch ? m_scratch->path() : QString(); }
+QString ExportRun::scratchFolder() const { return m_scratch ? m_scratch->path() : QString(); }
 
-void TExportRun::makeScratchFolder()
+void ExportRun::makeScratchFolder()
 {
     if (m_scratch)
         return;
@@ -155,18 +155,18 @@ void TExportRun::makeScratchFolder()
     m_scratch = std::move(folder);
 }
 
-bool TExportRun::exportTableExists() const
+bool ExportRun::exportTableExists() const
 {
     return m_scratch && !db::findTableFile(scratchFolder(), tableName()).isEmpty();
 }
 
-void TExportRun::removeExportTable()
+void ExportRun::removeExportTable()
 {
     if (exportTableExists())
         db::deleteTableFiles(scratchFolder(), tableName());
 }
 
-void TExportRun::GroupedList::close()
+void ExportRun::GroupedList::close()
 {
     directCount = -1;
     direct.reset();
@@ -176,7 +176,7 @@ void TExportRun::GroupedList::close()
 // Opens a list the run uses on the ticked phases: the direct grouping counts its groups and
 // makes them rows only when the list is built, so that a refused run builds none; the
 // statement's query is opened. An error is kept for the build to report.
-void TExportRun::openList(GroupedList &list, bool used, GroupKind kind, int level)
+void ExportRun::openList(GroupedList &list, bool used, GroupKind kind, int level)
 {
     list.close();
     list.error.clear();
@@ -195,14 +195,14 @@ void TExportRun::openList(GroupedList &list, bool used, GroupKind kind, int leve
         list.query.setDatabaseName(m_request.projectPath);
         list.query.setSql(sql);
         list.query.setFiltered(true);
-        list.query.setFilter(BuildPhaseFilter(m_request.phaseIds));
+        list.query.setFilter(buildPhaseFilter(m_request.phaseIds));
         list.query.open();
     } catch (const db::DbError &e) {
         list.error = e.message();
     }
 }
 
-void TExportRun::buildList(GroupedList &list, bool append)
+void ExportRun::buildList(GroupedList &list, bool append)
 {
     db::BatchMove move(QStringLiteral("BatchMove"));
     move.setDestination(&m_exportRows);
@@ -222,13 +222,13 @@ void TExportRun::buildList(GroupedList &list, bool append)
     list.close();
 }
 
-void TExportRun::BuildTaskList() { buildList(m_tasks, false); }
+void ExportRun::buildTaskList() { buildList(m_tasks, false); }
 
-void TExportRun::BuildMaterialList() { buildList(m_materials, m_exportRowsBuilt); }
+void ExportRun::buildMaterialList() { buildList(m_materials, m_exportRowsBuilt); }
 
 // The job number and the job description become alpha 40 fields; every row gets both, and
 // the code name as its code where it has none. The table is written once, in that layout.
-void TExportRun::writeExportTable(const QString &jobNumber)
+void ExportRun::writeExportTable(const QString &jobNumber)
 {
     db::TableData &data = m_exportRows;
     const QStringList jobFields = {QStringLiteral("JOB"), QStringLiteral("JOB_DESC")};
@@ -260,38 +260,38 @@ void TExportRun::writeExportTable(const QString &jobNumber)
     data = {};
 }
 
-void TExportRun::prepareInbox()
+void ExportRun::prepareInbox()
 {
     Inbox = inboxFolder(m_request);
-    if (!FolderExists(Inbox) && !MakeFolder(Inbox))
+    if (!folderExists(Inbox) && !makeFolder(Inbox))
         throw db::DbError(QStringLiteral("Cannot create the inbox folder %1").arg(Inbox));
     // What writers of an export that was killed left behind.
     for (const QString &name : removeAbandonedTemporaries(Inbox, {QStringLiteral(".xls"), QStringLiteral(".csv")}))
-        DebugLog(QStringLiteral("Removed the abandoned temporary file ") + name + QStringLiteral(" from the inbox"));
+        debugLog(QStringLiteral("Removed the abandoned temporary file ") + name + QStringLiteral(" from the inbox"));
 }
 
 // The spreadsheet, then the text file. Both are put in place only when both
 // were written, so a writer that fails or is cancelled ends the export with
 // the inbox as it was: no partial export is imported and earlier files of
 // these names stay.
-bool TExportRun::writeFiles(db::Table &table, const QString &baseName)
+bool ExportRun::writeFiles(db::Table &table, const QString &baseName)
 {
     m_codePage = table.codePage();
-    TFelvanToXLS xls;
-    TFelvanToText text;
+    XlsWriter xls;
+    CsvWriter text;
     text.setSeparator(QLatin1Char(','));
     text.setRecordSeparator(QStringLiteral("\r\n"));
-    const QVector<QPair<TFelvanToCellFile *, QString>> writers = {{&xls, baseName + QStringLiteral(".xls")},
-                                                                  {&text, baseName + QStringLiteral(".csv")}};
+    const QVector<QPair<CellFileWriter *, QString>> writers = {{&xls, baseName + QStringLiteral(".xls")},
+                                                               {&text, baseName + QStringLiteral(".csv")}};
     for (const auto &[writer, fileName] : writers) {
         useExportSettings(*writer);
         writer->setDataSet(&table);
         writer->setProgress(m_writerProgress);
         writer->setFileName(fileName);
         writer->setDeferredCommit(true);
-        const RunStatus status = writer->Execute();
+        const RunStatus status = writer->execute();
         if (status != RunStatus::Done) {
-            DebugLog(QStringLiteral("Export writer ended without success: ") + writer->closingText());
+            debugLog(QStringLiteral("Export writer ended without success: ") + writer->closingText());
             ExportOk = false;
             m_cancelled = status == RunStatus::Cancelled;
             m_failure = writer->closingText();
@@ -313,18 +313,18 @@ bool TExportRun::writeFiles(db::Table &table, const QString &baseName)
     return true;
 }
 
-void TExportRun::removeWrittenFiles()
+void ExportRun::removeWrittenFiles()
 {
     for (const QString &fileName : qAsConst(m_written))
         if (!QFile::remove(fileName))
-            DebugLog(QStringLiteral("Cannot remove the partial export file ") + fileName);
+            debugLog(QStringLiteral("Cannot remove the partial export file ") + fileName);
     m_written.clear();
     m_writtenSha256.clear();
     XlsFileName.clear();
     CsvFileName.clear();
 }
 
-bool TExportRun::readBackCsv()
+bool ExportRun::readBackCsv()
 {
     QFile file(CsvFileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -340,7 +340,7 @@ bool TExportRun::readBackCsv()
     return true;
 }
 
-void TExportRun::addSummary()
+void ExportRun::addSummary()
 {
     Memo << QString() << QStringLiteral("\tTasks grouped by\t\t") + groupingWord(GroupKind::Tasks, m_request.tasksBy)
          << QStringLiteral("\tMaterials grouped by\t") + groupingWord(GroupKind::Materials, m_request.materialsBy)
@@ -349,7 +349,7 @@ void TExportRun::addSummary()
 
 // An export never replaces files of its names that wait in the inbox unless asked to; a run
 // that only builds the rows writes no file there.
-bool TExportRun::refuseWaitingFiles()
+bool ExportRun::refuseWaitingFiles()
 {
     const bool writes = !m_request.replaceWaiting && !m_request.rowsOnly;
     const QStringList waiting = writes ? waitingExportFiles(m_request) : QStringList();
@@ -361,7 +361,7 @@ bool TExportRun::refuseWaitingFiles()
     return true;
 }
 
-void TExportRun::abort(const QString &message)
+void ExportRun::abort(const QString &message)
 {
     Ui::current().inform(message);
     ExportOk = false;
@@ -369,7 +369,7 @@ void TExportRun::abort(const QString &message)
         m_failure = message;
 }
 
-void TExportRun::Run()
+void ExportRun::run()
 {
     ExportOk = true;
     Memo.clear();
@@ -419,9 +419,9 @@ void TExportRun::Run()
     m_exportRows = {};
     m_exportRowsBuilt = false;
     if (m_request.tasks)
-        BuildTaskList();
+        buildTaskList();
     if (m_request.materials)
-        BuildMaterialList();
+        buildMaterialList();
     m_grouping.reset(); // the decoded tables are not needed past the lists
     if (!m_exportRowsBuilt) {
         Memo << QStringLiteral("No export file found.");
@@ -451,7 +451,7 @@ void TExportRun::Run()
 }
 
 // tmpCrew.db as written, read once for both writers and the rows.
-void TExportRun::openExportTable(db::Table &table) const
+void ExportRun::openExportTable(db::Table &table) const
 {
     table.setDatabaseName(scratchFolder());
     table.setTableName(tableName());
@@ -459,7 +459,7 @@ void TExportRun::openExportTable(db::Table &table) const
 }
 
 // The completed rows of tmpCrew.db, as the files hold them.
-void TExportRun::readRows(const db::Table &table)
+void ExportRun::readRows(const db::Table &table)
 {
     const int phaseId = table.fieldIndex(QStringLiteral("phaseID"));
     const int phase = table.fieldIndex(QStringLiteral("PHASE"));
@@ -477,7 +477,7 @@ void TExportRun::readRows(const db::Table &table)
                        table.valueAt(i, cost).toDouble()});
 }
 
-ExportResult TExportRun::result() const
+ExportResult ExportRun::result() const
 {
     ExportResult result;
     const bool rowsTaken = m_request.rowsOnly && exportTableExists();

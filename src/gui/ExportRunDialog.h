@@ -12,16 +12,16 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
-class TExportCSVFrm : public QDialog {
+class ExportRunDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TExportCSVFrm(QWidget *parent = nullptr);
-    ~TExportCSVFrm() override;
+    explicit ExportRunDialog(QWidget *parent = nullptr);
+    ~ExportRunDialog() override;
 
     // The export the next showing runs.
     void setRequest(const ExportRequest &request) { m_request = request; }
     // Runs the export (once per showing, started when the dialog appears).
-    void FormActivate();
+    void startUp();
     // What the last run did; the export counts as done only when its status is Done.
     const ExportResult &exportResult() const { return m_result; }
 

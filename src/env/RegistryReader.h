@@ -22,16 +22,16 @@ enum class TRegRoots { CLASSES_ROOT, CURRENT_USER, LOCAL_MACHINE, USERS, PERFORM
 // Reads text values of the registry under one root. Only LOCAL_MACHINE has a
 // source here: the registry file of chooseRegistrySource(), read again when
 // the choice or the file changes. Nothing is ever written.
-class TIniOut {
+class RegistryReader {
 public:
-    explicit TIniOut(TRegRoots root = TRegRoots::CURRENT_USER) : RegistryRoot(root) {}
+    explicit RegistryReader(TRegRoots root = TRegRoots::CURRENT_USER) : RegistryRoot(root) {}
 
     TRegRoots RegistryRoot;
 
     // The value `Name` of `Key` (relative to the root), or Default when the
     // key or value is missing. An empty value gives empty text. A value that
     // is not text throws RegistryError.
-    QString ReadRegString(const QString &Key, const QString &Name, const QString &Default);
+    QString readRegString(const QString &Key, const QString &Name, const QString &Default);
 
     // The Wine prefix of the current source, empty when there is none.
     QString winePrefix();
@@ -52,7 +52,7 @@ private:
 };
 
 // The environment's reader, rooted at LOCAL_MACHINE.
-extern TIniOut QuarvexReg;
+extern RegistryReader machineRegistry;
 
 // Shows and logs a registry error.
 void reportRegistryError(const RegistryError &error);

@@ -19,7 +19,7 @@ public:
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // The cell types of the export files, by their codes.
-enum TFelvCellType {
+enum CellType {
     ctBlank = 0,
     ctInteger = 1,
     ctNumber = 2,
@@ -30,75 +30,75 @@ enum TFelvCellType {
     ctTime = 7
 };
 
-enum TFelvFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+enum WriterFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
-struct TFelvFont {
+struct WriterFont {
     QString Name = QStringLiteral("MS Sans Serif");
     int Size = 8;  // points
-    int Style = 0; // TFelvFontStyle bits
+    int Style = 0; // WriterFontStyle bits
 
-    bool operator==(const TFelvFont &o) const { return Name == o.Name && Size == o.Size && Style == o.Style; }
+    bool operator==(const WriterFont &o) const { return Name == o.Name && Size == o.Size && Style == o.Style; }
 };
 
-struct TFelvColumnTitle {
+struct ColumnTitle {
     QString Caption;
     TAlignment Alignment = taLeftJustify;
-    TFelvFont Font;
+    WriterFont Font;
 };
 
-struct TFelvColumn {
+struct WriterColumn {
     QString FieldName;
-    TFelvColumnTitle Title;
-    TFelvFont Font;
+    ColumnTitle Title;
+    WriterFont Font;
     int Width = 0; // characters
     TAlignment Alignment = taLeftJustify;
     bool Visible = true;
 };
 
-using TFelvColumns = QVector<TFelvColumn>;
+using WriterColumns = QVector<WriterColumn>;
 
 // The separators and currency string a run writes and parses values with.
-struct TFelvDataFormats {
+struct WriterDataFormats {
     QChar DateSeparator;
     QChar TimeSeparator;
     QChar ThousandSeparator;
     QChar DecimalSeparator;
     QString CurrencyString;
 
-    static TFelvDataFormats fromSettings(const FormatSettings &settings);
+    static WriterDataFormats fromSettings(const FormatSettings &settings);
 };
 
-enum TFelvOption { soShowMessage = 0x1 };
-using TFelvOptions = QFlags<TFelvOption>;
+enum WriterOption { soShowMessage = 0x1 };
+using WriterOptions = QFlags<WriterOption>;
 
 // Common properties, messages and data formats of the export writers, and the
 // text of a field's value.
-class TFelvCustomBaseComponent {
+class WriterBase {
 public:
-    TFelvCustomBaseComponent();
-    virtual ~TFelvCustomBaseComponent() = default;
+    WriterBase();
+    virtual ~WriterBase() = default;
 
-    bool AnimatedStatus() const { return m_animatedStatus; }
+    bool animatedStatus() const { return m_animatedStatus; }
     void setAnimatedStatus(bool on) { m_animatedStatus = on; }
-    const QString &KeyGenerator() const { return m_keyGenerator; }
-    void setKeyGenerator(const QString &caption) { m_keyGenerator = caption; }
-    TFelvOptions Options() const { return m_options; }
-    void setOptions(TFelvOptions options) { m_options = options; }
-    const TFelvDataFormats &DataFormats() const { return m_dataFormats; }
-    void setDataFormats(const TFelvDataFormats &formats) { m_dataFormats = formats; }
-    bool AddTitle() const { return m_addTitle; }
+    const QString &progressCaption() const { return m_progressCaption; }
+    void setProgressCaption(const QString &caption) { m_progressCaption = caption; }
+    WriterOptions options() const { return m_options; }
+    void setOptions(WriterOptions options) { m_options = options; }
+    const WriterDataFormats &DataFormats() const { return m_dataFormats; }
+    void setDataFormats(const WriterDataFormats &formats) { m_dataFormats = formats; }
+    bool addTitle() const { return m_addTitle; }
     void setAddTitle(bool on) { m_addTitle = on; }
 
     // The writers' messages by number; "%s" stands for the argument.
-    static QString Message(int number, const QString &argument = QString());
-    static TFelvCellType cellTypeOf(db::FieldType type);
+    static QString messageText(int number, const QString &argument = QString());
+    static CellType cellTypeOf(db::FieldType type);
 
-    QString GetFieldText(const db::FieldDef &field, const QVariant &value) const;
+    QString getFieldText(const db::FieldDef &field, const QVariant &value) const;
     // The extension of the writer's format, for callers that build file names.
-    virtual QString GetDefaultExtension() const;
+    virtual QString getDefaultExtension() const;
 
 protected:
-    virtual void RunExport() = 0;
+    virtual void writeRowsToFile() = 0;
 
     // The data formats are in force over the locale's settings only between these two calls.
     void applyDataFormats();
@@ -107,9 +107,9 @@ protected:
 
 private:
     bool m_animatedStatus = true;
-    QString m_keyGenerator;
-    TFelvOptions m_options = soShowMessage;
-    TFelvDataFormats m_dataFormats;
+    QString m_progressCaption;
+    WriterOptions m_options = soShowMessage;
+    WriterDataFormats m_dataFormats;
     bool m_addTitle = false;
     FormatSettings m_localeSettings;
     FormatSettings m_formatSettings;
@@ -117,4 +117,4 @@ private:
 
 // The settings this program gives both of its export writers: the progress
 // caption, a title row, and fixed separators and currency whatever the locale.
-void useExportSettings(TFelvCustomBaseComponent &writer);
+void useExportSettings(WriterBase &writer);

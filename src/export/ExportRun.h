@@ -24,23 +24,23 @@ class Table;
 class Progress;
 class QTemporaryDir;
 
-class TExportRun {
+class ExportRun {
 public:
     // runProgress follows the rows being completed, writerProgress is shown by
     // the two writers while they write; neither is owned, either may be null.
-    explicit TExportRun(ExportRequest request, Progress *runProgress = nullptr, Progress *writerProgress = nullptr);
-    ~TExportRun(); // removes tmpCrew.db and the run's folder
-    TExportRun(const TExportRun &) = delete;
-    TExportRun &operator=(const TExportRun &) = delete;
+    explicit ExportRun(ExportRequest request, Progress *runProgress = nullptr, Progress *writerProgress = nullptr);
+    ~ExportRun(); // removes tmpCrew.db and the run's folder
+    ExportRun(const ExportRun &) = delete;
+    ExportRun &operator=(const ExportRun &) = delete;
 
-    void Run();
+    void run();
     // What the last run did.
     ExportResult result() const;
 
     // Copy the rows of the task and the material query, opened by the run, into the rows of
     // tmpCrew.db, which is written once when both are in.
-    void BuildTaskList();
-    void BuildMaterialList();
+    void buildTaskList();
+    void buildMaterialList();
     void removeExportTable();
 
     // Set true at the start of a run, false by every failure.

@@ -1,7 +1,7 @@
 #include "writers/WriterTestSupport.h"
 
-#include "gui/FelvStat.h"
 #include "gui/WidgetUi.h"
+#include "gui/WriterProgressWindow.h"
 #include "support/GuiApp.h"
 #include "support/ScriptedUi.h"
 
@@ -46,7 +46,7 @@ protected:
     {
         writer = configuredWriter(csvWriter(), table, path());
         writer->setProgress(&window);
-        return writer->Execute();
+        return writer->execute();
     }
 
     QString path() const { return dir.filePath(QStringLiteral("export.csv")); }
@@ -61,9 +61,9 @@ protected:
     QApplication &app = guiApp(); // before the window
     QTemporaryDir dir;
     ScriptedUi ui;
-    TfrmFelvProcess window;
+    WriterProgressWindow window;
     MemoryDataset table{{{"name", db::FieldType::Alpha, 10}}, QVector<QVector<QVariant>>(10, {QStringLiteral("x")})};
-    std::unique_ptr<TFelvanToCellFile> writer;
+    std::unique_ptr<CellFileWriter> writer;
 };
 
 TEST_F(ProgressWindowTest, ShowsEachRecordModallyAndHidesAtTheEnd)
@@ -91,16 +91,18 @@ TEST_F(ProgressWindowTest, CancelButtonEscapeAndClosingStopTheRun)
 {
     struct Case {
         const char *name;
-        std::function<void(TfrmFelvProcess &)> press; // posted: it takes effect when the window handles events
+        std::function<void(WriterProgressWindow &)> press; // posted: it takes effect when the window handles events
     };
     const Case cases[] = {
         {"button",
-         [](TfrmFelvProcess &w) { QMetaObject::invokeMethod(w.btnCancel, &QPushButton::click, Qt::QueuedConnection); }},
+         [](WriterProgressWindow &w) {
+             QMetaObject::invokeMethod(w.btnCancel, &QPushButton::click, Qt::QueuedConnection);
+         }},
         {"Escape",
-         [](TfrmFelvProcess &w) {
+         [](WriterProgressWindow &w) {
              QCoreApplication::postEvent(w.btnCancel, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
          }},
-        {"close", [](TfrmFelvProcess &w) { QCoreApplication::postEvent(&w, new QCloseEvent); }},
+        {"close", [](WriterProgressWindow &w) { QCoreApplication::postEvent(&w, new QCloseEvent); }},
     };
     for (const Case &c : cases) {
         table.onNext = [&](int position) {
@@ -129,7 +131,7 @@ namespace {
 TEST(ProgressWindowAndBoxes, AnErrorBoxComesAboveTheProgressWindow)
 {
     guiApp();
-    TfrmFelvProcess window;
+    WriterProgressWindow window;
     window.begin(QStringLiteral("Export"), QStringLiteral("Exporting..."), 10);
     ASSERT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QWidget *parent = nullptr;

@@ -24,7 +24,7 @@ protected:
     {
         writer = configuredWriter(*GetParam(), dataSet, fileName);
         writer->setProgress(&progress);
-        return writer->Execute();
+        return writer->execute();
     }
 
     QStringList filesInDir() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
@@ -32,7 +32,7 @@ protected:
     QTemporaryDir dir;
     ScriptedUi ui;
     RecordingProgress progress;
-    std::unique_ptr<TFelvanToCellFile> writer;
+    std::unique_ptr<CellFileWriter> writer;
 };
 
 // A table of named rows: "name" holds "row 0", "row 1", ...
@@ -95,7 +95,7 @@ TEST_P(WriterRunTest, AFolderThatDoesNotExistFailsAndCreatesNothing)
         MemoryDataset table = namedRows(2);
         writer = configuredWriter(*GetParam(), table, fileName);
         writer->setAnimatedStatus(c.animated);
-        ASSERT_EQ(writer->Execute(), RunStatus::Failed) << c.animated;
+        ASSERT_EQ(writer->execute(), RunStatus::Failed) << c.animated;
 
         EXPECT_TRUE(writer->errorText().contains(QDir::toNativeSeparators(fileName)))
             << writer->errorText().toStdString();
@@ -157,7 +157,7 @@ TEST_P(WriterRunTest, WithoutADatasetNothingIsWritten)
 {
     writer = GetParam()->make();
     writer->setFileName(path());
-    ASSERT_EQ(writer->Execute(), RunStatus::Failed);
+    ASSERT_EQ(writer->execute(), RunStatus::Failed);
     EXPECT_EQ(ui.shown,
               QStringList{QStringLiteral("inform: Error of data export.: Property Dataset is not specified.")});
     EXPECT_TRUE(filesInDir().isEmpty());
@@ -173,7 +173,7 @@ TEST_P(WriterRunTest, FlushesAfterEvery1025thEndedRowTitleIncluded)
     // The count starts again with each file.
     MemoryDataset small = namedRows(1024);
     configureAsProgram(*writer, small, path());
-    ASSERT_EQ(writer->Execute(), RunStatus::Done);
+    ASSERT_EQ(writer->execute(), RunStatus::Done);
     EXPECT_EQ(writer->flushedRows(), QVector<int>({1025}));
 }
 
@@ -182,12 +182,12 @@ TEST_P(WriterRunTest, EachRunTakesTheTablesCurrentFields)
     writer = GetParam()->make();
     MemoryDataset first = namedRows(1);
     configureAsProgram(*writer, first, path(QStringLiteral("first")));
-    ASSERT_EQ(writer->Execute(), RunStatus::Done);
+    ASSERT_EQ(writer->execute(), RunStatus::Done);
     EXPECT_TRUE(writer->Columns().isEmpty());
 
     MemoryDataset second({{"code", db::FieldType::Alpha, 8}}, {{QStringLiteral("LAB-FR")}});
     configureAsProgram(*writer, second, path(QStringLiteral("second")));
-    ASSERT_EQ(writer->Execute(), RunStatus::Done);
+    ASSERT_EQ(writer->execute(), RunStatus::Done);
     EXPECT_EQ(readTextColumn(path(QStringLiteral("second")), 0), QStringList({"code", "LAB-FR"}));
 }
 

@@ -1,25 +1,25 @@
-#include "writers/ExportDS.h"
+#include "writers/WriterBase.h"
 
 #include "platform/FloatFormat.h"
 
 #include <QLocale>
 
-TFelvDataFormats TFelvDataFormats::fromSettings(const FormatSettings &settings)
+WriterDataFormats WriterDataFormats::fromSettings(const FormatSettings &settings)
 {
     return {settings.dateSeparator, settings.timeSeparator, settings.thousandSeparator, settings.decimalSeparator,
             settings.currencyString};
 }
 
-TFelvCustomBaseComponent::TFelvCustomBaseComponent()
+WriterBase::WriterBase()
 {
     // Separators follow the current locale; the date and time patterns are the user's.
     const FormatSettings current = FormatSettings::fromLocale(QLocale());
     m_localeSettings = FormatSettings::fromLocale(QLocale::system());
-    m_dataFormats = TFelvDataFormats::fromSettings(current);
+    m_dataFormats = WriterDataFormats::fromSettings(current);
     m_formatSettings = m_localeSettings;
 }
 
-QString TFelvCustomBaseComponent::Message(int number, const QString &argument)
+QString WriterBase::messageText(int number, const QString &argument)
 {
     switch (number) {
     case 0: return QStringLiteral("Property %1 is not specified.").arg(argument);
@@ -32,7 +32,7 @@ QString TFelvCustomBaseComponent::Message(int number, const QString &argument)
     return QString();
 }
 
-TFelvCellType TFelvCustomBaseComponent::cellTypeOf(db::FieldType type)
+CellType WriterBase::cellTypeOf(db::FieldType type)
 {
     switch (type) {
     case db::FieldType::Short:
@@ -48,7 +48,7 @@ TFelvCellType TFelvCustomBaseComponent::cellTypeOf(db::FieldType type)
     }
 }
 
-QString TFelvCustomBaseComponent::GetFieldText(const db::FieldDef &field, const QVariant &value) const
+QString WriterBase::getFieldText(const db::FieldDef &field, const QVariant &value) const
 {
     if (value.isNull())
         return QString();
@@ -67,9 +67,9 @@ QString TFelvCustomBaseComponent::GetFieldText(const db::FieldDef &field, const 
     }
 }
 
-QString TFelvCustomBaseComponent::GetDefaultExtension() const { return QStringLiteral(".EXP"); }
+QString WriterBase::getDefaultExtension() const { return QStringLiteral(".EXP"); }
 
-void TFelvCustomBaseComponent::applyDataFormats()
+void WriterBase::applyDataFormats()
 {
     m_formatSettings = m_localeSettings;
     m_formatSettings.decimalSeparator = m_dataFormats.DecimalSeparator;
@@ -79,12 +79,12 @@ void TFelvCustomBaseComponent::applyDataFormats()
     m_formatSettings.currencyString = m_dataFormats.CurrencyString;
 }
 
-void TFelvCustomBaseComponent::restoreFormatSettings() { m_formatSettings = m_localeSettings; }
+void WriterBase::restoreFormatSettings() { m_formatSettings = m_localeSettings; }
 
-void useExportSettings(TFelvCustomBaseComponent &writer)
+void useExportSettings(WriterBase &writer)
 {
     writer.setAnimatedStatus(true);
-    writer.setKeyGenerator(QStringLiteral("quarvex Crewmint Export"));
+    writer.setProgressCaption(QStringLiteral("quarvex Crewmint Export"));
     writer.setOptions(soShowMessage);
     writer.setAddTitle(true);
     writer.setDataFormats(

@@ -1,14 +1,14 @@
-#include "writers/Felv2TXT.h"
+#include "writers/CsvWriter.h"
 
-QString TFelvanToText::GetDefaultExtension() const { return QStringLiteral(".CSV"); }
+QString CsvWriter::getDefaultExtension() const { return QStringLiteral(".CSV"); }
 
-void TFelvanToText::EndRow()
+void CsvWriter::endRow()
 {
     appendEncoded(output(), m_recordSeparator);
-    TFelvanToCellFile::EndRow();
+    CellFileWriter::endRow();
 }
 
-void TFelvanToText::WriteCell(TFelvCellType, int, int column, const QString &text, TAlignment, const TFelvFont &)
+void CsvWriter::writeCell(CellType, int, int column, const QString &text, TAlignment, const WriterFont &)
 {
     const bool separated = column < visibleColumnCount() - 1;
     appendEncoded(output(), needsQuotes(text) ? quoted(text) : text, separated ? m_separator : QChar());
@@ -18,7 +18,7 @@ void TFelvanToText::WriteCell(TFelvCellType, int, int column, const QString &tex
 // enclosed in quotes with its quotes doubled, so every line keeps the title row's
 // number of fields. A quote inside an otherwise plain value (an inch mark, 1/2")
 // is written as it stands, as importers that split on the separator expect.
-bool TFelvanToText::needsQuotes(const QString &text) const
+bool CsvWriter::needsQuotes(const QString &text) const
 {
     if (text.startsWith(QLatin1Char('"')))
         return true;
@@ -29,7 +29,7 @@ bool TFelvanToText::needsQuotes(const QString &text) const
     return false;
 }
 
-QString TFelvanToText::quoted(const QString &text)
+QString CsvWriter::quoted(const QString &text)
 {
     const QChar quote = QLatin1Char('"');
     return quote + QString(text).replace(quote, QStringLiteral("\"\"")) + quote;

@@ -1,13 +1,13 @@
-#include "env/IniOut.h"
+#include "env/RegistryReader.h"
 
 #include "env/DebugLog.h"
 #include "platform/Ui.h"
 
 #include <QFileInfo>
 
-TIniOut QuarvexReg(TRegRoots::LOCAL_MACHINE);
+RegistryReader machineRegistry(TRegRoots::LOCAL_MACHINE);
 
-const RegistryFile *TIniOut::source()
+const RegistryFile *RegistryReader::source()
 {
     const RegistrySource choice = chooseRegistrySource();
     const QFileInfo info(choice.file);
@@ -19,13 +19,13 @@ const RegistryFile *TIniOut::source()
         m_size = info.size();
         m_valid = m_file.load(choice.file);
         if (!m_valid)
-            DebugLog(m_file.errorString());
+            debugLog(m_file.errorString());
     }
     m_choice = choice;
     return m_valid ? &m_file : nullptr;
 }
 
-QString TIniOut::ReadRegString(const QString &Key, const QString &Name, const QString &Default)
+QString RegistryReader::readRegString(const QString &Key, const QString &Name, const QString &Default)
 {
     const RegistryFile *file = RegistryRoot == TRegRoots::LOCAL_MACHINE ? source() : nullptr;
     if (!file)
@@ -38,22 +38,22 @@ QString TIniOut::ReadRegString(const QString &Key, const QString &Name, const QS
     return value->text;
 }
 
-QString TIniOut::winePrefix()
+QString RegistryReader::winePrefix()
 {
     source();
     return m_choice.winePrefix;
 }
 
-QString TIniOut::sourceFile()
+QString RegistryReader::sourceFile()
 {
     source();
     return m_choice.file;
 }
 
-QString TIniOut::sourceError() { return source() || m_choice.file.isEmpty() ? QString() : m_file.errorString(); }
+QString RegistryReader::sourceError() { return source() || m_choice.file.isEmpty() ? QString() : m_file.errorString(); }
 
 void reportRegistryError(const RegistryError &error)
 {
     Ui::current().error(error.message());
-    DebugLog(error.message());
+    debugLog(error.message());
 }

@@ -1,7 +1,7 @@
 #include "WriterTestSupport.h"
 
 #include "support/ScriptedUi.h"
-#include "writers/Felv2TXT.h"
+#include "writers/CsvWriter.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -20,12 +20,12 @@ protected:
     {
         configureAsProgram(writer, dataSet, path());
         writer.setSeparator(QLatin1Char(','));
-        return writer.Execute();
+        return writer.execute();
     }
 
     QTemporaryDir dir;
     ScriptedUi ui;
-    TFelvanToText writer;
+    CsvWriter writer;
 };
 
 TEST_F(CsvWriterTest, ExampleRecordGivesTheExactFile)

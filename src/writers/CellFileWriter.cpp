@@ -1,60 +1,60 @@
-#include "writers/Felv2Cell.h"
+#include "writers/CellFileWriter.h"
 
 #include "platform/Ui.h"
 
 #include <QDir>
 
-RunStatus TFelvanBaseComponent::Execute()
+RunStatus RowWriter::execute()
 {
     m_status = RunStatus::Running;
     m_errorText.clear();
     bool begun = false;
     try {
-        BeginExport();
+        beginExport();
         begun = true;
-        RunExport();
+        writeRowsToFile();
     } catch (const std::exception &e) {
         reportError(QString::fromStdString(e.what()), begun);
     }
-    EndExport();
+    endExport();
     return m_status;
 }
 
-QString TFelvanBaseComponent::closingText() const
+QString RowWriter::closingText() const
 {
     switch (m_status) {
-    case RunStatus::Done: return Message(2, m_fileName);
-    case RunStatus::Cancelled: return Message(16);
-    case RunStatus::Failed: return Message(3) + QStringLiteral(": ") + m_errorText;
+    case RunStatus::Done: return messageText(2, m_fileName);
+    case RunStatus::Cancelled: return messageText(16);
+    case RunStatus::Failed: return messageText(3) + QStringLiteral(": ") + m_errorText;
     case RunStatus::Running: break;
     }
     return QString();
 }
 
-std::unique_ptr<TFelvCustomDataEngine> TFelvanBaseComponent::CreateDataEngine()
+std::unique_ptr<WriterRows> RowWriter::createDataEngine()
 {
     if (!m_dataSet)
-        throw WriterError(Message(0, QStringLiteral("Dataset")));
-    return std::make_unique<TFelvDatasetDataEngine>(*m_dataSet);
+        throw WriterError(messageText(0, QStringLiteral("Dataset")));
+    return std::make_unique<DatasetRows>(*m_dataSet);
 }
 
-void TFelvanBaseComponent::BeginExport()
+void RowWriter::beginExport()
 {
-    m_engine = CreateDataEngine();
+    m_engine = createDataEngine();
     if (m_fileName.isEmpty())
-        throw WriterError(Message(0, QStringLiteral("FileName")));
-    m_recordCount = qMax(0, m_engine->RecordCount());
+        throw WriterError(messageText(0, QStringLiteral("FileName")));
+    m_recordCount = qMax(0, m_engine->recordCount());
     applyDataFormats();
-    progress().begin(KeyGenerator(), Message(8), m_recordCount);
+    progress().begin(progressCaption(), messageText(8), m_recordCount);
     m_progressShown = true;
     if (m_columns.isEmpty()) {
-        m_engine->FillColumns(m_columns);
+        m_engine->fillColumns(m_columns);
         m_columnsFilled = true;
     }
     findVisibleColumns();
 }
 
-void TFelvanBaseComponent::EndExport()
+void RowWriter::endExport()
 {
     if (m_columnsFilled)
         m_columns.clear();
@@ -64,27 +64,27 @@ void TFelvanBaseComponent::EndExport()
     if (m_progressShown)
         progress().end(closingText() + QStringLiteral(" (%1/%1)").arg(m_recordCount));
     m_progressShown = false;
-    if (Options().testFlag(soShowMessage) && !AnimatedStatus() && m_status != RunStatus::Failed)
+    if (options().testFlag(soShowMessage) && !animatedStatus() && m_status != RunStatus::Failed)
         Ui::current().inform(closingText());
     restoreFormatSettings();
     m_engine.reset();
 }
 
-Progress &TFelvanBaseComponent::progress() const
+Progress &RowWriter::progress() const
 {
-    if (AnimatedStatus() && m_progress)
+    if (animatedStatus() && m_progress)
         return *m_progress;
     return m_noProgress;
 }
 
-void TFelvanBaseComponent::findVisibleColumns()
+void RowWriter::findVisibleColumns()
 {
     m_visible.clear();
     m_visibleFields.clear();
     for (int i = 0; i < m_columns.size(); ++i) {
         if (!m_columns[i].Visible)
             continue;
-        const int field = m_engine->FindField(m_columns[i]);
+        const int field = m_engine->findField(m_columns[i]);
         if (field < 0)
             throw WriterError(QStringLiteral("The data has no field \"%1\".").arg(m_columns[i].FieldName));
         m_visible.append(i);
@@ -94,40 +94,40 @@ void TFelvanBaseComponent::findVisibleColumns()
 
 // Errors of the file and its rows are shown as they are; errors before the
 // file is begun (and every error of a run without progress) as an export error.
-void TFelvanBaseComponent::reportError(const QString &text, bool inRowLoop)
+void RowWriter::reportError(const QString &text, bool inRowLoop)
 {
     m_status = RunStatus::Failed;
     m_errorText = text;
-    if (inRowLoop && AnimatedStatus())
+    if (inRowLoop && animatedStatus())
         Ui::current().error(text);
-    else if (Options().testFlag(soShowMessage))
+    else if (options().testFlag(soShowMessage))
         Ui::current().inform(closingText());
 }
 
-void TFelvanToCellFile::RunExport()
+void CellFileWriter::writeRowsToFile()
 {
-    m_codePageText = std::make_unique<db::CodePageText>(engine().CodePage());
+    m_codePageText = std::make_unique<db::CodePageText>(engine().codePage());
     m_asciiKept = m_codePageText->keepsAscii();
     m_output.clear();
-    const int titleRows = AddTitle() && HasTitleRow() ? 1 : 0;
-    engine().First();
+    const int titleRows = addTitle() && hasTitleRow() ? 1 : 0;
+    engine().first();
     try {
-        StartFile(FileName(), titleRows);
+        startFile(FileName(), titleRows);
         // A cancel noticed while a record is announced takes effect after that record.
-        for (int written = 0; !progress().cancelled() && !engine().Eof(); ++written) {
+        for (int written = 0; !progress().cancelled() && !engine().eof(); ++written) {
             progress().step(written, progress().showsStepStatus() ? stepStatus(written) : QString());
             writeDataRow(titleRows + written);
-            EndRow();
-            engine().Next();
+            endRow();
+            engine().next();
         }
-        CloseFile();
+        closeFile();
     } catch (...) {
         abandonFile();
         throw;
     }
 }
 
-void TFelvanToCellFile::OpenFile(const QString &name)
+void CellFileWriter::openFile(const QString &name)
 {
     m_file = std::make_unique<SafeFile>(name);
     m_written.reset();
@@ -135,9 +135,9 @@ void TFelvanToCellFile::OpenFile(const QString &name)
         throw WriterError(fileErrorText(QStringLiteral("create")));
 }
 
-void TFelvanToCellFile::WriteText(const QByteArray &bytes) { m_output += bytes; }
+void CellFileWriter::writeText(const QByteArray &bytes) { m_output += bytes; }
 
-void TFelvanToCellFile::handOverOutput()
+void CellFileWriter::handOverOutput()
 {
     m_written.addData(m_output);
     if (!m_file->write(m_output))
@@ -145,35 +145,35 @@ void TFelvanToCellFile::handOverOutput()
     m_output.resize(0); // keeps the space for the next row
 }
 
-void TFelvanToCellFile::BeginFile()
+void CellFileWriter::beginFile()
 {
     m_endedRows = 0;
     m_flushedRows.clear();
 }
 
-void TFelvanToCellFile::EndRow()
+void CellFileWriter::endRow()
 {
     handOverOutput();
     if (++m_endedRows % FlushInterval == 0)
         flushRows();
 }
 
-void TFelvanToCellFile::StartFile(const QString &name, int titleRows)
+void CellFileWriter::startFile(const QString &name, int titleRows)
 {
-    OpenFile(name);
-    BeginFile();
-    WriteDimensions(titleRows + recordCount(), visibleColumnCount() + 1);
+    openFile(name);
+    beginFile();
+    writeDimensions(titleRows + recordCount(), visibleColumnCount() + 1);
     for (int c = 0; c < visibleColumnCount(); ++c)
-        WriteColumnWidth(c, visibleColumn(c).Width);
+        writeColumnWidth(c, visibleColumn(c).Width);
     if (titleRows > 0)
         writeTitleRow();
 }
 
-void TFelvanToCellFile::CloseFile()
+void CellFileWriter::closeFile()
 {
     if (!m_file)
         return;
-    EndFile();
+    endFile();
     handOverOutput();
     if (!(m_deferredCommit ? m_file->flush() : m_file->commit()))
         throw WriterError(fileErrorText(QStringLiteral("write")));
@@ -181,7 +181,7 @@ void TFelvanToCellFile::CloseFile()
         m_file.reset();
 }
 
-QString TFelvanToCellFile::commitFile()
+QString CellFileWriter::commitFile()
 {
     if (!m_file)
         return QStringLiteral("No file of \"%1\" is waiting to be put in place.").arg(FileName());
@@ -190,9 +190,9 @@ QString TFelvanToCellFile::commitFile()
     return error;
 }
 
-QByteArray TFelvanToCellFile::encoded(const QString &text) { return m_codePageText->encode(text); }
+QByteArray CellFileWriter::encoded(const QString &text) { return m_codePageText->encode(text); }
 
-void TFelvanToCellFile::appendEncoded(QByteArray &out, const QString &text, QChar suffix)
+void CellFileWriter::appendEncoded(QByteArray &out, const QString &text, QChar suffix)
 {
     if (!(m_asciiKept && db::isAscii(text) && suffix.unicode() < 0x80)) {
         out += encoded(suffix.isNull() ? text : text + suffix);
@@ -207,45 +207,45 @@ void TFelvanToCellFile::appendEncoded(QByteArray &out, const QString &text, QCha
         out.append(char(suffix.unicode()));
 }
 
-void TFelvanToCellFile::writeTitleRow()
+void CellFileWriter::writeTitleRow()
 {
     for (int c = 0; c < visibleColumnCount(); ++c) {
-        const TFelvColumnTitle &title = visibleColumn(c).Title;
-        WriteCell(ctText, 0, c, title.Caption, title.Alignment, title.Font);
+        const ColumnTitle &title = visibleColumn(c).Title;
+        writeCell(ctText, 0, c, title.Caption, title.Alignment, title.Font);
     }
-    EndRow();
+    endRow();
 }
 
-void TFelvanToCellFile::writeDataRow(int row)
+void CellFileWriter::writeDataRow(int row)
 {
     for (int c = 0; c < visibleColumnCount(); ++c)
-        WriteField(engine().Field(visibleField(c)), engine().GetValue(visibleField(c)), row, c);
+        writeField(engine().Field(visibleField(c)), engine().getValue(visibleField(c)), row, c);
 }
 
-void TFelvanToCellFile::WriteField(const db::FieldDef &field, const QVariant &value, int row, int column)
+void CellFileWriter::writeField(const db::FieldDef &field, const QVariant &value, int row, int column)
 {
-    const TFelvColumn &cell = visibleColumn(column);
-    WriteCell(cellTypeOf(field.type), row, column, GetFieldText(field, value), cell.Alignment, cell.Font);
+    const WriterColumn &cell = visibleColumn(column);
+    writeCell(cellTypeOf(field.type), row, column, getFieldText(field, value), cell.Alignment, cell.Font);
 }
 
-QString TFelvanToCellFile::stepStatus(int written) const
+QString CellFileWriter::stepStatus(int written) const
 {
-    return Message(8) + QStringLiteral(" (%1/%2)").arg(written).arg(recordCount());
+    return messageText(8) + QStringLiteral(" (%1/%2)").arg(written).arg(recordCount());
 }
 
-void TFelvanToCellFile::flushRows()
+void CellFileWriter::flushRows()
 {
     if (!m_file->flush())
         throw WriterError(fileErrorText(QStringLiteral("write")));
     m_flushedRows.append(m_endedRows);
 }
 
-void TFelvanToCellFile::abandonFile()
+void CellFileWriter::abandonFile()
 {
     m_file.reset(); // removes the temporary file
 }
 
-QString TFelvanToCellFile::fileErrorText(const QString &action) const
+QString CellFileWriter::fileErrorText(const QString &action) const
 {
     return QStringLiteral("Cannot %1 file \"%2\". %3")
         .arg(action, QDir::toNativeSeparators(m_file->fileName()), m_file->errorString());

@@ -4,43 +4,43 @@
 #include "platform/BackgroundSha256.h"
 #include "platform/Progress.h"
 #include "platform/SafeFile.h"
-#include "writers/ExportDS.h"
-#include "writers/FelvEngDB.h"
+#include "writers/DatasetRows.h"
+#include "writers/WriterBase.h"
 
 #include <memory>
 
 enum class RunStatus { Running, Done, Cancelled, Failed };
 
 // The export sequence: data source, file name, columns, progress and the outcome of a run.
-class TFelvanBaseComponent : public TFelvCustomBaseComponent {
+class RowWriter : public WriterBase {
 public:
-    db::Dataset *DataSet() const { return m_dataSet; }
+    db::Dataset *dataset() const { return m_dataSet; }
     void setDataSet(db::Dataset *dataSet) { m_dataSet = dataSet; }
     const QString &FileName() const { return m_fileName; }
     void setFileName(const QString &fileName) { m_fileName = fileName; }
     // Empty columns are filled from the dataset for each run and removed again after it.
-    const TFelvColumns &Columns() const { return m_columns; }
-    void setColumns(const TFelvColumns &columns) { m_columns = columns; }
-    // Shown while AnimatedStatus is on; not owned. Without one the run shows nothing.
+    const WriterColumns &Columns() const { return m_columns; }
+    void setColumns(const WriterColumns &columns) { m_columns = columns; }
+    // Shown while animatedStatus is on; not owned. Without one the run shows nothing.
     void setProgress(Progress *progress) { m_progress = progress; }
 
     // Writes the dataset into FileName, reports errors itself and returns the outcome.
-    RunStatus Execute();
+    RunStatus execute();
     RunStatus status() const { return m_status; }
     const QString &errorText() const { return m_errorText; }
     // The text a run ends with: done, cancelled or the error.
     QString closingText() const;
 
 protected:
-    virtual std::unique_ptr<TFelvCustomDataEngine> CreateDataEngine();
-    virtual void BeginExport();
-    virtual void EndExport();
+    virtual std::unique_ptr<WriterRows> createDataEngine();
+    virtual void beginExport();
+    virtual void endExport();
 
-    TFelvCustomDataEngine &engine() const { return *m_engine; }
+    WriterRows &engine() const { return *m_engine; }
     Progress &progress() const;
     int recordCount() const { return m_recordCount; }
     int visibleColumnCount() const { return m_visible.size(); }
-    const TFelvColumn &visibleColumn(int column) const { return m_columns.at(m_visible.at(column)); }
+    const WriterColumn &visibleColumn(int column) const { return m_columns.at(m_visible.at(column)); }
     int visibleField(int column) const { return m_visibleFields.at(column); }
 
 private:
@@ -49,10 +49,10 @@ private:
 
     db::Dataset *m_dataSet = nullptr;
     QString m_fileName;
-    TFelvColumns m_columns;
+    WriterColumns m_columns;
     Progress *m_progress = nullptr;
     mutable NullProgress m_noProgress;
-    std::unique_ptr<TFelvCustomDataEngine> m_engine;
+    std::unique_ptr<WriterRows> m_engine;
     RunStatus m_status = RunStatus::Done;
     QString m_errorText;
     int m_recordCount = 0;
@@ -67,7 +67,7 @@ private:
 // (SafeFile: every write checked, the file forced to disk before the rename); a
 // failed run removes it and leaves an older file of that name as it was, a
 // cancelled one keeps the rows written so far.
-class TFelvanToCellFile : public TFelvanBaseComponent {
+class CellFileWriter : public RowWriter {
 public:
     // The ended-row counts at which the last run handed its buffered bytes to the file; that bounds
     // the buffer. The file is forced to disk once, when it is put in place.
@@ -84,24 +84,24 @@ public:
 protected:
     static constexpr int FlushInterval = 1025;
 
-    virtual bool HasTitleRow() const { return true; }
-    void RunExport() override;
-    void OpenFile(const QString &name);
-    void WriteText(const QByteArray &bytes);
-    virtual void BeginFile();
-    virtual void EndFile() {}
-    virtual void WriteDimensions(int /*rows*/, int /*columns*/) {}
-    virtual void WriteColumnWidth(int /*column*/, int /*width*/) {}
-    virtual void EndRow();
+    virtual bool hasTitleRow() const { return true; }
+    void writeRowsToFile() override;
+    void openFile(const QString &name);
+    void writeText(const QByteArray &bytes);
+    virtual void beginFile();
+    virtual void endFile() {}
+    virtual void writeDimensions(int /*rows*/, int /*columns*/) {}
+    virtual void writeColumnWidth(int /*column*/, int /*width*/) {}
+    virtual void endRow();
     // Writes a field's value as the cell of a data row; by default as the value's text.
-    virtual void WriteField(const db::FieldDef &field, const QVariant &value, int row, int column);
-    virtual void WriteCell(TFelvCellType cellType, int row, int column, const QString &text, TAlignment alignment,
-                           const TFelvFont &font) = 0;
-    void StartFile(const QString &name, int titleRows);
-    void CloseFile();
+    virtual void writeField(const db::FieldDef &field, const QVariant &value, int row, int column);
+    virtual void writeCell(CellType cellType, int row, int column, const QString &text, TAlignment alignment,
+                           const WriterFont &font) = 0;
+    void startFile(const QString &name, int titleRows);
+    void closeFile();
 
     // The bytes of the row being written; handed to the file when the row ends and when the
-    // file is closed. WriteText appends to it.
+    // file is closed. writeText appends to it.
     QByteArray &output() { return m_output; }
     // The text in the code page of the data source.
     QByteArray encoded(const QString &text);

@@ -30,13 +30,13 @@ StampChoice stampChoiceFromSettings();
 // ("Logging item i\n", when it shows step texts); its status() gets the closing
 // lines. False when the table could not be opened or a row could not be stamped
 // (after the message) or the milestone index is invalid.
-bool DoLogging(int phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress);
+bool stampPhaseLineItems(int phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress);
 
 // The line-item table's file name in a project folder.
 QString lineItemTableName();
 // The same on the project's line-item table kept for several phases: opened on first use, read once and
 // kept in step with the stamps; closed after a failure, so the next phase reads it again.
-bool DoLogging(int phaseId, const StampChoice &choice, db::RecordPatcher &lineItems, Progress &progress);
+bool stampPhaseLineItems(int phaseId, const StampChoice &choice, db::RecordPatcher &lineItems, Progress &progress);
 
 // "M" and the index plus one, cut to two characters: 0 gives "M1", 9 gives "M1".
 QString milestoneColumnName(int mileIndex);
