@@ -4,7 +4,7 @@
 
 #include "DemoData.h"
 
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "fixtures/QuarvexFixture.h"
 #include "gui/OpenProject.h"
 #include "gui/PhaseChecklistPanel.h"

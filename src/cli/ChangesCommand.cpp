@@ -1,7 +1,6 @@
 #include "cli/ChangesCommand.h"
 
 #include "cli/CliProject.h"
-#include "env/QuarvexRec.h"
 #include "export/ExportChanges.h"
 #include "paradox/TableReadScope.h"
 #include "platform/FloatFormat.h"
@@ -60,13 +59,13 @@ QJsonObject phaseJson(const PhaseChanges &phase)
             {"changes", changes}};
 }
 
-void printReport(const ChangeReport &report, bool json, QTextStream &out)
+void printReport(const ProjectContext &opened, const ChangeReport &report, bool json, QTextStream &out)
 {
     if (json) {
         QJsonArray phases;
         for (const PhaseChanges &phase : report.phases)
             phases.append(phaseJson(phase));
-        const QJsonObject project{{"title", QuarvexRec.ProjectName}, {"short", QuarvexRec.ProjectShort}};
+        const QJsonObject project{{"title", opened.name}, {"short", opened.shortName}};
         out << QJsonDocument(QJsonObject{{"project", project}, {"phases", phases}}).toJson(QJsonDocument::Indented);
         return;
     }
@@ -86,20 +85,22 @@ void noteUnexported(const QVector<int> &phaseIds, const ChangeReport &report, QT
 
 } // namespace
 
-int runChangesCommand(const QString &title, const QVector<int> &phaseIds, bool json, QTextStream &out, QTextStream &err)
+int runChangesCommand(CliSession &session, const QString &title, const QVector<int> &phaseIds, bool json,
+                      QTextStream &out, QTextStream &err)
 {
     const db::TableReadScope reads(phaseListAndGroupingColumns()); // the phase list and the report read each table once
     QVector<PhaseEntry> phases;
-    if (const int opened = openProjectPhases(title, phases, err); opened != ExitOk)
+    if (const int opened = openProjectPhases(session, title, phases, err); opened != ExitOk)
         return opened;
-    const ChangeReport report =
-        changesSinceExport(exportRequestFromSettings(), phaseIds, ExportHistory(historyFilePath()));
+    const ProjectContext &project = *session.project;
+    const ExportRequest request =
+        exportRequest(session.settings, session.context, project, {}, session.settings.project.jobNumber);
+    const ChangeReport report = changesSinceExport(request, phaseIds, ExportHistory(historyFilePath()));
     if (!report.error.isEmpty()) {
-        err << "The changes of \"" << QuarvexRec.ProjectName << "\" cannot be had: " << report.error.simplified()
-            << Qt::endl;
+        err << "The changes of \"" << project.name << "\" cannot be had: " << report.error.simplified() << Qt::endl;
         return ExitFailed;
     }
     noteUnexported(phaseIds, report, err);
-    printReport(report, json, out);
+    printReport(project, report, json, out);
     return ExitOk;
 }

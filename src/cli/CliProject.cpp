@@ -1,7 +1,7 @@
 #include "cli/CliProject.h"
 
 #include "cli/CliUi.h"
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "env/RegistryReader.h"
 #include "export/ExportGrouping.h"
 #include "platform/Folders.h"
@@ -12,16 +12,16 @@
 namespace {
 const QString WayOut = QStringLiteral("name the data folder with --data DIR, or a registry file with QUARVEX_REGISTRY");
 
-QString catalogueFile() { return QuarvexRec.DataPath + QStringLiteral("/System/Projname.db"); }
+QString catalogueFile(const QString &dataPath) { return dataPath + QStringLiteral("/System/Projname.db"); }
 
 // Where the data folder the registry gave came from, for a message.
-QString registryOrigin()
+QString registryOrigin(const QString &dataPath)
 {
     const QString file = machineRegistry.sourceFile();
     if (file.isEmpty())
         return QStringLiteral("no registry file was found (QUARVEX_REGISTRY, $WINEPREFIX/system.reg, "
                               "~/.wine/system.reg), and the program folder \"%1\" has no System folder")
-            .arg(QuarvexRec.DataPath);
+            .arg(dataPath);
     const QString error = machineRegistry.sourceError();
     if (!error.isEmpty())
         return error;
@@ -36,23 +36,25 @@ int cliFailure(QTextStream &err, int status, const QString &text)
     return status;
 }
 
-void startCliSettings(const QString &dataFolder)
+void startCliSession(CliSession &session, const QString &dataFolder)
 {
-    setStartupValues();
+    session.settings = startupSettings();
+    session.context = startupContext();
     if (!dataFolder.isEmpty())
-        QuarvexRec.DataPath = withoutTrailingSeparator(dataFolder);
+        session.context.dataPath = withoutTrailingSeparator(dataFolder);
 }
 
-int checkDataFolder(bool givenOnCommandLine, QTextStream &err)
+int checkDataFolder(const CliSession &session, bool givenOnCommandLine, QTextStream &err)
 {
-    if (folderExists(QuarvexRec.DataPath + QStringLiteral("/System")))
+    const QString &dataPath = session.context.dataPath;
+    if (folderExists(dataPath + QStringLiteral("/System")))
         return ExitOk;
     if (givenOnCommandLine)
         return cliFailure(
             err, ExitNotFound,
-            QStringLiteral("the data folder \"%1\" given with --data has no System folder").arg(QuarvexRec.DataPath));
+            QStringLiteral("the data folder \"%1\" given with --data has no System folder").arg(dataPath));
     return cliFailure(err, ExitNotFound,
-                      QStringLiteral("no quarvex data folder: %1; %2").arg(registryOrigin(), WayOut));
+                      QStringLiteral("no quarvex data folder: %1; %2").arg(registryOrigin(dataPath), WayOut));
 }
 
 db::TableReadScope::ColumnWants phaseListAndGroupingColumns()
@@ -63,17 +65,19 @@ db::TableReadScope::ColumnWants phaseListAndGroupingColumns()
     return wants;
 }
 
-int openProjectPhases(const QString &title, QVector<PhaseEntry> &phases, QTextStream &err)
+int openProjectPhases(CliSession &session, const QString &title, QVector<PhaseEntry> &phases, QTextStream &err)
 {
-    if (!openProjectByTitle(title)) {
-        const QString text = isProjectHere(title)
+    const QString &dataPath = session.context.dataPath;
+    session.project = openProjectByTitle(title, session.context, session.settings);
+    if (!session.project) {
+        const QString text = isProjectHere(dataPath, title)
                                  ? QStringLiteral("project \"%1\" is in %2, but its folder under %3/Projects is "
                                                   "missing")
-                                       .arg(title, catalogueFile(), QuarvexRec.DataPath)
-                                 : QStringLiteral("no project titled \"%1\" in %2").arg(title, catalogueFile());
+                                       .arg(title, catalogueFile(dataPath), dataPath)
+                                 : QStringLiteral("no project titled \"%1\" in %2").arg(title, catalogueFile(dataPath));
         return cliFailure(err, ExitNotFound, text);
     }
-    PhaseLoad load = loadProjectPhases(QuarvexRec.ProjectPath, AppRec.donePhases);
+    PhaseLoad load = loadProjectPhases(session.project->path, session.settings.project.donePhases);
     if (!load.ok())
         return cliFailure(err, ExitFailed, load.error);
     phases = load.phases;

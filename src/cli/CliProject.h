@@ -2,9 +2,13 @@
 
 #include "paradox/TableReadScope.h"
 #include "phases/PhaseChecklist.h"
+#include "project/ProjectOpening.h"
+#include "settings/Settings.h"
 
 #include <QString>
 #include <QTextStream>
+
+#include <optional>
 
 // What the subcommands share: exit statuses, messages, the start-up of the
 // settings and the opening of a project by its title.
@@ -15,20 +19,27 @@ enum CliExit { ExitOk = 0, ExitUsage = 1, ExitNotFound = 2, ExitFailed = 3, Exit
 // Prints text as one "tocrewmint-cli: " line on err and gives status.
 int cliFailure(QTextStream &err, int status, const QString &text);
 
+// What a command works with: the settings, quarvex's context and the project it opened.
+struct CliSession {
+    AppSettings settings;
+    QuarvexContext context;
+    std::optional<ProjectContext> project;
+};
+
 // Folders, settings and quarvex's registry values as the window reads them at
 // start; a non-empty dataFolder replaces quarvex's data folder.
-void startCliSettings(const QString &dataFolder);
+void startCliSession(CliSession &session, const QString &dataFolder);
 
 // ExitOk when the data folder holds System; else ExitNotFound after one line
 // that names where the folder came from (--data, the registry file and its
 // DataPath, or no registry file) and the way out.
-int checkDataFolder(bool givenOnCommandLine, QTextStream &err);
+int checkDataFolder(const CliSession &session, bool givenOnCommandLine, QTextStream &err);
 
 // The columns the phase list and the export's grouping read, for a read scope that serves both
 // with one read of each table and keeps no table's bytes.
 db::TableReadScope::ColumnWants phaseListAndGroupingColumns();
 
 // Opens the project by its title as the window does (case ignored, its
-// folder must exist) and reads its phases with their done state. ExitOk, or
-// ExitNotFound / ExitFailed after one line on err.
-int openProjectPhases(const QString &title, QVector<PhaseEntry> &phases, QTextStream &err);
+// folder must exist) into the session and reads its phases with their done state.
+// ExitOk, or ExitNotFound / ExitFailed after one line on err.
+int openProjectPhases(CliSession &session, const QString &title, QVector<PhaseEntry> &phases, QTextStream &err);

@@ -3,13 +3,12 @@
 #include "cli/CliProject.h"
 #include "cli/CliUi.h"
 #include "env/DebugLog.h"
-#include "env/QuarvexRec.h"
 #include "export/ExportHistory.h"
 #include "export/ExportJob.h"
 #include "export/ExportPreview.h"
+#include "export/ExportWorkflow.h"
 #include "paradox/TableReadScope.h"
 #include "platform/Progress.h"
-#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,12 +23,34 @@ public:
     void status(const QString &text) override { debugLog(text); }
 };
 
+// The workflow's questions answered by the options: files waiting are replaced only with
+// --replace, which the request already carries; stamping as the options asked. The paths
+// are printed once the phases are recorded, so that a reader that goes away cannot leave
+// the export unrecorded; the tables' reads end before stamping reads the line items afresh.
+class CliFrontEnd : public ExportFrontEnd {
+public:
+    CliFrontEnd(QTextStream &out, std::optional<db::TableReadScope> &reads) : m_out(out), m_reads(reads) {}
+    bool replaceWaitingFiles(const QStringList &) override { return false; }
+    void exportRecorded(const ExportResult &result, const QVector<PhaseEntry> &) override
+    {
+        m_out << result.xlsPath << '\n' << result.csvPath << '\n';
+        m_out.flush();
+        m_reads.reset();
+    }
+    bool stampLineItems(const ExportRequest &) override { return true; }
+    Progress &stampProgress() override { return m_progress; }
+
+private:
+    QTextStream &m_out;
+    std::optional<db::TableReadScope> &m_reads;
+    CliProgress m_progress;
+};
+
 // The settings' request with the options of this run laid over it.
-ExportRequest requestFor(const ExportOptions &options, const QStringList &phaseIds)
+ExportRequest requestFor(const CliSession &session, const ExportOptions &options, const QStringList &phaseIds)
 {
-    ExportRequest request = exportRequestFromSettings();
-    request.phaseIds = phaseIds;
-    request.jobNumber = options.job.value_or(request.jobNumber);
+    ExportRequest request = exportRequest(session.settings, session.context, *session.project, phaseIds,
+                                          options.job.value_or(session.settings.project.jobNumber));
     if (options.inbox)
         request.inbox = QDir::cleanPath(QDir::current().absoluteFilePath(*options.inbox));
     request.tasksBy = options.tasksBy.value_or(request.tasksBy);
@@ -43,7 +64,7 @@ ExportRequest requestFor(const ExportOptions &options, const QStringList &phaseI
 }
 
 // Ticks the phases asked for; false with one line on err for an unknown id.
-bool tickPhases(const ExportOptions &options, QVector<PhaseEntry> &phases, QTextStream &err)
+bool tickPhases(const QString &projectName, const ExportOptions &options, QVector<PhaseEntry> &phases, QTextStream &err)
 {
     for (PhaseEntry &phase : phases)
         if (options.pending && phase.state == PhaseState::White)
@@ -55,7 +76,7 @@ bool tickPhases(const ExportOptions &options, QVector<PhaseEntry> &phases, QText
             cliFailure(err, ExitNotFound,
                        QStringLiteral("Phase %1 not found in project \"%2\" (only phases with line items can be "
                                       "exported)")
-                           .arg(id, QuarvexRec.ProjectName));
+                           .arg(id, projectName));
             return false;
         }
         found->state = PhaseState::Ticked;
@@ -63,27 +84,20 @@ bool tickPhases(const ExportOptions &options, QVector<PhaseEntry> &phases, QText
     return true;
 }
 
-QString failureText(const ExportResult &result)
+QString failureText(const QString &projectName, const ExportResult &result)
 {
     const QString what =
         result.status == ExportStatus::Cancelled ? QStringLiteral("cancelled") : QStringLiteral("failed");
     return QStringLiteral("Export of \"%1\" %2: %3")
-        .arg(QuarvexRec.ProjectName, what,
+        .arg(projectName, what,
              result.reason.isEmpty() ? result.memo.value(result.memo.size() - 1) : result.reason.simplified());
 }
 
-// Adds the run to the export history; what that reports goes to err. The run's outcome stays.
-void recordHistory(const HistoryRun &run, QTextStream &err)
-{
-    for (const QString &message : ExportHistory(historyFilePath()).record(run))
-        err << cliMessageLine(message) << Qt::endl;
-}
-
-int runDryRun(const ExportRequest &request, QTextStream &out, QTextStream &err)
+int runDryRun(const QString &projectName, const ExportRequest &request, QTextStream &out, QTextStream &err)
 {
     const ExportPreview preview = previewExport(request);
     if (preview.result.status != ExportStatus::Done)
-        return cliFailure(err, ExitFailed, failureText(preview.result));
+        return cliFailure(err, ExitFailed, failureText(projectName, preview.result));
     out.flush();
     QFile standardOutput;
     if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(preview.csv) != preview.csv.size())
@@ -93,56 +107,61 @@ int runDryRun(const ExportRequest &request, QTextStream &out, QTextStream &err)
     return ExitOk;
 }
 
-} // namespace
-
-int runExportCommand(const ExportOptions &options, QTextStream &out, QTextStream &err)
+void printLines(const QStringList &lines, QTextStream &err)
 {
-    // The phase list and the export read each table once; stamping reads the line items afresh.
-    std::optional<db::TableReadScope> reads(std::in_place, phaseListAndGroupingColumns());
-    QVector<PhaseEntry> phases;
-    if (const int opened = openProjectPhases(options.title, phases, err); opened != ExitOk)
-        return opened;
-    if (!tickPhases(options, phases, err))
-        return ExitNotFound;
-    const ExportRequest request = requestFor(options, rebuildExportList(phases));
-    if (!request.tasks && !request.materials)
-        return cliFailure(err, ExitFailed, QStringLiteral("Both Activities and Materials have been disabled"));
-    if (request.phaseIds.isEmpty())
-        return cliFailure(
-            err, ExitOk,
-            QStringLiteral("No pending phases in project \"%1\"; nothing exported").arg(QuarvexRec.ProjectName));
-    if (options.dryRun)
-        return runDryRun(request, out, err);
-    HistoryRun history = startHistoryRun(request, phases);
-    ExportResult result;
-    {
-        const LoggedUi quiet; // the run's messages end in its result, printed once below
-        result = runExport(request);
+    for (const QString &line : lines)
+        err << cliMessageLine(line) << Qt::endl;
+}
+
+// The outcome on err and as the exit status, in the order it happened: a failed run or a
+// failed recording, stamping's messages, what the history has to tell, stamping's failure.
+int reportOutcome(const QString &projectName, const ExportOutcome &outcome, QTextStream &err)
+{
+    const ExportResult &result = outcome.result;
+    for (const UserMessage &message : result.messages)
+        debugLog(message.text); // told once below, by the failure's line
+    if (result.status == ExportStatus::Done && !outcome.recorded.ok()) {
+        printLines({outcome.recorded.error}, err);
+        printLines(outcome.historyMessages, err);
+        return ExitFailed;
     }
-    finishHistoryRun(history, result);
-    if (result.status != ExportStatus::Done)
-        recordHistory(history, err);
+    printLines(outcome.stamps.messages, err);
+    printLines(outcome.historyMessages, err);
     if (result.status == ExportStatus::FilesWaiting)
         return cliFailure(err, ExitFilesWaiting,
                           QStringLiteral("Export of \"%1\" refused: %2 Give --replace to replace them, or another "
                                          "job number with --job.")
-                              .arg(QuarvexRec.ProjectName, result.reason));
+                              .arg(projectName, result.reason));
     if (result.status != ExportStatus::Done)
-        return cliFailure(err, ExitFailed, failureText(result));
-    // Recorded before anything is printed: a reader that goes away cannot leave the export unrecorded.
-    if (!recordExport(request, result, phases)) {
-        recordHistory(history, err);
-        return ExitFailed; // the settings store has printed why
-    }
-    out << result.xlsPath << '\n' << result.csvPath << '\n';
-    out.flush();
-    reads.reset();
-    CliProgress progress;
-    const StampResult stamps = stampExport(request, progress);
-    addStampsToHistoryRun(history, request.stamp, stamps);
-    recordHistory(history, err);
-    if (!stamps.ok())
+        return cliFailure(err, ExitFailed, failureText(projectName, result));
+    if (!outcome.stamps.ok())
         return cliFailure(err, ExitFailed,
                           QStringLiteral("stamping the exported line items failed for at least one phase"));
     return ExitOk;
+}
+
+} // namespace
+
+int runExportCommand(CliSession &session, const ExportOptions &options, QTextStream &out, QTextStream &err)
+{
+    // The phase list and the export read each table once; stamping reads the line items afresh.
+    std::optional<db::TableReadScope> reads(std::in_place, phaseListAndGroupingColumns());
+    QVector<PhaseEntry> phases;
+    if (const int opened = openProjectPhases(session, options.title, phases, err); opened != ExitOk)
+        return opened;
+    const QString &projectName = session.project->name;
+    if (!tickPhases(projectName, options, phases, err))
+        return ExitNotFound;
+    const ExportRequest request = requestFor(session, options, rebuildExportList(phases));
+    if (!request.tasks && !request.materials)
+        return cliFailure(err, ExitFailed, QStringLiteral("Both Activities and Materials have been disabled"));
+    if (request.phaseIds.isEmpty())
+        return cliFailure(err, ExitOk,
+                          QStringLiteral("No pending phases in project \"%1\"; nothing exported").arg(projectName));
+    if (options.dryRun)
+        return runDryRun(projectName, request, out, err);
+    CliFrontEnd frontEnd(out, reads);
+    ExportWorkflow workflow(request, phases, session.settings, frontEnd);
+    const ExportOutcome outcome = workflow.execute([](const ExportRequest &asked) { return runExport(asked); });
+    return reportOutcome(projectName, outcome, err);
 }

@@ -5,6 +5,10 @@
 #include <QTextStream>
 #include <optional>
 
+#include "settings/Settings.h"
+
+struct CliSession;
+
 // What "export TITLE" was asked to do; unset options take the settings' values.
 struct ExportOptions {
     QString title;
@@ -12,8 +16,8 @@ struct ExportOptions {
     bool pending = false;
     std::optional<QString> job;
     std::optional<QString> inbox;
-    std::optional<int> tasksBy;     // 0 library, 1 category, 2 activity
-    std::optional<int> materialsBy; // 0 library, 1 category, 2 material
+    std::optional<GroupLevel> tasksBy;
+    std::optional<GroupLevel> materialsBy;
     std::optional<bool> tasks;
     std::optional<bool> materials;
     std::optional<int> stampMilestone; // 1..8
@@ -27,4 +31,4 @@ struct ExportOptions {
 // stamps the line items when asked, and adds the run to the export history. The
 // options given here are not stored. A dry run prints the CSV file's bytes on out and
 // the row count on err, and writes nothing.
-int runExportCommand(const ExportOptions &options, QTextStream &out, QTextStream &err);
+int runExportCommand(CliSession &session, const ExportOptions &options, QTextStream &out, QTextStream &err);

@@ -1,20 +1,18 @@
 #include "cli/ListCommands.h"
 
 #include "cli/CliProject.h"
-#include "env/QuarvexRec.h"
 #include "paradox/DbError.h"
 #include "phases/PhaseChecklist.h"
 #include "project/ProjectCatalogue.h"
-#include "settings/Settings.h"
 #include "sql/Query.h"
 
 #include <QDateTime>
 
-int runProjectsCommand(QTextStream &out, QTextStream &err)
+int runProjectsCommand(const CliSession &session, QTextStream &out, QTextStream &err)
 {
     db::Query catalogue;
     try {
-        prepareCatalogue(catalogue, QuarvexRec.DataPath);
+        prepareCatalogue(catalogue, session.context.dataPath);
         catalogue.open();
         for (catalogue.first(); !catalogue.eof(); catalogue.next()) {
             const QDateTime modified = catalogue.value(QStringLiteral("Modified")).toDateTime();
@@ -28,10 +26,10 @@ int runProjectsCommand(QTextStream &out, QTextStream &err)
     return ExitOk;
 }
 
-int runPhasesCommand(const QString &title, QTextStream &out, QTextStream &err)
+int runPhasesCommand(CliSession &session, const QString &title, QTextStream &out, QTextStream &err)
 {
     QVector<PhaseEntry> phases;
-    if (const int opened = openProjectPhases(title, phases, err); opened != ExitOk)
+    if (const int opened = openProjectPhases(session, title, phases, err); opened != ExitOk)
         return opened;
     for (const PhaseEntry &phase : phases)
         out << phase.id << '\t' << phase.name << '\t' << phase.description << '\t' << phase.lineCount << '\t'

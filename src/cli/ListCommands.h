@@ -3,9 +3,11 @@
 #include <QString>
 #include <QTextStream>
 
+struct CliSession;
+
 // "projects": title, folder and last change of every catalogue entry, tab-separated.
-int runProjectsCommand(QTextStream &out, QTextStream &err);
+int runProjectsCommand(const CliSession &session, QTextStream &out, QTextStream &err);
 
 // "phases TITLE": id, name, description, line count and done (yes/no) of every
 // phase of the project that has line items, tab-separated.
-int runPhasesCommand(const QString &title, QTextStream &out, QTextStream &err);
+int runPhasesCommand(CliSession &session, const QString &title, QTextStream &out, QTextStream &err);

@@ -54,6 +54,7 @@ struct CommandCall {
     QStringList arguments; // after the command's name
     QTextStream &out;
     QTextStream &err;
+    CliSession &session; // started by readsData commands before they run, by the others as they need
 };
 
 // A subcommand: its name, its form for the usage message, how many arguments it
@@ -100,14 +101,14 @@ void addOptions(QCommandLineParser &parser)
                        {"version", "version"}});
 }
 
-int groupingLevel(const QCommandLineParser &parser, const QString &option, const QString &singleItemWord)
+GroupLevel groupingLevel(const QCommandLineParser &parser, const QString &option, const QString &singleItemWord)
 {
     const QStringList words = {"library", "category", singleItemWord};
     const int level = int(words.indexOf(parser.value(option).toLower()));
     if (level < 0)
         throw UsageError{
             QStringLiteral("--%1 takes %2, not \"%3\"").arg(option, words.join('|'), parser.value(option))};
-    return level;
+    return GroupLevel(level);
 }
 
 std::optional<bool> switchPair(const QCommandLineParser &parser, const QString &on, const QString &off)
@@ -191,23 +192,28 @@ HistoryQuery historyQuery(const QCommandLineParser &parser, const QStringList &a
 const QVector<Command> &commands()
 {
     static const QVector<Command> list = {
-        {"projects", "projects", 0, {}, true, [](const CommandCall &c) { return runProjectsCommand(c.out, c.err); }},
+        {"projects",
+         "projects",
+         0,
+         {},
+         true,
+         [](const CommandCall &c) { return runProjectsCommand(c.session, c.out, c.err); }},
         {"phases",
          "phases TITLE",
          1,
          {},
          true,
-         [](const CommandCall &c) { return runPhasesCommand(c.arguments.at(0), c.out, c.err); }},
+         [](const CommandCall &c) { return runPhasesCommand(c.session, c.arguments.at(0), c.out, c.err); }},
         {"export", "export TITLE [options]", 1, ExportOptionNames, true,
          [](const CommandCall &c) {
              const ExportOptions options = exportOptions(c.parser, c.arguments.at(0));
              DebugLogOff = options.dryRun; // the start-up switched the log on again
-             return runExportCommand(options, c.out, c.err);
+             return runExportCommand(c.session, options, c.out, c.err);
          }},
         {"history", "history [TITLE] [--since DATE] [--limit N] [--json]", 0, HistoryOptionNames, false,
          [](const CommandCall &c) {
              const HistoryQuery query = historyQuery(c.parser, c.arguments);
-             startCliSettings(c.parser.value("data"));
+             startCliSession(c.session, c.parser.value("data"));
              return runHistoryCommand(query, c.parser.isSet("json"), c.out, c.err);
          },
          1},
@@ -217,7 +223,8 @@ const QVector<Command> &commands()
          {"phase", "json"},
          true,
          [](const CommandCall &c) {
-             return runChangesCommand(c.arguments.at(0), phaseIdsOf(c.parser), c.parser.isSet("json"), c.out, c.err);
+             return runChangesCommand(c.session, c.arguments.at(0), phaseIdsOf(c.parser), c.parser.isSet("json"), c.out,
+                                      c.err);
          }},
         {"sql",
          "sql FOLDER STATEMENT [--filter EXPR]",
@@ -258,11 +265,12 @@ int runCommand(const QCommandLineParser &parser, QTextStream &out, QTextStream &
 {
     const QStringList positional = parser.positionalArguments();
     const Command &command = commandNamed(positional.value(0));
-    const CommandCall call{parser, positional.mid(1), out, err};
+    CliSession session;
+    const CommandCall call{parser, positional.mid(1), out, err, session};
     checkCall(parser, command, call.arguments);
     if (command.readsData) {
-        startCliSettings(parser.value("data"));
-        if (const int found = checkDataFolder(parser.isSet("data"), err); found != ExitOk)
+        startCliSession(session, parser.value("data"));
+        if (const int found = checkDataFolder(session, parser.isSet("data"), err); found != ExitOk)
             return found;
     }
     return command.run(call);

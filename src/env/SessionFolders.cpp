@@ -1,7 +1,6 @@
 #include "env/SessionFolders.h"
 
 #include "env/DebugLog.h"
-#include "env/QuarvexRec.h"
 #include "paradox/DbError.h"
 #include "platform/Folders.h"
 #include "platform/ProcessList.h"
@@ -16,10 +15,9 @@ void reportFailure(const QString &shown, const QString &logged, const db::DbErro
 }
 } // namespace
 
-void setSessionNetFileDir()
+void setSessionNetFileDir(const QString &dataPath)
 {
     db::Session &session = db::Session::defaultSession();
-    const QString dataPath = QuarvexRec.DataPath;
     if (session.netFileDir().toUpper() == dataPath.toUpper())
         return;
     if (!folderExists(dataPath))

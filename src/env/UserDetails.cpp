@@ -1,44 +1,44 @@
 #include "env/UserDetails.h"
 
 #include "env/DebugLog.h"
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "paradox/DbError.h"
 #include "platform/Ui.h"
 #include "sql/Table.h"
 
 namespace {
 
-void readUserRow(db::Table &users)
+void readUserRow(db::Table &users, QuarvexContext &context)
 {
     users.open(db::Table::Access::ReadOnly);
     users.first();
     if (users.fields().size() < 2) {
-        QuarvexRec.FullName = QuarvexRec.UserName;
-        QuarvexRec.UserTitle.clear();
-        QuarvexRec.Mobile.clear();
-        QuarvexRec.Email.clear();
-    } else if (users.findKey({QuarvexRec.UserName})) {
-        QuarvexRec.FullName = users.value(QStringLiteral("Fullname")).toString();
-        QuarvexRec.UserTitle = users.value(QStringLiteral("Title")).toString();
-        QuarvexRec.Mobile = users.value(QStringLiteral("Mobile")).toString();
-        QuarvexRec.Email = users.value(QStringLiteral("Email")).toString();
-        if (QuarvexRec.FullName.isEmpty())
-            QuarvexRec.FullName = QuarvexRec.UserName;
+        context.fullName = context.userName;
+        context.userTitle.clear();
+        context.mobile.clear();
+        context.email.clear();
+    } else if (users.findKey({context.userName})) {
+        context.fullName = users.value(QStringLiteral("Fullname")).toString();
+        context.userTitle = users.value(QStringLiteral("Title")).toString();
+        context.mobile = users.value(QStringLiteral("Mobile")).toString();
+        context.email = users.value(QStringLiteral("Email")).toString();
+        if (context.fullName.isEmpty())
+            context.fullName = context.userName;
     }
     users.close();
 }
 
 } // namespace
 
-void fillMyUser()
+void fillMyUser(QuarvexContext &context)
 {
     db::Table users;
-    const QString folder = QuarvexRec.DataPath + QStringLiteral("/System");
+    const QString folder = context.dataPath + QStringLiteral("/System");
     users.setDatabaseName(folder);
     debugLog(QStringLiteral("FillmyUser DataBaseName = ") + folder);
     users.setTableName(QStringLiteral("Users.db"));
     try {
-        readUserRow(users);
+        readUserRow(users, context);
     } catch (const db::DbError &e) {
         users.close();
         Ui::current().inform(e.message());

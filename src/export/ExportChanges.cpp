@@ -53,7 +53,10 @@ QVector<ExportRow> currentRows(ExportRequest request, const HistoryRun &run, con
     for (int id : phaseIds)
         request.phaseIds << QString::number(id);
     request.jobNumber = run.jobNumber;
-    std::tie(request.tasks, request.tasksBy, request.materials, request.materialsBy) = groupingOf(run);
+    request.tasks = run.tasks;
+    request.tasksBy = GroupLevel(run.tasksBy);
+    request.materials = run.materials;
+    request.materialsBy = GroupLevel(run.materialsBy);
     const ExportResult result = exportRows(request);
     if (result.status != ExportStatus::Done && result.status != ExportStatus::NothingToExport)
         error = result.reason;

@@ -1,7 +1,6 @@
 #include "export/ExportHistory.h"
 
 #include "env/DebugLog.h"
-#include "env/QuarvexRec.h"
 #include "platform/AppLocations.h"
 #include "settings/Settings.h"
 #include "sql/Sqlite.h"
@@ -255,7 +254,10 @@ QString canonicalFolder(const QString &folder)
     return info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
 }
 
-QString userName() { return QuarvexRec.UserName.isEmpty() ? qEnvironmentVariable("USER") : QuarvexRec.UserName; }
+QString userName(const QString &quarvexUser)
+{
+    return quarvexUser.isEmpty() ? qEnvironmentVariable("USER") : quarvexUser;
+}
 
 } // namespace
 
@@ -264,10 +266,10 @@ HistoryRun startHistoryRun(const ExportRequest &request, const QVector<PhaseEntr
     HistoryRun run;
     run.program = QCoreApplication::applicationName();
     run.started = QDateTime::currentDateTimeUtc();
-    run.user = userName();
+    run.user = userName(request.userName);
     run.host = QSysInfo::machineHostName();
     run.version = QString::fromLatin1(version::kFileVersion);
-    run.dataFolder = QuarvexRec.DataPath;
+    run.dataFolder = request.dataFolder;
     run.projectFolder = canonicalFolder(request.projectPath);
     run.projectTitle = request.projectName;
     run.projectShort = request.projectShort;
@@ -278,9 +280,9 @@ HistoryRun startHistoryRun(const ExportRequest &request, const QVector<PhaseEntr
         run.phases.append({id.toInt(), found != phases.end() ? found->name : QString(), false});
     }
     run.tasks = request.tasks;
-    run.tasksBy = request.tasksBy;
+    run.tasksBy = int(request.tasksBy);
     run.materials = request.materials;
-    run.materialsBy = request.materialsBy;
+    run.materialsBy = int(request.materialsBy);
     return run;
 }
 

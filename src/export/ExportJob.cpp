@@ -1,28 +1,32 @@
 #include "export/ExportJob.h"
 
 #include "env/DebugLog.h"
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "export/ExportRun.h"
 #include "platform/Progress.h"
+#include "project/ProjectOpening.h"
 #include "settings/Settings.h"
 #include "sql/RecordPatcher.h"
 
-ExportRequest exportRequestFromSettings()
+ExportRequest exportRequest(const AppSettings &settings, const QuarvexContext &context, const ProjectContext &project,
+                            const QStringList &phaseIds, const QString &jobNumber)
 {
     ExportRequest request;
-    request.projectName = QuarvexRec.ProjectName;
-    request.projectPath = QuarvexRec.ProjectPath;
-    request.projectShort = QuarvexRec.ProjectShort;
-    request.phaseIds = AppRec.ExportList;
-    request.jobNumber = AppRec.JOBNUMBER;
-    request.inbox = AppRec.Inbox;
+    request.projectName = project.name;
+    request.projectPath = project.path;
+    request.projectShort = project.shortName;
+    request.phaseIds = phaseIds;
+    request.jobNumber = jobNumber;
+    request.inbox = settings.inbox;
     request.defaultInbox = defaultInboxFolder();
-    request.scratchFolder = AppRec.myTemp;
-    request.tasksBy = AppRec.COLLAPSETASKS;
-    request.materialsBy = AppRec.COLLAPSEMATERIALS;
-    request.tasks = AppRec.showActivity;
-    request.materials = AppRec.showMaterial;
-    request.stamp = stampChoiceFromSettings();
+    request.scratchFolder = settings.scratchFolder;
+    request.dataFolder = context.dataPath;
+    request.userName = context.userName;
+    request.tasksBy = settings.tasksBy;
+    request.materialsBy = settings.materialsBy;
+    request.tasks = settings.tasks;
+    request.materials = settings.materials;
+    request.stamp = stampChoice(settings);
     return request;
 }
 
@@ -33,13 +37,17 @@ ExportResult runExport(const ExportRequest &request, Progress *runProgress, Prog
     return run.result();
 }
 
-bool recordExport(const ExportRequest &request, const ExportResult &result, QVector<PhaseEntry> &phases)
+RecordedExport recordExport(AppSettings &settings, const ExportRequest &request, const ExportResult &result,
+                            QVector<PhaseEntry> &phases)
 {
-    if (request.inbox == AppRec.Inbox)
-        AppRec.Inbox = result.inbox; // "~" is kept as the folder it became
-    AppRec.donePhases = markExportedPhases(phases);
-    AppRec.JOBNUMBER = request.jobNumber;
-    return writeSettings();
+    if (request.inbox == settings.inbox)
+        settings.inbox = result.inbox; // "~" is kept as the folder it became
+    settings.project.donePhases = markExportedPhases(phases);
+    settings.project.jobNumber = request.jobNumber;
+    RecordedExport recorded;
+    recorded.error = writeSettings(settings);
+    recorded.donePhases = settings.project.donePhases;
+    return recorded;
 }
 
 StampResult stampExport(const ExportRequest &request, Progress &progress)
@@ -50,10 +58,11 @@ StampResult stampExport(const ExportRequest &request, Progress &progress)
     for (const QString &id : request.phaseIds) {
         bool isNumber = false;
         const int phaseId = id.toInt(&isNumber); // Link_Phs, a signed long
-        if (isNumber && stampPhaseLineItems(phaseId, request.stamp, lineItems, progress))
-            result.stamped << id;
-        else
-            result.failed << id;
+        const PhaseStamp stamp =
+            isNumber ? stampPhaseLineItems(phaseId, request.stamp, lineItems, progress) : PhaseStamp();
+        (stamp ? result.stamped : result.failed) << id;
+        if (!stamp.message.isEmpty())
+            result.messages << stamp.message;
     }
     return result;
 }

@@ -5,12 +5,16 @@
 
 #include "export/LineItemStamping.h"
 #include "phases/PhaseChecklist.h"
+#include "platform/Ui.h"
+#include "settings/Settings.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 class Progress;
+struct ProjectContext;
+struct QuarvexContext;
 
 struct ExportRequest {
     QString projectName;  // title: the job description and the dialog caption
@@ -21,8 +25,10 @@ struct ExportRequest {
     QString inbox;        // "~" stands for defaultInbox
     QString defaultInbox;
     QString scratchFolder; // where tmpCrew.db is built
-    int tasksBy = 2;       // 0 library, 1 category, 2 activity
-    int materialsBy = 2;   // 0 library, 1 category, 2 material
+    QString dataFolder;    // quarvex's data folder and user, for the history
+    QString userName;
+    GroupLevel tasksBy = GroupLevel::Item;
+    GroupLevel materialsBy = GroupLevel::Item;
     bool tasks = true;
     bool materials = false;
     StampChoice stamp;
@@ -30,8 +36,9 @@ struct ExportRequest {
     bool rowsOnly = false;       // group and complete the rows, write nothing into the inbox
 };
 
-// The request the settings store and the open project give.
-ExportRequest exportRequestFromSettings();
+// The request the settings and the open project give for the phases and the job number.
+ExportRequest exportRequest(const AppSettings &settings, const QuarvexContext &context, const ProjectContext &project,
+                            const QStringList &phaseIds, const QString &jobNumber);
 
 // Refused: a check before the run (job number, short name, row limit, scratch folder) failed.
 // FilesWaiting: refused because files of the same names still wait in the inbox.
@@ -55,7 +62,8 @@ struct ExportRow {
 
 struct ExportResult {
     ExportStatus status = ExportStatus::Failed;
-    QString reason; // why it failed or was cancelled, in words
+    QString reason;                  // why it failed or was cancelled, in words
+    QVector<UserMessage> messages; // what the run has to tell the user, in order
     QString xlsPath;
     QString csvPath;
     QString xlsSha256; // of the files' bytes as they were written, lower-case hex
@@ -66,8 +74,9 @@ struct ExportResult {
 };
 
 struct StampResult {
-    QStringList stamped; // phases whose every line item was stamped
-    QStringList failed;  // phases that ended with an error or were refused
+    QStringList stamped;  // phases whose every line item was stamped
+    QStringList failed;   // phases that ended with an error or were refused
+    QStringList messages; // what the user is told of the failures
     bool ok() const { return failed.isEmpty(); }
 };
 
@@ -77,12 +86,20 @@ struct StampResult {
 ExportResult runExport(const ExportRequest &request, Progress *runProgress = nullptr,
                        Progress *writerProgress = nullptr);
 
-// After a successful export: the ticked phases turn grey, the settings store
-// takes the project's done phases and job number (and the inbox folder the
-// run resolved, when it used the stored one), and the settings file is
-// written at once, so that a later run knows what was sent even when
-// stamping is interrupted. False when the settings file could not be written.
-bool recordExport(const ExportRequest &request, const ExportResult &result, QVector<PhaseEntry> &phases);
+// What recording an export did: the project's done phases as the settings file holds
+// them now, or why the file could not be written.
+struct RecordedExport {
+    QStringList donePhases;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// After a successful export: the ticked phases turn grey, the settings take the
+// project's done phases and job number (and the inbox folder the run resolved,
+// when it used the stored one), and the settings file is written at once, so
+// that a later run knows what was sent even when stamping is interrupted.
+RecordedExport recordExport(AppSettings &settings, const ExportRequest &request, const ExportResult &result,
+                            QVector<PhaseEntry> &phases);
 
 // Stamps the line items of every exported phase as the request's stamp choice says, reading
 // the line-item table once; the log entries of the progress's status lines are written when

@@ -9,7 +9,6 @@
 #include "paradox/TableFiles.h"
 #include "platform/Folders.h"
 #include "platform/SafeFile.h"
-#include "platform/Ui.h"
 #include "sql/BatchMove.h"
 #include "sql/Query.h"
 #include "sql/Table.h"
@@ -176,10 +175,11 @@ void ExportRun::GroupedList::close()
 // Opens a list the run uses on the ticked phases: the direct grouping counts its groups and
 // makes them rows only when the list is built, so that a refused run builds none; the
 // statement's query is opened. An error is kept for the build to report.
-void ExportRun::openList(GroupedList &list, bool used, GroupKind kind, int level)
+void ExportRun::openList(GroupedList &list, bool used, GroupKind kind, GroupLevel groupLevel)
 {
     list.close();
     list.error.clear();
+    const int level = int(groupLevel);
     const QStringList sql = used ? groupingQuery(kind, level) : QStringList();
     list.named = !sql.isEmpty();
     if (!list.named)
@@ -217,14 +217,10 @@ void ExportRun::buildList(GroupedList &list, bool append)
         move.execute();
         m_exportRowsBuilt = true;
     } catch (const db::DbError &e) {
-        abort(e.message());
+        fail(ExportStatus::Failed, e.message());
     }
     list.close();
 }
-
-void ExportRun::buildTaskList() { buildList(m_tasks, false); }
-
-void ExportRun::buildMaterialList() { buildList(m_materials, m_exportRowsBuilt); }
 
 // The job number and the job description become alpha 40 fields; every row gets both, and
 // the code name as its code where it has none. The table is written once, in that layout.
@@ -246,7 +242,7 @@ void ExportRun::writeExportTable(const QString &jobNumber)
     db::CodePageText text(data.codePage);
     const int count = int(data.records.size());
     if (m_runProgress)
-        m_runProgress->begin(Caption, QString(), count);
+        m_runProgress->begin(m_caption, QString(), count);
     for (int i = 1; i <= count; ++i) {
         if (m_runProgress)
             m_runProgress->step(i, QString());
@@ -262,11 +258,11 @@ void ExportRun::writeExportTable(const QString &jobNumber)
 
 void ExportRun::prepareInbox()
 {
-    Inbox = inboxFolder(m_request);
-    if (!folderExists(Inbox) && !makeFolder(Inbox))
-        throw db::DbError(QStringLiteral("Cannot create the inbox folder %1").arg(Inbox));
+    m_inbox = inboxFolder(m_request);
+    if (!folderExists(m_inbox) && !makeFolder(m_inbox))
+        throw db::DbError(QStringLiteral("Cannot create the inbox folder %1").arg(m_inbox));
     // What writers of an export that was killed left behind.
-    for (const QString &name : removeAbandonedTemporaries(Inbox, {QStringLiteral(".xls"), QStringLiteral(".csv")}))
+    for (const QString &name : removeAbandonedTemporaries(m_inbox, {QStringLiteral(".xls"), QStringLiteral(".csv")}))
         debugLog(QStringLiteral("Removed the abandoned temporary file ") + name + QStringLiteral(" from the inbox"));
 }
 
@@ -290,26 +286,28 @@ bool ExportRun::writeFiles(db::Table &table, const QString &baseName)
         writer->setFileName(fileName);
         writer->setDeferredCommit(true);
         const RunStatus status = writer->execute();
+        m_messages += writer->messages();
         if (status != RunStatus::Done) {
             debugLog(QStringLiteral("Export writer ended without success: ") + writer->closingText());
-            ExportOk = false;
-            m_cancelled = status == RunStatus::Cancelled;
-            m_failure = writer->closingText();
+            if (!failed()) {
+                m_status = status == RunStatus::Cancelled ? ExportStatus::Cancelled : ExportStatus::Failed;
+                m_reason = writer->closingText();
+            }
             return false;
         }
     }
     for (const auto &[writer, fileName] : writers) {
         const QString problem = writer->commitFile();
         if (!problem.isEmpty()) {
-            abort(problem);
+            fail(ExportStatus::Failed, problem);
             removeWrittenFiles();
             return false;
         }
         m_written << fileName;
         m_writtenSha256 << writer->writtenSha256();
     }
-    XlsFileName = writers.at(0).second;
-    CsvFileName = writers.at(1).second;
+    m_xlsFile = writers.at(0).second;
+    m_csvFile = writers.at(1).second;
     return true;
 }
 
@@ -320,15 +318,16 @@ void ExportRun::removeWrittenFiles()
             debugLog(QStringLiteral("Cannot remove the partial export file ") + fileName);
     m_written.clear();
     m_writtenSha256.clear();
-    XlsFileName.clear();
-    CsvFileName.clear();
+    m_xlsFile.clear();
+    m_csvFile.clear();
 }
 
 bool ExportRun::readBackCsv()
 {
-    QFile file(CsvFileName);
+    QFile file(m_csvFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        abort(QStringLiteral("Cannot read the export file %1 back: %2").arg(CsvFileName, file.errorString()));
+        fail(ExportStatus::Failed,
+             QStringLiteral("Cannot read the export file %1 back: %2").arg(m_csvFile, file.errorString()));
         removeWrittenFiles();
         return false;
     }
@@ -336,15 +335,16 @@ bool ExportRun::readBackCsv()
     if (text.endsWith(QLatin1String("\r\n")))
         text.chop(2);
     if (!text.isEmpty())
-        Memo << text.split(QStringLiteral("\r\n"));
+        m_memo << text.split(QStringLiteral("\r\n"));
     return true;
 }
 
 void ExportRun::addSummary()
 {
-    Memo << QString() << QStringLiteral("\tTasks grouped by\t\t") + groupingWord(GroupKind::Tasks, m_request.tasksBy)
-         << QStringLiteral("\tMaterials grouped by\t") + groupingWord(GroupKind::Materials, m_request.materialsBy)
-         << QString() << QStringLiteral("** Export sent to:") << CsvFileName;
+    m_memo << QString()
+           << QStringLiteral("\tTasks grouped by\t\t") + groupingWord(GroupKind::Tasks, int(m_request.tasksBy))
+           << QStringLiteral("\tMaterials grouped by\t") + groupingWord(GroupKind::Materials, int(m_request.materialsBy))
+           << QString() << QStringLiteral("** Export sent to:") << m_csvFile;
 }
 
 // An export never replaces files of its names that wait in the inbox unless asked to; a run
@@ -355,80 +355,95 @@ bool ExportRun::refuseWaitingFiles()
     const QStringList waiting = writes ? waitingExportFiles(m_request) : QStringList();
     if (waiting.isEmpty())
         return false;
-    m_filesWaiting = true;
-    abort(waitingFilesProblem(waiting));
-    Memo << QStringLiteral("** Export Aborted");
+    fail(ExportStatus::FilesWaiting, waitingFilesProblem(waiting));
+    m_memo << QStringLiteral("** Export Aborted");
     return true;
 }
 
-void ExportRun::abort(const QString &message)
+void ExportRun::fail(ExportStatus status, const QString &message)
 {
-    Ui::current().inform(message);
-    ExportOk = false;
-    if (m_failure.isEmpty())
-        m_failure = message;
+    m_messages.append({UserMessage::Kind::Inform, message});
+    if (failed())
+        return;
+    m_status = status;
+    m_reason = message;
 }
 
-void ExportRun::run()
+void ExportRun::reset()
 {
-    ExportOk = true;
-    Memo.clear();
+    m_status = ExportStatus::Done;
+    m_reason.clear();
+    m_messages.clear();
+    m_memo.clear();
     m_written.clear();
     m_writtenSha256.clear();
-    XlsFileName.clear();
-    CsvFileName.clear();
-    Inbox.clear();
-    m_cancelled = false;
-    m_filesWaiting = false;
-    m_refused = false;
-    m_failure.clear();
+    m_xlsFile.clear();
+    m_csvFile.clear();
+    m_inbox.clear();
     m_rows.clear();
     m_grouping.reset();
-    Caption = QStringLiteral("Exporting - ") + m_request.projectName;
-    if (m_runProgress)
-        m_runProgress->begin(Caption, QString(), 0);
-    const QString jobNumber = m_request.jobNumber;
-    QString startProblem = exportNameProblem(jobNumber, m_request.projectShort, inboxFolder(m_request));
-    if (startProblem.isEmpty() && refuseWaitingFiles())
-        return;
-    if (startProblem.isEmpty()) {
+    m_caption = QStringLiteral("Exporting - ") + m_request.projectName;
+}
+
+// The checks before anything is built: the names, files waiting in the inbox, the scratch
+// folder and the spreadsheet's row limit. True when the run is refused.
+bool ExportRun::refuseAtStart()
+{
+    QString problem = exportNameProblem(m_request.jobNumber, m_request.projectShort, inboxFolder(m_request));
+    if (problem.isEmpty() && refuseWaitingFiles())
+        return true;
+    if (problem.isEmpty()) {
         try {
             makeScratchFolder();
             removeExportTable();
         } catch (const db::DbError &e) {
-            startProblem = e.message();
+            problem = e.message();
         }
     }
-    if (startProblem.isEmpty()) {
+    if (problem.isEmpty()) {
         // The spreadsheet's row limit is checked on the grouped rows, before anything is written;
         // a list that cannot be built fails the run without a spreadsheet, as the build reports.
         openList(m_tasks, m_request.tasks, GroupKind::Tasks, m_request.tasksBy);
         openList(m_materials, m_request.materials, GroupKind::Materials, m_request.materialsBy);
         const bool limited = !m_request.rowsOnly; // rows that stay in memory need no spreadsheet
         if (limited && (!m_request.tasks || m_tasks.buildable()) && (!m_request.materials || m_materials.buildable()))
-            startProblem = spreadsheetRowProblem(m_tasks.count() + m_materials.count());
+            problem = spreadsheetRowProblem(m_tasks.count() + m_materials.count());
     }
-    if (!startProblem.isEmpty()) {
-        m_tasks.close();
-        m_materials.close();
-        abort(startProblem);
-        m_refused = true;
-        Memo << QStringLiteral("** Export Aborted");
+    if (problem.isEmpty())
+        return false;
+    m_tasks.close();
+    m_materials.close();
+    fail(ExportStatus::Refused, problem);
+    m_memo << QStringLiteral("** Export Aborted");
+    return true;
+}
+
+void ExportRun::run()
+{
+    reset();
+    if (m_runProgress)
+        m_runProgress->begin(m_caption, QString(), 0);
+    if (refuseAtStart())
         return;
-    }
     m_exportRows = {};
     m_exportRowsBuilt = false;
     if (m_request.tasks)
-        buildTaskList();
+        buildList(m_tasks, false);
     if (m_request.materials)
-        buildMaterialList();
+        buildList(m_materials, m_exportRowsBuilt);
     m_grouping.reset(); // the decoded tables are not needed past the lists
     if (!m_exportRowsBuilt) {
-        Memo << QStringLiteral("No export file found.");
+        m_memo << QStringLiteral("No export file found.");
         return;
     }
+    writeOutput();
+}
+
+// tmpCrew.db, then the rows alone or both files with the memo.
+void ExportRun::writeOutput()
+{
     try {
-        writeExportTable(jobNumber);
+        writeExportTable(m_request.jobNumber);
         db::Table table;
         if (m_request.rowsOnly) {
             openExportTable(table);
@@ -436,18 +451,19 @@ void ExportRun::run()
             return;
         }
         prepareInbox();
-        if (ExportOk) {
+        if (!failed()) {
             openExportTable(table);
-            if (writeFiles(table, Inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') + jobNumber))
+            if (writeFiles(table, m_inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') +
+                                      m_request.jobNumber))
                 readRows(table);
         }
     } catch (const db::DbError &e) {
-        abort(e.message());
+        fail(ExportStatus::Failed, e.message());
     }
-    if (ExportOk && readBackCsv())
+    if (!failed() && readBackCsv())
         addSummary();
     else
-        Memo << QStringLiteral("** Export Aborted");
+        m_memo << QStringLiteral("** Export Aborted");
 }
 
 // tmpCrew.db as written, read once for both writers and the rows.
@@ -481,23 +497,19 @@ ExportResult ExportRun::result() const
 {
     ExportResult result;
     const bool rowsTaken = m_request.rowsOnly && exportTableExists();
-    if (ExportOk && (!CsvFileName.isEmpty() || rowsTaken))
-        result.status = ExportStatus::Done;
-    else if (ExportOk)
+    result.status = m_status;
+    result.reason = m_reason;
+    if (!failed() && m_csvFile.isEmpty() && !rowsTaken) {
         result.status = ExportStatus::NothingToExport;
-    else if (m_filesWaiting)
-        result.status = ExportStatus::FilesWaiting;
-    else if (m_refused)
-        result.status = ExportStatus::Refused;
-    else
-        result.status = m_cancelled ? ExportStatus::Cancelled : ExportStatus::Failed;
-    result.reason = result.status == ExportStatus::NothingToExport ? Memo.value(Memo.size() - 1) : m_failure;
-    result.xlsPath = XlsFileName;
-    result.csvPath = CsvFileName;
+        result.reason = m_memo.value(m_memo.size() - 1);
+    }
+    result.messages = m_messages;
+    result.xlsPath = m_xlsFile;
+    result.csvPath = m_csvFile;
     result.xlsSha256 = m_writtenSha256.value(0);
     result.csvSha256 = m_writtenSha256.value(1);
-    result.inbox = Inbox;
-    result.memo = Memo;
+    result.inbox = m_inbox;
+    result.memo = m_memo;
     result.rows = m_rows;
     return result;
 }

@@ -5,7 +5,8 @@
 // description and code, and are written into the inbox as <short>_<job>.xls
 // and .csv; tmpCrew.db lives in a folder of the run's own inside the scratch
 // folder, so parallel runs never share it. The export dialog shows it; the
-// command line runs it without a window. Messages go through the Ui seam.
+// command line runs it without a window. It shows nothing: what the user is told
+// comes back with the result.
 
 #include "export/ExportJob.h"
 #include "export/ExportQueries.h"
@@ -36,26 +37,12 @@ public:
     void run();
     // What the last run did.
     ExportResult result() const;
-
-    // Copy the rows of the task and the material query, opened by the run, into the rows of
-    // tmpCrew.db, which is written once when both are in.
-    void buildTaskList();
-    void buildMaterialList();
-    void removeExportTable();
-
-    // Set true at the start of a run, false by every failure.
-    bool ExportOk = true;
-    QString Caption = QStringLiteral("Exporting -");
-    QStringList Memo;
-    // The two files of the last successful run.
-    QString XlsFileName;
-    QString CsvFileName;
-    // The inbox folder of the last run, "~" resolved.
-    QString Inbox;
+    // The progress caption: "Exporting - " and the project's title.
+    const QString &caption() const { return m_caption; }
 
     static QString tableName() { return QStringLiteral("tmpCrew.db"); }
     // The run's own folder inside the request's scratch folder that holds tmpCrew.db; empty
-    // before the first Run.
+    // before the first run.
     QString scratchFolder() const;
 
 private:
@@ -75,28 +62,38 @@ private:
         db::Dataset &rows() { return direct ? static_cast<db::Dataset &>(*direct) : query; }
         void close();
     };
-    void openList(GroupedList &list, bool used, GroupKind kind, int level);
+    void reset();
+    bool refuseAtStart();
+    void openList(GroupedList &list, bool used, GroupKind kind, GroupLevel level);
     void buildList(GroupedList &list, bool append);
     void makeScratchFolder();
     bool exportTableExists() const;
+    void removeExportTable();
     void writeExportTable(const QString &jobNumber);
+    void writeOutput();
     void prepareInbox();
     void openExportTable(db::Table &table) const;
     bool writeFiles(db::Table &table, const QString &baseName);
     bool readBackCsv();
     void addSummary();
     bool refuseWaitingFiles();
-    void abort(const QString &message);
+    // The run ends with the status and the reason (the first failure's) and tells the user.
+    void fail(ExportStatus status, const QString &message);
+    bool failed() const { return m_status != ExportStatus::Done; }
     void removeWrittenFiles();
     void readRows(const db::Table &table);
 
     ExportRequest m_request;
     Progress *m_runProgress;
     Progress *m_writerProgress;
-    bool m_cancelled = false;
-    bool m_filesWaiting = false;
-    bool m_refused = false;
-    QString m_failure;
+    QString m_caption = QStringLiteral("Exporting -");
+    ExportStatus m_status = ExportStatus::Done; // Done until something fails
+    QString m_reason;
+    QVector<UserMessage> m_messages;
+    QStringList m_memo;
+    QString m_xlsFile; // the two files of the last successful run
+    QString m_csvFile;
+    QString m_inbox; // the inbox folder of the last run, "~" resolved
     QVector<ExportRow> m_rows;
     int m_codePage = 1252;
     QStringList m_written;

@@ -3,7 +3,6 @@
 #include "paradox/DbError.h"
 #include "platform/LocaleFormat.h"
 #include "platform/Progress.h"
-#include "platform/Ui.h"
 #include "settings/Settings.h"
 #include "sql/RecordPatcher.h"
 
@@ -34,15 +33,15 @@ private:
     int m_value = -1;
 };
 
-class LoggingRun {
+class PhaseStamping {
 public:
-    LoggingRun(int phaseId, const StampChoice &choice, Progress &progress)
+    PhaseStamping(int phaseId, const StampChoice &choice, Progress &progress)
         : m_phaseId(phaseId), m_choice(choice), m_progress(progress)
     {
     }
 
     // The table is opened when it is not open yet, and closed after a failure.
-    bool run(db::RecordPatcher &table);
+    PhaseStamp run(db::RecordPatcher &table);
 
 private:
     void stampRecords(db::RecordPatcher &table);
@@ -54,7 +53,7 @@ private:
 };
 
 // Every row's stamps, milestone before reference, written together.
-void LoggingRun::stampRecords(db::RecordPatcher &table)
+void PhaseStamping::stampRecords(db::RecordPatcher &table)
 {
     if (!table.isOpen())
         table.open();
@@ -75,33 +74,35 @@ void LoggingRun::stampRecords(db::RecordPatcher &table)
     table.write(changes);
 }
 
-bool LoggingRun::run(db::RecordPatcher &table)
+PhaseStamp PhaseStamping::run(db::RecordPatcher &table)
 {
     if (!m_choice.any())
-        return true;
+        return {true, QString()};
     if (m_choice.milestone && (m_choice.mileIndex < 0 || m_choice.mileIndex > 7)) {
         m_progress.status(QStringLiteral("Invalid Milestone ") + m_column);
-        return false;
+        return {false, QString()};
     }
-    bool stamped = true;
+    PhaseStamp stamp{true, QString()};
     try {
         stampRecords(table);
     } catch (const db::DbError &e) {
         table.close();
-        Ui::current().inform(QStringLiteral("DoLogging - Error opening table \r\n") + e.message());
-        stamped = false;
+        stamp = {false, QStringLiteral("DoLogging - Error opening table \r\n") + e.message()};
     }
     m_progress.end(QString());
     if (m_choice.milestone)
         m_progress.status(QStringLiteral("QX logging to ") + m_column);
     if (m_choice.reference)
         m_progress.status(QStringLiteral("QX logging to Reference"));
-    return stamped;
+    return stamp;
 }
 
 } // namespace
 
-StampChoice stampChoiceFromSettings() { return {AppRec.INCMILELOG, AppRec.MILEINDEX, AppRec.INCREFLOG}; }
+StampChoice stampChoice(const AppSettings &settings)
+{
+    return {settings.stampMilestone, settings.milestoneIndex, settings.stampReference};
+}
 
 QString milestoneColumnName(int mileIndex) { return (QStringLiteral("M") + QString::number(mileIndex + 1)).left(2); }
 
@@ -109,12 +110,12 @@ QString referenceStamp(const QDateTime &when) { return QStringLiteral("Crewmint:
 
 QString lineItemTableName() { return QStringLiteral("QVEX_PRD.db"); }
 
-bool stampPhaseLineItems(int phaseId, const StampChoice &choice, db::RecordPatcher &lineItems, Progress &progress)
+PhaseStamp stampPhaseLineItems(int phaseId, const StampChoice &choice, db::RecordPatcher &lineItems, Progress &progress)
 {
-    return LoggingRun(phaseId, choice, progress).run(lineItems);
+    return PhaseStamping(phaseId, choice, progress).run(lineItems);
 }
 
-bool stampPhaseLineItems(int phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress)
+PhaseStamp stampPhaseLineItems(int phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress)
 {
     db::RecordPatcher lineItems(projectPath, lineItemTableName());
     return stampPhaseLineItems(phaseId, choice, lineItems, progress);

@@ -83,7 +83,7 @@ void TAboutFrm::startUp()
     lblCopyright->setText(copyrightLine(TVersionInfo::value(QStringLiteral("LegalCopyright"))));
     lblComments->setText(QStringLiteral("Comments: ") + TVersionInfo::value(QStringLiteral("Comments")));
     ProgramIcon->setPixmap(QApplication::windowIcon().pixmap(33, 33));
-    Memo1->setPlainText(aboutMemoLines().join(QLatin1Char('\n')));
+    Memo1->setPlainText(m_memo.join(QLatin1Char('\n')));
 }
 
 void TAboutFrm::showEvent(QShowEvent *event)

@@ -16,6 +16,8 @@ class TAboutFrm : public QDialog {
 public:
     explicit TAboutFrm(QWidget *parent = nullptr);
 
+    // The state summary the memo shows (aboutMemoLines of the program's state).
+    void setMemo(const QStringList &lines) { m_memo = lines; }
     // Fills the labels and the memo; run on every showing and once by the main window.
     void startUp();
 
@@ -30,4 +32,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    QStringList m_memo;
 };

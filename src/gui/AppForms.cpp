@@ -13,8 +13,10 @@
 #include <QIcon>
 
 AppForms::AppForms(const QStringList &arguments)
-    : ToCrewmintMainFrm(std::make_unique<TToCrewmintMainFrm>()), LoginFrm(std::make_unique<TLoginFrm>()),
-      OpenProjectFrm(std::make_unique<TOpenProjectFrm>()), PreferencesFrm(std::make_unique<TPreferencesFrm>()),
+    : settings(startupSettings()), context(startupContext()),
+      ToCrewmintMainFrm(std::make_unique<TToCrewmintMainFrm>(settings, context)),
+      LoginFrm(std::make_unique<TLoginFrm>()), OpenProjectFrm(std::make_unique<TOpenProjectFrm>(context)),
+      PreferencesFrm(std::make_unique<TPreferencesFrm>(settings, context.labels)),
       exportRunDialog(std::make_unique<ExportRunDialog>(ToCrewmintMainFrm.get())),
       AboutFrm(std::make_unique<TAboutFrm>()), altKeys(std::make_unique<AltKeyGuard>())
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "env/QuarvexContext.h"
+#include "settings/Settings.h"
+
 #include <QStringList>
 
 #include <memory>
@@ -12,13 +15,16 @@ class ExportRunDialog;
 class TAboutFrm;
 class AltKeyGuard;
 
-// The six forms of the program, created once at start in this order and
-// destroyed at exit in the reverse order.
+// The program's settings and quarvex's context, read at start, and the six forms,
+// created once at start in this order and destroyed at exit in the reverse order.
 struct AppForms {
     explicit AppForms(const QStringList &arguments = {});
     ~AppForms();
 
     void showMainWindow();
+
+    AppSettings settings;
+    QuarvexContext context;
 
     std::unique_ptr<TToCrewmintMainFrm> ToCrewmintMainFrm;
     std::unique_ptr<TLoginFrm> LoginFrm;

@@ -1,8 +1,8 @@
 #include "gui/ExportCommand.h"
 
-#include "env/QuarvexRec.h"
-#include "export/ExportHistory.h"
+#include "env/QuarvexContext.h"
 #include "export/ExportRun.h"
+#include "export/ExportWorkflow.h"
 #include "gui/ExportRunDialog.h"
 #include "platform/Progress.h"
 #include "platform/Ui.h"
@@ -27,60 +27,81 @@ private:
     TExportCommand &m_command;
 };
 
-QString stampQuestion(const ExportRequest &request)
+QString stampQuestion(const ExportRequest &request, const QuarvexLabels &labels)
 {
     const int index = request.stamp.mileIndex + 1;
-    const QString caption = index >= 1 && index <= 8 ? QuarvexRec.Labels.Mile.at(index) : QString();
+    const QString caption = index >= 1 && index <= 8 ? labels.Mile.at(index) : QString();
     return QStringLiteral("Write logging to quarvex Milestone ") + caption + QStringLiteral("/Reference for Phases(") +
            QString::number(request.phaseIds.size()) + QStringLiteral(")?");
 }
 
-// Files of the request's names that Crewmint has not taken yet are replaced only when the
-// user says so; false leaves everything as it was.
-bool mayReplaceWaitingFiles(ExportRequest &request)
-{
-    const QStringList waiting = waitingExportFiles(request);
-    if (waiting.isEmpty())
-        return true;
-    const QString question = waitingFilesProblem(waiting) + QStringLiteral("\n\nReplace them?");
-    request.replaceWaiting = Ui::current().confirm(question) == Ui::Answer::Yes;
-    return request.replaceWaiting;
-}
+// The workflow's questions as message boxes, its news as the command's signals.
+class WindowFrontEnd : public ExportFrontEnd {
+public:
+    WindowFrontEnd(TExportCommand &command, const QuarvexLabels &labels)
+        : m_command(command), m_labels(labels), m_progress(command)
+    {
+    }
+    bool replaceWaitingFiles(const QStringList &files) override
+    {
+        const QString question = waitingFilesProblem(files) + QStringLiteral("\n\nReplace them?");
+        return Ui::current().confirm(question) == Ui::Answer::Yes;
+    }
+    void exportRecorded(const ExportResult &, const QVector<PhaseEntry> &phases) override
+    {
+        emit m_command.phasesRecorded(phases);
+    }
+    bool stampLineItems(const ExportRequest &request) override
+    {
+        return Ui::current().confirm(stampQuestion(request, m_labels)) == Ui::Answer::Yes;
+    }
+    Progress &stampProgress() override { return m_progress; }
+
+private:
+    TExportCommand &m_command;
+    const QuarvexLabels &m_labels;
+    StampProgress m_progress;
+};
+
+// Clears a flag when the scope ends.
+class BusyScope {
+public:
+    explicit BusyScope(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~BusyScope() { m_flag = false; }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    bool &m_flag;
+};
 
 } // namespace
 
-TExportCommand::TExportCommand(ExportRunDialog &dialog, QObject *parent) : QObject(parent), m_dialog(dialog) {}
-
-bool TExportCommand::run(ExportRequest request, QVector<PhaseEntry> phases)
+TExportCommand::TExportCommand(ExportRunDialog &dialog, AppSettings &settings, QObject *parent)
+    : QObject(parent), m_dialog(dialog), m_settings(settings)
 {
-    if (!mayReplaceWaitingFiles(request)) {
-        emit statusText(QStringLiteral("Project export Aborted"));
-        return false;
-    }
-    HistoryRun history = startHistoryRun(request, phases);
-    m_dialog.setRequest(request);
-    Ui::current().showModal(&m_dialog);
-    const ExportResult &result = m_dialog.exportResult();
-    finishHistoryRun(history, result);
-    if (result.status != ExportStatus::Done) {
-        emit statusText(QStringLiteral("Project export Aborted"));
-        recordHistory(history);
-        return false;
-    }
-    recordExport(request, result, phases);
-    emit phasesRecorded(phases);
-    if (request.stamp.any() && Ui::current().confirm(stampQuestion(request)) == Ui::Answer::Yes) {
-        StampProgress progress(*this);
-        addStampsToHistoryRun(history, request.stamp, stampExport(request, progress));
-    }
-    emit statusText(QStringLiteral("Project exported to ") + result.inbox + QLatin1Char('/') + request.projectShort +
-                    QLatin1Char('_') + request.jobNumber);
-    recordHistory(history);
-    return true;
 }
 
-void TExportCommand::recordHistory(const HistoryRun &run)
+bool TExportCommand::run(const ExportRequest &request, const QVector<PhaseEntry> &phases, const QuarvexLabels &labels)
 {
-    for (const QString &message : ExportHistory(historyFilePath()).record(run))
+    const BusyScope busy(m_busy);
+    WindowFrontEnd frontEnd(*this, labels);
+    ExportWorkflow workflow(request, phases, m_settings, frontEnd);
+    const ExportOutcome outcome = workflow.execute([this](const ExportRequest &asked) {
+        m_dialog.setRequest(asked);
+        Ui::current().showModal(&m_dialog);
+        return m_dialog.exportResult();
+    });
+    if (!outcome.recorded.ok())
+        Ui::current().error(outcome.recorded.error);
+    for (const QString &message : outcome.stamps.messages)
+        Ui::current().inform(message);
+    if (outcome.done())
+        emit statusText(QStringLiteral("Project exported to ") + outcome.result.inbox + QLatin1Char('/') +
+                        request.projectShort + QLatin1Char('_') + request.jobNumber);
+    else
+        emit statusText(QStringLiteral("Project export Aborted"));
+    for (const QString &message : outcome.historyMessages)
         emit statusText(message);
+    return outcome.done();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The main window's export command: has the export dialog run one export
-// request, records the exported phases, offers to stamp them and reports
-// through signals what the status bar shows.
+// The main window's export command: runs one export request through the export
+// workflow with the export dialog, answers its questions with message boxes and
+// reports through signals what the status bar shows.
 
 #include "export/ExportJob.h"
 
@@ -10,19 +10,23 @@
 #include <QVector>
 
 class ExportRunDialog;
-struct HistoryRun;
+struct AppSettings;
+struct QuarvexLabels;
 
 class TExportCommand : public QObject {
     Q_OBJECT
 public:
-    explicit TExportCommand(ExportRunDialog &dialog, QObject *parent = nullptr);
+    TExportCommand(ExportRunDialog &dialog, AppSettings &settings, QObject *parent = nullptr);
 
     // Runs the request for the phases as the check list shows them, after asking whether
     // files of the same names still waiting in the inbox may be replaced. Only a finished
-    // export turns the ticked phases grey and records them (phasesRecorded, before
-    // stamping); false when it failed, was refused or cancelled. Every run the export
-    // dialog makes is added to the export history.
-    bool run(ExportRequest request, QVector<PhaseEntry> phases);
+    // export whose phases could be recorded turns the ticked phases grey (phasesRecorded,
+    // before stamping) and gives true; a failed, refused or cancelled export, or one whose
+    // phases could not be recorded, gives false and stamps nothing. Every run goes into the
+    // export history. The labels name the milestone in the stamp question.
+    bool run(const ExportRequest &request, const QVector<PhaseEntry> &phases, const QuarvexLabels &labels);
+    // True while an export runs: the window starts no other work and does not close.
+    bool busy() const { return m_busy; }
 
 signals:
     // The phases with their states after recording: the exported ones grey.
@@ -34,8 +38,7 @@ signals:
     void progressValue(int position);
 
 private:
-    // Adds the run to the export history; what that reports goes to the status bar.
-    void recordHistory(const HistoryRun &run);
-
     ExportRunDialog &m_dialog;
+    AppSettings &m_settings;
+    bool m_busy = false;
 };

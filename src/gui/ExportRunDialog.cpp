@@ -3,6 +3,7 @@
 #include "gui/DialogFrame.h"
 #include "gui/WriterProgressWindow.h"
 #include "platform/Progress.h"
+#include "platform/Ui.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -116,6 +117,8 @@ void ExportRunDialog::startUp()
     BarProgress bar(ProgressBar1);
     WriterProgressWindow writerWindow(this);
     m_result = runExport(m_request, &bar, &writerWindow);
+    for (const UserMessage &message : m_result.messages)
+        Ui::current().show(message);
     memoExport->setPlainText(m_result.memo.join(QLatin1Char('\n')));
     // Full only for files written: a busy or full bar after a refusal would say otherwise.
     ProgressBar1->setRange(0, 1);

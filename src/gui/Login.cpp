@@ -1,7 +1,7 @@
 #include "gui/Login.h"
 
 #include "env/DebugLog.h"
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "env/UserDetails.h"
 #include "gui/Contrast.h"
 #include "gui/OpenProject.h"
@@ -93,21 +93,22 @@ void TLoginFrm::btnOkOkClick()
     accept();
 }
 
-void loginAndSelectProject(const QStringList &arguments, TLoginFrm &login, TOpenProjectFrm &openDialog)
+void loginAndSelectProject(const QStringList &arguments, QuarvexContext &context, TLoginFrm &login,
+                           TOpenProjectFrm &openDialog)
 {
     clearOpenRec(openDialog.OpenRec);
     if (!arguments.isEmpty()) {
         debugLog(QStringLiteral("Command param 1 = ") + arguments.first());
-        getProject(arguments.first(), openDialog.OpenRec);
+        getProject(context.dataPath, arguments.first(), openDialog.OpenRec);
     } else {
-        LoginName = QuarvexRec.UserName;
+        LoginName = context.userName;
         if (Ui::current().showModal(&login) == QDialog::Accepted)
-            QuarvexRec.UserName = LoginName;
+            context.userName = LoginName;
     }
-    debugLog(QStringLiteral("User = ") + QuarvexRec.UserName);
-    fillMyUser();
-    fillMRU();
-    openDialog.LocateName = QuarvexRec.MRU[1];
+    debugLog(QStringLiteral("User = ") + context.userName);
+    fillMyUser(context);
+    fillMRU(context);
+    openDialog.LocateName = context.mru[1];
     if (!openDialog.OpenRec.Found)
         Ui::current().showModal(&openDialog);
 }

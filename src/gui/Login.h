@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TOpenProjectFrm;
+struct QuarvexContext;
 
 // The name the login dialog shows and edits.
 extern QString LoginName;
@@ -34,4 +35,5 @@ protected:
 // At the first activation: the project named by the first argument, or the
 // user from the login dialog; then the user's details and recent projects,
 // and the open dialog when no project was chosen yet.
-void loginAndSelectProject(const QStringList &arguments, TLoginFrm &login, TOpenProjectFrm &openDialog);
+void loginAndSelectProject(const QStringList &arguments, QuarvexContext &context, TLoginFrm &login,
+                           TOpenProjectFrm &openDialog);

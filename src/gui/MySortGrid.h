@@ -53,7 +53,7 @@ public:
     bool sortByColumn(int column, bool ascending);
 
     bool sortBusy() const { return m_sortBusy; }
-    const QString &LastSortField() const { return m_lastSortField; }
+    const QString &lastSortField() const { return m_lastSortField; }
     bool lastSortAscending() const { return m_lastSortAscending; }
     int sortedColumn() const { return m_sortedColumn; } // -1 before any sort, -300 after a refused one
     bool sortedDescending() const { return m_sortedDescending; }

@@ -1,7 +1,7 @@
 #include "gui/OpenProject.h"
 
 #include "env/DebugLog.h"
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "env/SessionFolders.h"
 #include "gui/DialogFrame.h"
 #include "gui/MySortGrid.h"
@@ -48,7 +48,7 @@ CellColors catalogueCellColors(const QString &, bool highlighted, int rowInView)
 
 } // namespace
 
-TOpenProjectFrm::TOpenProjectFrm(QWidget *parent) : QDialog(parent)
+TOpenProjectFrm::TOpenProjectFrm(QuarvexContext &context, QWidget *parent) : QDialog(parent), m_context(context)
 {
     setObjectName(QStringLiteral("OpenProjectFrm"));
     useSystemMenuOnly(*this);
@@ -145,8 +145,8 @@ void TOpenProjectFrm::fillFolderList()
 {
     const QSignalBlocker blocker(cbDirPath);
     cbDirPath->clear();
-    const QString current = QuarvexRec.DataPath;
-    QStringList folders = readDataPathList();
+    const QString current = m_context.dataPath;
+    QStringList folders = readDataPathList(m_context.userName);
     if (!folders.contains(current))
         folders << current;
     cbDirPath->addItems(folders);
@@ -158,7 +158,7 @@ void TOpenProjectFrm::openCatalogue()
 {
     try {
         clearOpenRec(OpenRec);
-        prepareCatalogue(qryProjects, QuarvexRec.DataPath);
+        prepareCatalogue(qryProjects, m_context.dataPath);
         qryProjects.open();
         wwDBLookupCombo->setEnabled(true);
         fillTitleSearch();
@@ -211,14 +211,14 @@ void TOpenProjectFrm::cbDirPathChange(const QString &text)
         Ui::current().warn(warning);
         debugLog(warning);
         const QSignalBlocker blocker(cbDirPath);
-        cbDirPath->setEditText(QuarvexRec.DataPath);
+        cbDirPath->setEditText(m_context.dataPath);
         return;
     }
-    QuarvexRec.DataPath = candidate;
-    QuarvexRec.ProjectOpen = false;
-    setSessionNetFileDir();
+    m_context.dataPath = candidate;
+    emit dataFolderChanged();
+    setSessionNetFileDir(m_context.dataPath);
     try {
-        prepareCatalogue(qryProjects, QuarvexRec.DataPath);
+        prepareCatalogue(qryProjects, m_context.dataPath);
         qryProjects.open();
         fillTitleSearch();
         dbGridProjects->showCurrentRecord();
@@ -230,7 +230,7 @@ void TOpenProjectFrm::cbDirPathChange(const QString &text)
 
 void TOpenProjectFrm::btnBrowsePathClick()
 {
-    QFileDialog browser(this, QStringLiteral("Choose the quarvex data folder"), QuarvexRec.DataPath);
+    QFileDialog browser(this, QStringLiteral("Choose the quarvex data folder"), m_context.dataPath);
     browser.setObjectName(QStringLiteral("DataFolderBrowser"));
     browser.setFileMode(QFileDialog::Directory);
     browser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
@@ -246,7 +246,7 @@ void TOpenProjectFrm::btnBrowsePathClick()
 
 void TOpenProjectFrm::btnOkClick()
 {
-    getProjectData(qryProjects, QuarvexRec.DataPath, OpenRec);
+    getProjectData(qryProjects, m_context.dataPath, OpenRec);
     qryProjects.close();
     accept();
 }

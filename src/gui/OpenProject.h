@@ -13,6 +13,7 @@ class QComboBox;
 class QPushButton;
 class QToolButton;
 class TMySortGrid;
+struct QuarvexContext;
 namespace db {
 class DatasetModel;
 }
@@ -20,7 +21,8 @@ class DatasetModel;
 class TOpenProjectFrm : public QDialog {
     Q_OBJECT
 public:
-    explicit TOpenProjectFrm(QWidget *parent = nullptr);
+    // The context's data folder is the one the dialog lists and changes; it outlives the dialog.
+    explicit TOpenProjectFrm(QuarvexContext &context, QWidget *parent = nullptr);
     ~TOpenProjectFrm() override;
 
     TOpenRec OpenRec;
@@ -47,6 +49,10 @@ public:
 
     void done(int result) override;
 
+signals:
+    // Another data folder was chosen: a project of the former one is no longer open.
+    void dataFolderChanged();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -57,6 +63,7 @@ private:
     void fillTitleSearch();
     void formResize();
 
+    QuarvexContext &m_context;
     db::DatasetModel *m_model = nullptr;
     QWidget *m_topStrip = nullptr;
     QWidget *m_searchStrip = nullptr;

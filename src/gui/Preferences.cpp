@@ -1,7 +1,7 @@
 #include "gui/Preferences.h"
 
 #include "env/DebugLog.h"
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "export/GroupPreview.h"
 #include "gui/Contrast.h"
 #include "gui/DialogFrame.h"
@@ -60,7 +60,8 @@ QPlainTextEdit *previewMemo(const QString &name)
 }
 } // namespace
 
-TPreferencesFrm::TPreferencesFrm(QWidget *parent) : QDialog(parent)
+TPreferencesFrm::TPreferencesFrm(const AppSettings &settings, const QuarvexLabels &labels, QWidget *parent)
+    : QDialog(parent), m_settings(settings), m_labels(labels)
 {
     setObjectName(QStringLiteral("PreferencesFrm"));
     useSystemMenuOnly(*this);
@@ -269,7 +270,7 @@ void TPreferencesFrm::formCreate()
     // The captions known now stay for the dialog's lifetime.
     comboMiles->clear();
     for (int i = 1; i <= 8; ++i)
-        comboMiles->addItem(QuarvexRec.Labels.Mile[i]);
+        comboMiles->addItem(m_labels.Mile[i]);
     comboMiles->setCurrentIndex(0);
 }
 
@@ -287,7 +288,7 @@ void TPreferencesFrm::showEvent(QShowEvent *event)
 void TPreferencesFrm::startUp()
 {
     PageControl1->setCurrentIndex(0); // every showing starts on the export page
-    const PreferenceValues values = preferenceValues(AppRec);
+    const PreferenceValues values = preferenceValues(m_settings);
     edtExportHome->setText(values.exportHome);
     cbHeader->setChecked(values.showHeader);
     cbActivity->setChecked(values.showActivity);
@@ -339,11 +340,11 @@ void TPreferencesFrm::rgMaterialsClick() { fillPreview(GroupKind::Materials, rgM
 void TPreferencesFrm::fillPreview(GroupKind kind, const QButtonGroup *group, QPlainTextEdit *memo)
 {
     memo->clear();
-    if (!QuarvexRec.ProjectOpen) {
+    if (m_projectPath.isEmpty()) {
         memo->setPlaceholderText(noProjectText);
         return;
     }
-    const GroupPreview preview = loadGroupPreview(kind, group->checkedId(), QuarvexRec.ProjectPath);
+    const GroupPreview preview = loadGroupPreview(kind, group->checkedId(), m_projectPath);
     memo->setPlaceholderText(preview.error.isEmpty() ? noGroupsText : QString());
     memo->setPlainText(preview.lines.join(QLatin1Char('\n')));
     if (!preview.error.isEmpty()) {
@@ -352,16 +353,27 @@ void TPreferencesFrm::fillPreview(GroupKind kind, const QButtonGroup *group, QPl
     }
 }
 
-PreferencesOutcome editPreferences(TPreferencesFrm &dialog)
+namespace {
+// Writes the settings and reads them back; a failed write is shown and nothing is read.
+void writeAndReread(AppSettings &settings)
+{
+    const QString error = writeSettings(settings);
+    if (error.isEmpty())
+        readSettings(settings);
+    else
+        Ui::current().error(error);
+}
+} // namespace
+
+PreferencesOutcome editPreferences(TPreferencesFrm &dialog, AppSettings &settings, const QString &projectPath)
 {
     PreferencesOutcome outcome;
-    if (writeSettings())
-        readSettings();
+    writeAndReread(settings);
+    dialog.setProjectPath(projectPath);
     outcome.accepted = Ui::current().showModal(&dialog) == QDialog::Accepted;
     if (!outcome.accepted)
         return outcome;
-    outcome.inboxSet = applyPreferenceValues(dialog.values(), AppRec);
-    if (writeSettings())
-        readSettings();
+    outcome.inboxSet = applyPreferenceValues(dialog.values(), settings);
+    writeAndReread(settings);
     return outcome;
 }

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+struct AppSettings;
+struct QuarvexLabels;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -19,12 +21,16 @@ class QToolButton;
 
 // Edit|Preferences: the export folder, the row kinds, the two grouping levels
 // with a preview of the open project's groups, and the logging options. It
-// stores nothing itself: each showing fills it from the settings store, and
+// stores nothing itself: each showing fills it from the settings, and
 // values() hands its controls back.
 class TPreferencesFrm : public QDialog {
     Q_OBJECT
 public:
-    explicit TPreferencesFrm(QWidget *parent = nullptr);
+    // The settings it shows and quarvex's milestone captions; both outlive the dialog.
+    TPreferencesFrm(const AppSettings &settings, const QuarvexLabels &labels, QWidget *parent = nullptr);
+
+    // The folder of the open project whose groups the previews show; empty when none is open.
+    void setProjectPath(const QString &path) { m_projectPath = path; }
 
     PreferenceValues values() const;
 
@@ -74,6 +80,10 @@ private:
     void rgMaterialsClick();
     void cbIncMileLogClick();
     void fillPreview(GroupKind kind, const QButtonGroup *group, QPlainTextEdit *memo);
+
+    const AppSettings &m_settings;
+    const QuarvexLabels &m_labels;
+    QString m_projectPath;
 };
 
 // What Edit|Preferences ended with.
@@ -82,8 +92,9 @@ struct PreferencesOutcome {
     bool inboxSet = false; // the inbox was chosen anew: views of it must follow
 };
 
-// Edit|Preferences: writes and re-reads the settings, shows the dialog
-// modally and, on OK, applies its values to the store, then writes and
-// re-reads the settings. After a failed write (shown by the write) the file
-// is not read back, so the values in memory are never replaced by older ones.
-PreferencesOutcome editPreferences(TPreferencesFrm &dialog);
+// Edit|Preferences: writes and re-reads the settings, shows the dialog (the
+// previews on the project of projectPath) modally and, on OK, applies its
+// values to the settings, then writes and re-reads them. After a failed write
+// (shown) the file is not read back, so the values in memory are never
+// replaced by older ones.
+PreferencesOutcome editPreferences(TPreferencesFrm &dialog, AppSettings &settings, const QString &projectPath);

@@ -1,7 +1,7 @@
 #include "gui/ToCrewmintMain.h"
 
 #include "env/DebugLog.h"
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "env/SessionFolders.h"
 #include "export/ExportChanges.h"
 #include "export/ExportQueries.h"
@@ -23,6 +23,7 @@
 #include "platform/LocaleFormat.h"
 #include "platform/Ui.h"
 #include "project/ProjectOpening.h"
+#include "settings/AboutMemo.h"
 #include "settings/Settings.h"
 #include "settings/VersionInfo.h"
 #include "sql/Session.h"
@@ -83,7 +84,8 @@ QString folderDrive(const QString &folder)
     return root.isEmpty() ? QStringLiteral("/") : root;
 }
 
-TToCrewmintMainFrm::TToCrewmintMainFrm(QWidget *parent) : QMainWindow(parent)
+TToCrewmintMainFrm::TToCrewmintMainFrm(AppSettings &settings, QuarvexContext &context, QWidget *parent)
+    : QMainWindow(parent), m_settings(settings), m_context(context)
 {
     setObjectName(QStringLiteral("ToCrewmintMainFrm"));
     setWindowTitle(QStringLiteral("ToCrewmint"));
@@ -95,86 +97,92 @@ TToCrewmintMainFrm::TToCrewmintMainFrm(QWidget *parent) : QMainWindow(parent)
 
     buildMenus();
     buildToolBar();
-    NotebookMain = new QStackedWidget(this);
-    SplashPanel = new TSplashPanel;
-    SplashPanel->setObjectName(QStringLiteral("Splash"));
-    NotebookMain->addWidget(SplashPanel);
-    NotebookMain->addWidget(buildExportPage());
-    setCentralWidget(NotebookMain);
-    formCreate();
+    m_pages = new QStackedWidget(this);
+    m_splash = new TSplashPanel;
+    m_splash->setObjectName(QStringLiteral("Splash"));
+    m_pages->addWidget(m_splash);
+    m_pages->addWidget(buildExportPage());
+    setCentralWidget(m_pages);
+    showStartState();
 }
 
 TToCrewmintMainFrm::~TToCrewmintMainFrm()
 {
-    DBGridItems->closeItems();
-    formDestroy();
+    m_lineItems->closeItems();
+    releaseSession();
 }
 
 void TToCrewmintMainFrm::setDialogs(const MainDialogs &dialogs)
 {
     m_dialogs = dialogs;
+    if (dialogs.openProject)
+        connect(dialogs.openProject, &TOpenProjectFrm::dataFolderChanged, this, &TToCrewmintMainFrm::closeProject);
     m_exportCommand.reset();
     if (!dialogs.exportRun)
         return;
-    m_exportCommand = std::make_unique<TExportCommand>(*dialogs.exportRun);
+    m_exportCommand = std::make_unique<TExportCommand>(*dialogs.exportRun, m_settings);
     connect(m_exportCommand.get(), &TExportCommand::statusText, this,
             [this](const QString &text) { showStatus(0, text); });
-    connect(m_exportCommand.get(), &TExportCommand::phasesRecorded, CheckListPhase,
-            &TPhaseChecklistPanel::setPhaseStates);
+    connect(m_exportCommand.get(), &TExportCommand::phasesRecorded, m_phaseList, &TPhaseChecklistPanel::setPhaseStates);
     connect(m_exportCommand.get(), &TExportCommand::progressRange, this, &TToCrewmintMainFrm::showProgressRange);
-    connect(m_exportCommand.get(), &TExportCommand::progressValue, pbStatus, &QProgressBar::setValue);
+    connect(m_exportCommand.get(), &TExportCommand::progressValue, m_progressBar, &QProgressBar::setValue);
 }
 
 void TToCrewmintMainFrm::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuFileOpen = file->addAction(QStringLiteral("&Open Project"));
+    m_openAction = file->addAction(QStringLiteral("&Open Project"));
     file->addSeparator();
-    connect(mnuFileOpen, &QAction::triggered, this, &TToCrewmintMainFrm::mnuFileOpenClick);
+    connect(m_openAction, &QAction::triggered, this, &TToCrewmintMainFrm::mnuFileOpenClick);
     for (int i = 0; i < 5; ++i) {
-        FileMRU[i] = file->addAction(QString::number(i + 1));
-        FileMRU[i]->setObjectName(QStringLiteral("File%1").arg(i + 1));
-        FileMRU[i]->setVisible(false);
-        connect(FileMRU[i], &QAction::triggered, this, [this, i] { menuFileMRUClick(i + 1); });
+        m_recentActions[i] = file->addAction(QString::number(i + 1));
+        m_recentActions[i]->setObjectName(QStringLiteral("File%1").arg(i + 1));
+        m_recentActions[i]->setVisible(false);
+        connect(m_recentActions[i], &QAction::triggered, this, [this, i] { menuFileMRUClick(i + 1); });
     }
     connect(file, &QMenu::aboutToShow, this, &TToCrewmintMainFrm::refreshRecentProjects);
     file->addSeparator();
-    mnuFileHistory = file->addAction(QStringLiteral("Export &history"));
-    connect(mnuFileHistory, &QAction::triggered, this, &TToCrewmintMainFrm::mnuFileHistoryClick);
+    m_historyAction = file->addAction(QStringLiteral("Export &history"));
+    m_historyAction->setObjectName(QStringLiteral("exportHistory"));
+    connect(m_historyAction, &QAction::triggered, this, &TToCrewmintMainFrm::mnuFileHistoryClick);
     file->addSeparator();
-    mnuFileExit = file->addAction(QStringLiteral("E&xit"));
-    connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+    m_exitAction = file->addAction(QStringLiteral("E&xit"));
+    connect(m_exitAction, &QAction::triggered, this, &QWidget::close);
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    mnuEditPref = edit->addAction(QStringLiteral("&Preferences"));
-    connect(mnuEditPref, &QAction::triggered, this, &TToCrewmintMainFrm::mnuEditPrefClick);
+    m_preferencesAction = edit->addAction(QStringLiteral("&Preferences"));
+    connect(m_preferencesAction, &QAction::triggered, this, &TToCrewmintMainFrm::mnuEditPrefClick);
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    mnuAbout = help->addAction(QStringLiteral("&About"));
-    connect(mnuAbout, &QAction::triggered, this, &TToCrewmintMainFrm::mnuAboutClick);
+    m_aboutAction = help->addAction(QStringLiteral("&About"));
+    connect(m_aboutAction, &QAction::triggered, this, &TToCrewmintMainFrm::mnuAboutClick);
 }
 
 void TToCrewmintMainFrm::buildToolBar()
 {
-    ToolBar = new TGradientToolBar(this);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setMovable(false);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    ToolBar->setStyleSheet(QStringLiteral("QToolButton { min-width: 83px; min-height: 21px; }"));
-    addToolBar(Qt::TopToolBarArea, ToolBar);
-    tbExportCrew = ToolBar->addAction(QStringLiteral("Export Crewmint"));
-    tbExportCrew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E)); // the tool bar takes no keyboard focus
-    tbPreview = ToolBar->addAction(QStringLiteral("Preview"));
-    tbPreview->setEnabled(false);
-    connect(tbExportCrew, &QAction::enabledChanged, tbPreview, &QAction::setEnabled);
-    connect(tbPreview, &QAction::triggered, this, &TToCrewmintMainFrm::tbPreviewClick);
-    ToolBar->addSeparator();
-    tbSelectAll = ToolBar->addAction(QStringLiteral("Select All"));
-    tbClearAll = ToolBar->addAction(QStringLiteral("Clear All"));
-    for (QAction *button : {tbExportCrew, tbSelectAll, tbClearAll})
+    m_toolBar = new TGradientToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("ToolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolBar->setStyleSheet(QStringLiteral("QToolButton { min-width: 83px; min-height: 21px; }"));
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    m_exportAction = m_toolBar->addAction(QStringLiteral("Export Crewmint"));
+    m_exportAction->setObjectName(QStringLiteral("exportCrewmint"));
+    m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E)); // the tool bar takes no keyboard focus
+    m_previewAction = m_toolBar->addAction(QStringLiteral("Preview"));
+    m_previewAction->setObjectName(QStringLiteral("preview"));
+    m_previewAction->setEnabled(false);
+    connect(m_exportAction, &QAction::enabledChanged, m_previewAction, &QAction::setEnabled);
+    connect(m_previewAction, &QAction::triggered, this, &TToCrewmintMainFrm::tbPreviewClick);
+    m_toolBar->addSeparator();
+    m_selectAllAction = m_toolBar->addAction(QStringLiteral("Select All"));
+    m_selectAllAction->setObjectName(QStringLiteral("selectAll"));
+    m_clearAllAction = m_toolBar->addAction(QStringLiteral("Clear All"));
+    m_clearAllAction->setObjectName(QStringLiteral("clearAll"));
+    for (QAction *button : {m_exportAction, m_selectAllAction, m_clearAllAction})
         button->setEnabled(false);
-    connect(tbExportCrew, &QAction::triggered, this, &TToCrewmintMainFrm::tbExportCrewClick);
-    connect(tbSelectAll, &QAction::triggered, this, &TToCrewmintMainFrm::tbSelectAllClick);
-    connect(tbClearAll, &QAction::triggered, this, &TToCrewmintMainFrm::tbClearAllClick);
+    connect(m_exportAction, &QAction::triggered, this, &TToCrewmintMainFrm::tbExportCrewClick);
+    connect(m_selectAllAction, &QAction::triggered, this, &TToCrewmintMainFrm::tbSelectAllClick);
+    connect(m_clearAllAction, &QAction::triggered, this, &TToCrewmintMainFrm::tbClearAllClick);
 }
 
 QWidget *TToCrewmintMainFrm::buildExportPage()
@@ -184,12 +192,12 @@ QWidget *TToCrewmintMainFrm::buildExportPage()
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    PageControl1 = new QTabWidget;
-    tabSheetPhases = buildPhasesTab();
-    tabSheetCSV = buildFilesTab();
-    PageControl1->addTab(tabSheetPhases, QStringLiteral("Phases"));
-    PageControl1->addTab(tabSheetCSV, QStringLiteral("CSV/ XLS files"));
-    layout->addWidget(PageControl1, 1);
+    m_tabs = new QTabWidget;
+    m_phasesTab = buildPhasesTab();
+    m_filesTab = buildFilesTab();
+    m_tabs->addTab(m_phasesTab, QStringLiteral("Phases"));
+    m_tabs->addTab(m_filesTab, QStringLiteral("CSV/ XLS files"));
+    layout->addWidget(m_tabs, 1);
     layout->addWidget(buildStatusBar());
     return page;
 }
@@ -201,32 +209,36 @@ QWidget *TToCrewmintMainFrm::buildPhasesTab()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    pnlHeader = new QWidget;
-    pnlHeader->setFixedHeight(31);
-    auto *header = new QHBoxLayout(pnlHeader);
+    m_jobHeader = new QWidget;
+    m_jobHeader->setFixedHeight(31);
+    auto *header = new QHBoxLayout(m_jobHeader);
     header->setContentsMargins(8, 4, 8, 4);
-    lblJobNo = new QLabel(QStringLiteral("Job Number"));
-    EditJobNo = new QLineEdit(QStringLiteral("9999"));
-    EditJobNo->setMaxLength(12);
-    EditJobNo->setToolTip(QStringLiteral("Shiftdial Job number"));
-    EditJobNo->setFixedWidth(120);
-    header->addWidget(lblJobNo);
-    header->addWidget(EditJobNo);
+    m_jobLabel = new QLabel(QStringLiteral("Job Number"));
+    m_jobNumberEdit = new QLineEdit(QStringLiteral("9999"));
+    m_jobNumberEdit->setObjectName(QStringLiteral("jobNumber"));
+    m_jobNumberEdit->setMaxLength(12);
+    m_jobNumberEdit->setToolTip(QStringLiteral("Shiftdial Job number"));
+    m_jobNumberEdit->setFixedWidth(120);
+    header->addWidget(m_jobLabel);
+    header->addWidget(m_jobNumberEdit);
     header->addStretch(1);
-    layout->addWidget(pnlHeader);
+    layout->addWidget(m_jobHeader);
 
-    Splitter1 = new QSplitter(Qt::Horizontal);
-    CheckListPhase = new TPhaseChecklistPanel;
-    connect(CheckListPhase, &TPhaseChecklistPanel::ticksChanged, this, &TToCrewmintMainFrm::refreshItems);
-    DBGridItems = new TLineItemsPanel;
-    Splitter1->addWidget(CheckListPhase);
-    Splitter1->addWidget(DBGridItems);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setChildrenCollapsible(false);
-    Splitter1->setSizes({340, 660});
-    connect(Splitter1, &QSplitter::splitterMoved, this,
-            [this] { AppRec.PHASELISTWIDTH = Splitter1->sizes().value(0); });
-    layout->addWidget(Splitter1, 1);
+    m_splitter = new QSplitter(Qt::Horizontal);
+    m_splitter->setObjectName(QStringLiteral("phaseSplitter"));
+    m_phaseList = new TPhaseChecklistPanel;
+    m_phaseList->setObjectName(QStringLiteral("phaseList"));
+    connect(m_phaseList, &TPhaseChecklistPanel::ticksChanged, this, &TToCrewmintMainFrm::refreshItems);
+    m_lineItems = new TLineItemsPanel;
+    m_lineItems->setObjectName(QStringLiteral("lineItems"));
+    m_splitter->addWidget(m_phaseList);
+    m_splitter->addWidget(m_lineItems);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setSizes({340, 660});
+    connect(m_splitter, &QSplitter::splitterMoved, this,
+            [this] { m_settings.phaseListWidth = m_splitter->sizes().value(0); });
+    layout->addWidget(m_splitter, 1);
     return tab;
 }
 
@@ -235,113 +247,136 @@ QWidget *TToCrewmintMainFrm::buildFilesTab()
     auto *tab = new QWidget;
     auto *layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
-    pnlFileHeader = new QLabel;
-    pnlFileHeader->setFrameShape(QFrame::Panel);
-    pnlFileHeader->setMargin(4);
-    layout->addWidget(pnlFileHeader);
+    m_inboxHeader = new QLabel;
+    m_inboxHeader->setFrameShape(QFrame::Panel);
+    m_inboxHeader->setMargin(4);
+    layout->addWidget(m_inboxHeader);
 
-    Shell_ListView = new TInboxFilesPanel;
-    layout->addWidget(Shell_ListView, 1);
+    m_inboxFiles = new TInboxFilesPanel;
+    layout->addWidget(m_inboxFiles, 1);
     return tab;
 }
 
 QWidget *TToCrewmintMainFrm::buildStatusBar()
 {
-    StatusBar = new QWidget;
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    auto *layout = new QHBoxLayout(StatusBar);
+    m_statusBar = new QWidget;
+    m_statusBar->setObjectName(QStringLiteral("StatusBar"));
+    auto *layout = new QHBoxLayout(m_statusBar);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (int i = 0; i < 4; ++i) {
-        statusPanels[i] = new QLabel;
-        statusPanels[i]->setFrameShape(QFrame::Panel);
-        statusPanels[i]->setFrameShadow(QFrame::Sunken);
-        layout->addWidget(statusPanels[i], i == 3 ? 1 : 0);
+        m_statusPanels[i] = new QLabel;
+        m_statusPanels[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
+        m_statusPanels[i]->setFrameShape(QFrame::Panel);
+        m_statusPanels[i]->setFrameShadow(QFrame::Sunken);
+        layout->addWidget(m_statusPanels[i], i == 3 ? 1 : 0);
     }
     // The stretching panel's text is cut at its edge; it must never widen the window.
-    statusPanels[3]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    pbStatus = new QProgressBar;
-    pbStatus->setTextVisible(false);
-    auto *progressLayout = new QHBoxLayout(statusPanels[1]);
+    m_statusPanels[3]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_progressBar = new QProgressBar;
+    m_progressBar->setTextVisible(false);
+    auto *progressLayout = new QHBoxLayout(m_statusPanels[1]);
     progressLayout->setContentsMargins(2, 2, 2, 2);
-    progressLayout->addWidget(pbStatus);
-    return StatusBar;
+    progressLayout->addWidget(m_progressBar);
+    return m_statusBar;
 }
 
 void TToCrewmintMainFrm::showNotebookPage(const QString &name)
 {
-    for (int i = 0; i < NotebookMain->count(); ++i)
-        if (NotebookMain->widget(i)->objectName() == name)
-            NotebookMain->setCurrentIndex(i);
+    for (int i = 0; i < m_pages->count(); ++i)
+        if (m_pages->widget(i)->objectName() == name)
+            m_pages->setCurrentIndex(i);
 }
 
-QString TToCrewmintMainFrm::currentNotebookPage() const { return NotebookMain->currentWidget()->objectName(); }
+QString TToCrewmintMainFrm::currentNotebookPage() const { return m_pages->currentWidget()->objectName(); }
 
 void TToCrewmintMainFrm::setButtons(bool on)
 {
     // Only the line-item refresh ever enables the export button.
     if (!on)
-        tbExportCrew->setEnabled(false);
-    tbSelectAll->setEnabled(on);
-    tbClearAll->setEnabled(on);
+        m_exportAction->setEnabled(false);
+    m_selectAllAction->setEnabled(on);
+    m_clearAllAction->setEnabled(on);
 }
 
 void TToCrewmintMainFrm::showStatus(int panel, const QString &text)
 {
-    if (panel >= 0 && panel <= int(statusPanels.size()) - 1)
-        statusPanels[panel]->setText(text);
-    QCoreApplication::processEvents(); // paint the text at once during long loops
+    if (panel >= 0 && panel <= int(m_statusPanels.size()) - 1)
+        m_statusPanels[panel]->setText(text);
+    // Paints the text at once during long work; the user's clicks and keys wait until it ends.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     debugLog(QStringLiteral("toCrew Stat panel= ") + text);
 }
 
 void TToCrewmintMainFrm::sizeStatusPanels()
 {
-    const QLabel *date = statusPanels[3];
+    const QLabel *date = m_statusPanels[3];
     const int dateWidth = date->fontMetrics().horizontalAdvance(date->text()) + 2 * date->frameWidth() + 4;
-    const std::array<int, 3> widths = statusPanelWidths(StatusBar->width(), dateWidth);
+    const std::array<int, 3> widths = statusPanelWidths(m_statusBar->width(), dateWidth);
     for (int i = 0; i < 3; ++i)
-        statusPanels[i]->setFixedWidth(widths[i]);
+        m_statusPanels[i]->setFixedWidth(widths[i]);
 }
 
-void TToCrewmintMainFrm::formCreate()
+void TToCrewmintMainFrm::showStartState()
 {
     setButtons(false);
     showNotebookPage(QStringLiteral("Splash"));
     m_firstActivation = true;
-    setStartupValues();
     debugLog(QStringLiteral("Main formCreate done."));
-    StatusBar->resize(width(), StatusBar->sizeHint().height());
+    m_statusBar->resize(width(), m_statusBar->sizeHint().height());
     showStatus(3, longDateText(QDate::currentDate()));
     sizeStatusPanels();
 }
 
-void TToCrewmintMainFrm::formResize()
+void TToCrewmintMainFrm::fitToWidth()
 {
-    DBGridItems->adjustColumnWidths();
+    m_lineItems->adjustColumnWidths();
     sizeStatusPanels();
 }
 
 void TToCrewmintMainFrm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    StatusBar->resize(centralWidget()->width(), StatusBar->height());
-    formResize();
+    m_statusBar->resize(centralWidget()->width(), m_statusBar->height());
+    fitToWidth();
 }
 
-void TToCrewmintMainFrm::formClose()
+void TToCrewmintMainFrm::saveOnClose()
 {
-    AppRec.JOBNUMBER = EditJobNo->text();
-    QCoreApplication::processEvents();
-    closeSettings();
+    if (m_project)
+        m_settings.project.jobNumber = m_jobNumberEdit->text();
+    const QString error = closeSettings(m_settings);
+    if (!error.isEmpty())
+        Ui::current().error(error);
+}
+
+void TToCrewmintMainFrm::closeProject()
+{
+    // The project's section of the settings is no longer written.
+    m_project.reset();
+    m_settings.project.section.clear();
+}
+
+bool TToCrewmintMainFrm::saveSettings()
+{
+    const QString error = writeSettings(m_settings);
+    if (!error.isEmpty())
+        Ui::current().error(error);
+    return error.isEmpty();
 }
 
 void TToCrewmintMainFrm::closeEvent(QCloseEvent *event)
 {
-    formClose();
+    // Not in the middle of an export: the window closes when it has ended.
+    if (m_exportCommand && m_exportCommand->busy()) {
+        event->ignore();
+        return;
+    }
+    saveOnClose();
     event->accept();
 }
 
-void TToCrewmintMainFrm::formDestroy()
+void TToCrewmintMainFrm::releaseSession()
 {
     try {
         db::Session::defaultSession().close();
@@ -349,9 +384,9 @@ void TToCrewmintMainFrm::formDestroy()
     } catch (...) {
         // The session's own failures do not stop the program from ending.
     }
-    if (AppRec.myTemp != AppRec.SystemTemp) {
-        removeFilesMatching(AppRec.myTemp + QStringLiteral("/*.*"));
-        debugLog(QStringLiteral("Flushed myTemp ") + AppRec.myTemp);
+    if (m_settings.scratchFolder != m_settings.systemTemp) {
+        removeFilesMatching(m_settings.scratchFolder + QStringLiteral("/*.*"));
+        debugLog(QStringLiteral("Flushed myTemp ") + m_settings.scratchFolder);
     }
     debugLog(QStringLiteral("----<<Form Destroy done."));
 }
@@ -378,14 +413,16 @@ void TToCrewmintMainFrm::startUp()
     if (m_firstActivation) {
         m_firstActivation = false;
         debugLog(QStringLiteral(">>---Activating  ") + getProductInfo());
-        debugLog(QStringLiteral("myTemp             = ") + AppRec.myTemp);
-        setSessionNetFileDir();
-        setSessionPrivateDir(AppRec.myPriv);
-        if (m_dialogs.about)
+        debugLog(QStringLiteral("myTemp             = ") + m_settings.scratchFolder);
+        setSessionNetFileDir(m_context.dataPath);
+        setSessionPrivateDir(m_settings.privateFolder);
+        if (m_dialogs.about) {
+            m_dialogs.about->setMemo(aboutMemoLines(m_settings, m_context, QString(), QString()));
             m_dialogs.about->startUp();
+        }
         showSplashTexts();
         if (m_dialogs.login && m_dialogs.openProject)
-            loginAndSelectProject(m_arguments, *m_dialogs.login, *m_dialogs.openProject);
+            loginAndSelectProject(m_arguments, m_context, *m_dialogs.login, *m_dialogs.openProject);
         doOpen();
     }
     refreshInbox();
@@ -393,34 +430,34 @@ void TToCrewmintMainFrm::startUp()
 
 void TToCrewmintMainFrm::showSplashTexts()
 {
-    SplashPanel->setMyLogo(QPixmap(QStringLiteral(":/logo.png")));
-    SplashPanel->setMyTitle(TVersionInfo::value(QStringLiteral("FileDescription")));
-    SplashPanel->setMyCopyright(TVersionInfo::value(QStringLiteral("LegalCopyright")));
-    SplashPanel->setMyVersion(QStringLiteral("Version ") + TVersionInfo::value(QStringLiteral("FileVersion")));
-    SplashPanel->layoutPass();
+    m_splash->setMyLogo(QPixmap(QStringLiteral(":/logo.png")));
+    m_splash->setMyTitle(TVersionInfo::value(QStringLiteral("FileDescription")));
+    m_splash->setMyCopyright(TVersionInfo::value(QStringLiteral("LegalCopyright")));
+    m_splash->setMyVersion(QStringLiteral("Version ") + TVersionInfo::value(QStringLiteral("FileVersion")));
+    m_splash->layoutPass();
 }
 
 void TToCrewmintMainFrm::refreshInbox()
 {
-    if (AppRec.Inbox.isEmpty())
-        AppRec.Inbox = defaultInboxFolder();
-    if (!folderExists(AppRec.Inbox))
-        makeFolder(AppRec.Inbox);
-    Shell_ListView->showFolder(AppRec.Inbox);
-    pnlFileHeader->setText(AppRec.Inbox);
+    if (m_settings.inbox.isEmpty())
+        m_settings.inbox = defaultInboxFolder();
+    if (!folderExists(m_settings.inbox))
+        makeFolder(m_settings.inbox);
+    m_inboxFiles->showFolder(m_settings.inbox);
+    m_inboxHeader->setText(m_settings.inbox);
 }
 
 void TToCrewmintMainFrm::doOpen()
 {
     const db::TableReadScope reads; // the phase list, the grid and the change marks read each table once
-    PageControl1->setCurrentIndex(0);
-    DBGridItems->closeItems();
-    writeSettings();
+    m_tabs->setCurrentIndex(0);
+    m_lineItems->closeItems();
+    saveSettings();
     const TOpenRec rec = m_dialogs.openProject ? m_dialogs.openProject->OpenRec : TOpenRec();
     if (rec.Found) {
-        takeOpenProject(rec);
+        m_project = openProject(rec, m_context, m_settings);
         doPhaseChecklist();
-        debugLog(QStringLiteral("Project Open       = ") + QuarvexRec.ProjectName);
+        debugLog(QStringLiteral("Project Open       = ") + rec.LongName);
         refreshItems();
     }
     reloadPhaseList();
@@ -429,31 +466,31 @@ void TToCrewmintMainFrm::doOpen()
 void TToCrewmintMainFrm::reloadPhaseList()
 {
     const db::TableReadScope reads; // the phase list and the change marks read each table once
-    if (QuarvexRec.ProjectOpen) {
+    if (m_project) {
         showNotebookPage(QStringLiteral("Export"));
-        setWindowTitle(QStringLiteral("ToCrewmint - [") + folderDrive(QuarvexRec.ProjectPath) + QStringLiteral("] ") +
-                       QuarvexRec.ProjectName);
-        EditJobNo->setText(AppRec.JOBNUMBER);
-        showStatus(0,
-                   QStringLiteral("Project ") + QuarvexRec.ProjectName + QStringLiteral(" Active, select for export."));
+        setWindowTitle(QStringLiteral("ToCrewmint - [") + folderDrive(m_project->path) + QStringLiteral("] ") +
+                       m_project->name);
+        m_jobNumberEdit->setText(m_settings.project.jobNumber);
+        showStatus(0, QStringLiteral("Project ") + m_project->name + QStringLiteral(" Active, select for export."));
         doPhaseChecklist();
         markChangedPhases(); // here, not with each filling: an opening fills the list twice
         setButtons(true);
     } else {
-        CheckListPhase->clearPhases();
-        DBGridItems->hideItems();
+        m_phaseList->clearPhases();
+        m_lineItems->hideItems();
         showNotebookPage(QStringLiteral("Splash"));
         setWindowTitle(QStringLiteral("ToCrewmint Builder - <no project active>"));
         showStatus(0, QStringLiteral("Project Not Active."));
         setButtons(false);
     }
-    showStatus(2, AppRec.INCMILELOG || AppRec.INCREFLOG ? QStringLiteral("LOG=ON") : QStringLiteral("LOG=OFF"));
+    showStatus(2, m_settings.stampMilestone || m_settings.stampReference ? QStringLiteral("LOG=ON")
+                                                                         : QStringLiteral("LOG=OFF"));
 }
 
 void TToCrewmintMainFrm::refreshRecentProjects()
 {
     for (int n = 5; n >= 1; --n)
-        setMRU(QStringLiteral("&%1 ").arg(n), QuarvexRec.MRU[n], FileMRU[n - 1]);
+        setMRU(QStringLiteral("&%1 ").arg(n), m_context.mru[n], m_recentActions[n - 1]);
 }
 
 void TToCrewmintMainFrm::setMRU(const QString &prefix, QString name, QAction *item)
@@ -464,7 +501,7 @@ void TToCrewmintMainFrm::setMRU(const QString &prefix, QString name, QAction *it
     const bool none = name == QLatin1String("No Project");
     item->setVisible(!none);
     if (!none)
-        item->setEnabled(isProjectHere(name));
+        item->setEnabled(isProjectHere(m_context.dataPath, name));
 }
 
 void TToCrewmintMainFrm::mnuFileOpenClick()
@@ -478,23 +515,26 @@ void TToCrewmintMainFrm::mnuFileOpenClick()
 void TToCrewmintMainFrm::menuFileMRUClick(int entry)
 {
     // The caption without its three-character prefix, at most 100 characters.
-    const QString title = FileMRU[entry - 1]->text().mid(3, 100);
+    const QString title = m_recentActions[entry - 1]->text().mid(3, 100);
     if (m_dialogs.openProject)
-        getProject(title, m_dialogs.openProject->OpenRec);
+        getProject(m_context.dataPath, title, m_dialogs.openProject->OpenRec);
     doOpen();
 }
 
 void TToCrewmintMainFrm::mnuAboutClick()
 {
-    if (m_dialogs.about)
-        Ui::current().showModal(m_dialogs.about);
+    if (!m_dialogs.about)
+        return;
+    m_dialogs.about->setMemo(aboutMemoLines(m_settings, m_context, m_project ? m_project->name : QString(),
+                                            m_project ? m_project->path : QString()));
+    Ui::current().showModal(m_dialogs.about);
 }
 
 void TToCrewmintMainFrm::mnuEditPrefClick()
 {
     if (!m_dialogs.preferences)
         return;
-    if (editPreferences(*m_dialogs.preferences).inboxSet)
+    if (editPreferences(*m_dialogs.preferences, m_settings, m_project ? m_project->path : QString()).inboxSet)
         refreshInbox();
     reloadPhaseList();
 }
@@ -504,22 +544,20 @@ void TToCrewmintMainFrm::doPhaseChecklist()
     setButtons(true);
     showStatus(0, QStringLiteral("DoPhaseChecklist"));
     fillPhaseList();
-    AppRec.ExportList = rebuildExportList(CheckListPhase->phaseEntries());
 }
 
 void TToCrewmintMainFrm::fillPhaseList()
 {
-    CheckListPhase->clearPhases();
-    if (!QuarvexRec.ProjectOpen)
+    m_phaseList->clearPhases();
+    if (!m_project)
         return;
-    AppRec.ExportList.clear();
-    const PhaseLoad load = loadProjectPhases(QuarvexRec.ProjectPath, AppRec.donePhases);
-    CheckListPhase->showPhases(load.phases);
+    const PhaseLoad load = loadProjectPhases(m_project->path, m_settings.project.donePhases);
+    m_phaseList->showPhases(load.phases);
     sizePhaseList();
     if (!load.ok()) {
-        Ui::current().warn(QStringLiteral("Table open error @ ") + QuarvexRec.ProjectPath +
+        Ui::current().warn(QStringLiteral("Table open error @ ") + m_project->path +
                            QStringLiteral("\r\n\r\n Check path in Edit|Preferences"));
-        QuarvexRec.ProjectOpen = false;
+        closeProject();
         setButtons(false);
     }
 }
@@ -527,37 +565,36 @@ void TToCrewmintMainFrm::fillPhaseList()
 // The width the user left the phase list at, else as wide as its entries, up to half the page.
 void TToCrewmintMainFrm::sizePhaseList()
 {
-    const int total = Splitter1->isVisible() ? Splitter1->width() : width();
-    const int entries = CheckListPhase->sizeHintForColumn(0) + 2 * CheckListPhase->frameWidth() +
-                        CheckListPhase->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
-    const int wanted = AppRec.PHASELISTWIDTH > 0 ? AppRec.PHASELISTWIDTH : std::clamp(entries, 200, total / 2);
-    Splitter1->setSizes({wanted, std::max(1, total - wanted)});
+    const int total = m_splitter->isVisible() ? m_splitter->width() : width();
+    const int entries = m_phaseList->sizeHintForColumn(0) + 2 * m_phaseList->frameWidth() +
+                        m_phaseList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    const int wanted = m_settings.phaseListWidth > 0 ? m_settings.phaseListWidth : std::clamp(entries, 200, total / 2);
+    m_splitter->setSizes({wanted, std::max(1, total - wanted)});
 }
 
-void TToCrewmintMainFrm::tbSelectAllClick() { CheckListPhase->tickAll(); }
+void TToCrewmintMainFrm::tbSelectAllClick() { m_phaseList->tickAll(); }
 
-void TToCrewmintMainFrm::tbClearAllClick() { CheckListPhase->clearTicks(); }
+void TToCrewmintMainFrm::tbClearAllClick() { m_phaseList->clearTicks(); }
 
 void TToCrewmintMainFrm::refreshItems()
 {
-    AppRec.ExportList = rebuildExportList(CheckListPhase->phaseEntries());
-    const QString filter = buildPhaseFilter(AppRec.ExportList);
-    tbExportCrew->setEnabled(false);
-    const QString idle =
-        QStringLiteral("Project ") + QuarvexRec.ProjectName + QStringLiteral(" Active, select for export.");
-    if (filter.isEmpty()) {
-        DBGridItems->hideItems();
+    const QString filter = buildPhaseFilter(rebuildExportList(m_phaseList->phaseEntries()));
+    m_exportAction->setEnabled(false);
+    const QString idle = QStringLiteral("Project ") + (m_project ? m_project->name : QString()) +
+                         QStringLiteral(" Active, select for export.");
+    if (filter.isEmpty() || !m_project) {
+        m_lineItems->hideItems();
         showStatus(0, idle);
         return;
     }
     try {
-        const LabourSums sums = DBGridItems->showItems(QuarvexRec.ProjectPath, filter);
-        formResize();
+        const LabourSums sums = m_lineItems->showItems(m_project->path, filter);
+        fitToWidth();
         if (sums.rows == 0) {
             showStatus(0, idle);
         } else {
-            showStatus(0, itemsStatusText(sums, QuarvexRec.Labels.Labor1, QuarvexRec.Labels.Labor2));
-            tbExportCrew->setEnabled(true);
+            showStatus(0, itemsStatusText(sums, m_project->labels.Labor1, m_project->labels.Labor2));
+            m_exportAction->setEnabled(true);
         }
     } catch (const db::DbError &e) {
         Ui::current().inform(QStringLiteral("Open error: ") + e.message());
@@ -566,50 +603,57 @@ void TToCrewmintMainFrm::refreshItems()
 
 void TToCrewmintMainFrm::showProgressRange(int maximum)
 {
-    pbStatus->setRange(0, maximum);
-    pbStatus->setValue(0);
+    m_progressBar->setRange(0, maximum);
+    m_progressBar->setValue(0);
 }
 
 void TToCrewmintMainFrm::tbExportCrewClick()
 {
-    pbStatus->setValue(0);
-    if (!AppRec.showActivity && !AppRec.showMaterial) {
+    m_progressBar->setValue(0);
+    if (!m_settings.tasks && !m_settings.materials) {
         Ui::current().inform(QStringLiteral("Both Activities and Materials have been disabled"));
         mnuEditPrefClick();
         return;
     }
-    AppRec.JOBNUMBER = EditJobNo->text();
-    QVector<PhaseEntry> entries = CheckListPhase->phaseEntries();
-    AppRec.ExportList = rebuildExportList(entries);
-    if (AppRec.ExportList.isEmpty()) {
+    if (!m_project)
+        return;
+    m_settings.project.jobNumber = m_jobNumberEdit->text();
+    QVector<PhaseEntry> entries = m_phaseList->phaseEntries();
+    if (rebuildExportList(entries).isEmpty()) {
         // Grey boxes set by hand are still recorded as done.
-        AppRec.donePhases = markExportedPhases(entries);
+        m_settings.project.donePhases = markExportedPhases(entries);
         Ui::current().inform(
             QStringLiteral("No items selected\r\n - grey checkmarks are complete\r\n - white boxes are unselected"));
         refreshItems();
         return;
     }
-    if (!m_exportCommand)
+    if (!m_exportCommand || m_exportCommand->busy())
         return;
-    QCoreApplication::processEvents();
-    m_exportCommand->run(exportRequestFromSettings(), entries);
+    m_exportCommand->run(exportRequestOfWindow(), entries, m_project->labels);
     markChangedPhases();
     refreshItems();
 }
 
+ExportRequest TToCrewmintMainFrm::exportRequestOfWindow() const
+{
+    return exportRequest(m_settings, m_context, *m_project, rebuildExportList(m_phaseList->phaseEntries()),
+                         m_jobNumberEdit->text());
+}
+
 void TToCrewmintMainFrm::markChangedPhases()
 {
-    if (!QuarvexRec.ProjectOpen) // the phases could not be read
+    if (!m_project) // the phases could not be read
         return;
-    CheckListPhase->markChangedPhases(changedDonePhases(exportRequestFromSettings(), CheckListPhase->phaseEntries()));
+    m_phaseList->markChangedPhases(changedDonePhases(exportRequestOfWindow(), m_phaseList->phaseEntries()));
     sizePhaseList();
 }
 
 void TToCrewmintMainFrm::tbPreviewClick()
 {
-    AppRec.JOBNUMBER = EditJobNo->text();
-    AppRec.ExportList = rebuildExportList(CheckListPhase->phaseEntries());
-    const RowsPreview preview = previewRows(exportRequestFromSettings());
+    if (!m_project)
+        return;
+    m_settings.project.jobNumber = m_jobNumberEdit->text();
+    const RowsPreview preview = previewRows(exportRequestOfWindow());
     TExportPreviewFrm dialog(this);
     dialog.showPreview(preview.rows, preview.changes);
     Ui::current().showModal(&dialog);

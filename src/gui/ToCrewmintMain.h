@@ -1,10 +1,14 @@
 #pragma once
 
+#include "export/ExportJob.h"
+#include "project/ProjectOpening.h"
+
 #include <QMainWindow>
 #include <QToolBar>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -58,14 +62,16 @@ struct MainDialogs {
 class TToCrewmintMainFrm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TToCrewmintMainFrm(QWidget *parent = nullptr);
+    // The settings and quarvex's context are the program's, kept for the window's life.
+    TToCrewmintMainFrm(AppSettings &settings, QuarvexContext &context, QWidget *parent = nullptr);
     ~TToCrewmintMainFrm() override;
 
-    void setButtons(bool on);
     void showStatus(int panel, const QString &text);
     void showNotebookPage(const QString &name);
     QString currentNotebookPage() const;
     bool firstActivation() const { return m_firstActivation; }
+    // The open project; none before one is opened or after its phases could not be read.
+    const std::optional<ProjectContext> &project() const { return m_project; }
 
     // The dialogs and the command-line arguments (without the program) of this run.
     void setDialogs(const MainDialogs &dialogs);
@@ -73,63 +79,21 @@ public:
 
     // Start-up at the first activation; the inbox list on every activation.
     void startUp();
-    // Opens the project the open dialog hands back, if any, then repaints.
+    // Opens the project the open dialog hands back, if any, then reloads the phase list.
     void doOpen();
     // Switches between the "project active" and the "no project" views.
     void reloadPhaseList();
     // Refreshes the five recent-project entries of the File menu.
     void refreshRecentProjects();
-    void mnuFileOpenClick();
     void menuFileMRUClick(int entry);
-    void mnuAboutClick();
-    void mnuEditPrefClick();
 
     // The phase check list of the open project.
-    void doPhaseChecklist();
     void fillPhaseList();
     void tbSelectAllClick();
     void tbClearAllClick();
 
     // The export command: checks, then the export with the export dialog.
     void tbExportCrewClick();
-    // Shows the rows the ticked phases would export, before anything is written.
-    void tbPreviewClick();
-    // File, Export history.
-    void mnuFileHistoryClick();
-    // Marks the grey phases whose rows changed since their export.
-    void markChangedPhases();
-
-    // Line items of the ticked phases, their sums in the status bar and the Export button.
-    void refreshItems();
-
-    // Components, named as the form names them.
-    TGradientToolBar *ToolBar = nullptr;
-    QAction *tbExportCrew = nullptr;
-    QAction *tbPreview = nullptr;
-    QAction *mnuFileHistory = nullptr;
-    QAction *tbSelectAll = nullptr;
-    QAction *tbClearAll = nullptr;
-    QAction *mnuFileOpen = nullptr;
-    std::array<QAction *, 5> FileMRU{};
-    QAction *mnuFileExit = nullptr;
-    QAction *mnuEditPref = nullptr;
-    QAction *mnuAbout = nullptr;
-    QStackedWidget *NotebookMain = nullptr;
-    TSplashPanel *SplashPanel = nullptr;
-    QTabWidget *PageControl1 = nullptr;
-    QWidget *tabSheetPhases = nullptr;
-    QWidget *tabSheetCSV = nullptr;
-    QWidget *pnlHeader = nullptr;
-    QLabel *lblJobNo = nullptr;
-    QLineEdit *EditJobNo = nullptr;
-    QSplitter *Splitter1 = nullptr;
-    TPhaseChecklistPanel *CheckListPhase = nullptr;
-    TLineItemsPanel *DBGridItems = nullptr;
-    QLabel *pnlFileHeader = nullptr;
-    TInboxFilesPanel *Shell_ListView = nullptr;
-    QWidget *StatusBar = nullptr;
-    std::array<QLabel *, 4> statusPanels{};
-    QProgressBar *pbStatus = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -147,17 +111,67 @@ private:
     void sizeStatusPanels();
     void sizePhaseList();
 
-    void formCreate();
-    void formResize();
-    void formClose();
-    void formDestroy();
+    void setButtons(bool on);
+    void mnuFileOpenClick();
+    void mnuAboutClick();
+    void mnuEditPrefClick();
+    void doPhaseChecklist();
+    // Shows the rows the ticked phases would export, before anything is written.
+    void tbPreviewClick();
+    // File, Export history.
+    void mnuFileHistoryClick();
+    // Marks the grey phases whose rows changed since their export.
+    void markChangedPhases();
+    // Line items of the ticked phases, their sums in the status bar and the Export button.
+    void refreshItems();
+    // The export request of the ticked phases and the job number typed.
+    ExportRequest exportRequestOfWindow() const;
+    // Writes the settings; a failure is shown.
+    bool saveSettings();
+    void closeProject();
+
+    void showStartState();
+    void fitToWidth();
+    void saveOnClose();
+    void releaseSession();
     void setMRU(const QString &prefix, QString name, QAction *item);
     void showSplashTexts();
     void refreshInbox();
     void showProgressRange(int maximum);
 
+    AppSettings &m_settings;
+    QuarvexContext &m_context;
+    std::optional<ProjectContext> m_project;
     bool m_firstActivation = false;
     MainDialogs m_dialogs;
     QStringList m_arguments;
     std::unique_ptr<TExportCommand> m_exportCommand;
+
+    TGradientToolBar *m_toolBar = nullptr;
+    QAction *m_exportAction = nullptr;
+    QAction *m_previewAction = nullptr;
+    QAction *m_historyAction = nullptr;
+    QAction *m_selectAllAction = nullptr;
+    QAction *m_clearAllAction = nullptr;
+    QAction *m_openAction = nullptr;
+    std::array<QAction *, 5> m_recentActions{};
+    QAction *m_exitAction = nullptr;
+    QAction *m_preferencesAction = nullptr;
+    QAction *m_aboutAction = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    TSplashPanel *m_splash = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    QWidget *m_phasesTab = nullptr;
+    QWidget *m_filesTab = nullptr;
+    QWidget *m_jobHeader = nullptr;
+    QLabel *m_jobLabel = nullptr;
+    QLineEdit *m_jobNumberEdit = nullptr;
+    QSplitter *m_splitter = nullptr;
+    TPhaseChecklistPanel *m_phaseList = nullptr;
+    TLineItemsPanel *m_lineItems = nullptr;
+    QLabel *m_inboxHeader = nullptr;
+    TInboxFilesPanel *m_inboxFiles = nullptr;
+    QWidget *m_statusBar = nullptr;
+    std::array<QLabel *, 4> m_statusPanels{};
+    QProgressBar *m_progressBar = nullptr;
 };

@@ -17,3 +17,11 @@ Ui *g_current = &g_silent;
 Ui &Ui::current() { return *g_current; }
 
 void Ui::install(Ui *ui) { g_current = ui ? ui : &g_silent; }
+
+void Ui::show(const UserMessage &message)
+{
+    if (message.kind == UserMessage::Kind::Error)
+        error(message.text);
+    else
+        inform(message.text);
+}

@@ -4,6 +4,15 @@
 
 class QObject;
 
+// A message for the user that the core hands back instead of showing it: only the
+// front-ends speak to the user.
+struct UserMessage {
+    enum class Kind { Inform, Error };
+    Kind kind = Kind::Inform;
+    QString text;
+    bool operator==(const UserMessage &o) const { return kind == o.kind && text == o.text; }
+};
+
 // Every message box, confirmation and modal showing goes through this seam:
 // the GUI answers with real dialogs, the command line on its standard streams,
 // the tests from a script.
@@ -18,6 +27,9 @@ public:
     virtual Answer confirm(const QString &text) = 0;
     // Shows a dialog modally and returns its result code (QDialog::Accepted = 1).
     virtual int showModal(QObject *dialog) = 0;
+
+    // Shows the message as its kind says.
+    void show(const UserMessage &message);
 
     // The process-wide instance; never null (a silent default answers No and 0).
     static Ui &current();

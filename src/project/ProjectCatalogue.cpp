@@ -1,7 +1,6 @@
 #include "project/ProjectCatalogue.h"
 
 #include "env/DebugLog.h"
-#include "env/QuarvexRec.h"
 #include "paradox/DbError.h"
 #include "platform/Folders.h"
 #include "platform/Ui.h"
@@ -18,9 +17,9 @@ void report(const QString &text)
 }
 
 // Opens the catalogue and moves to the title; false when it is not there.
-bool locateTitle(db::Query &query, const QString &title)
+bool locateTitle(db::Query &query, const QString &dataPath, const QString &title)
 {
-    prepareCatalogue(query, QuarvexRec.DataPath);
+    prepareCatalogue(query, dataPath);
     query.open();
     return query.locate(QStringLiteral("LongName"), title, Qt::CaseInsensitive);
 }
@@ -64,12 +63,12 @@ void getProjectData(const db::Query &query, const QString &dataPath, TOpenRec &r
     rec.LongName = query.value(QStringLiteral("LongName")).toString();
 }
 
-void getProject(const QString &title, TOpenRec &rec)
+void getProject(const QString &dataPath, const QString &title, TOpenRec &rec)
 {
     db::Query query;
     try {
-        if (locateTitle(query, title))
-            getProjectData(query, QuarvexRec.DataPath, rec);
+        if (locateTitle(query, dataPath, title))
+            getProjectData(query, dataPath, rec);
         else
             clearOpenRec(rec);
         query.close();
@@ -79,11 +78,11 @@ void getProject(const QString &title, TOpenRec &rec)
     }
 }
 
-bool isProjectHere(const QString &title)
+bool isProjectHere(const QString &dataPath, const QString &title)
 {
     db::Query query;
     try {
-        const bool found = locateTitle(query, title);
+        const bool found = locateTitle(query, dataPath, title);
         query.close();
         return found;
     } catch (const db::DbError &e) {

@@ -34,10 +34,10 @@ void prepareCatalogue(db::Query &query, const QString &dataPath);
 // Fills rec from the query's current row when that project's folder exists; empties it otherwise.
 void getProjectData(const db::Query &query, const QString &dataPath, TOpenRec &rec);
 
-// Looks the title up (case ignored) in the catalogue of QuarvexRec.DataPath and
+// Looks the title up (case ignored) in the catalogue of dataPath and
 // fills rec. A failure is shown and logged; rec then keeps its content.
-void getProject(const QString &title, TOpenRec &rec);
+void getProject(const QString &dataPath, const QString &title, TOpenRec &rec);
 
-// True when the catalogue of QuarvexRec.DataPath holds the title (case ignored).
+// True when the catalogue of dataPath holds the title (case ignored).
 // A failure is shown and logged and gives false.
-bool isProjectHere(const QString &title);
+bool isProjectHere(const QString &dataPath, const QString &title);

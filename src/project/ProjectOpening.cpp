@@ -1,23 +1,19 @@
 #include "project/ProjectOpening.h"
 
-#include "env/QuarvexRec.h"
 #include "settings/Settings.h"
 
-void takeOpenProject(const TOpenRec &rec)
+ProjectContext openProject(const TOpenRec &rec, const QuarvexContext &context, AppSettings &settings)
 {
-    QuarvexRec.ProjectName = rec.LongName;
-    QuarvexRec.ProjectPath = rec.ProjectPath;
-    QuarvexRec.ProjectShort = rec.ShortName;
-    QuarvexRec.ProjectOpen = true;
-    readProjectSettings(rec.ShortName);
+    readProjectSettings(settings, rec.ShortName);
+    return {rec.LongName, rec.ProjectPath, rec.ShortName, context.labels};
 }
 
-bool openProjectByTitle(const QString &title)
+std::optional<ProjectContext> openProjectByTitle(const QString &title, const QuarvexContext &context,
+                                                 AppSettings &settings)
 {
     TOpenRec rec;
-    getProject(title, rec);
+    getProject(context.dataPath, title, rec);
     if (!rec.Found)
-        return false;
-    takeOpenProject(rec);
-    return true;
+        return std::nullopt;
+    return openProject(rec, context, settings);
 }

@@ -1,6 +1,6 @@
 #include "settings/AboutMemo.h"
 
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "platform/LocaleFormat.h"
 #include "settings/Settings.h"
 
@@ -11,39 +11,41 @@ QString field(const QString &name, const QString &value)
     return QLatin1Char('\t') + name + QLatin1Char('\t') + value;
 }
 
-QStringList loggingLines()
+QStringList loggingLines(const AppSettings &settings, const QuarvexLabels &labels)
 {
-    QStringList lines{QStringLiteral("Logging"), field(QStringLiteral("Include Milestones"), yesNo(AppRec.INCMILELOG))};
-    if (AppRec.INCMILELOG && AppRec.MILEINDEX >= 0 && AppRec.MILEINDEX <= 7)
-        lines << QStringLiteral("\tMilestone\t\tM") + QString::number(AppRec.MILEINDEX + 1) + QStringLiteral(": ") +
-                     QuarvexRec.Labels.Mile.at(AppRec.MILEINDEX + 1);
-    lines << field(QStringLiteral("Include Reference"), yesNo(AppRec.INCREFLOG));
+    QStringList lines{QStringLiteral("Logging"),
+                      field(QStringLiteral("Include Milestones"), yesNo(settings.stampMilestone))};
+    if (settings.stampMilestone && settings.milestoneIndex >= 0 && settings.milestoneIndex <= 7)
+        lines << QStringLiteral("\tMilestone\t\tM") + QString::number(settings.milestoneIndex + 1) +
+                     QStringLiteral(": ") + labels.Mile.at(settings.milestoneIndex + 1);
+    lines << field(QStringLiteral("Include Reference"), yesNo(settings.stampReference));
     return lines;
 }
 
 } // namespace
 
-QStringList aboutMemoLines()
+QStringList aboutMemoLines(const AppSettings &settings, const QuarvexContext &context, const QString &projectName,
+                           const QString &projectPath)
 {
     QStringList lines{QString(),
                       QStringLiteral("Application"),
-                      field(QStringLiteral("Connect"), AppRec.ProgramFolder),
-                      field(QStringLiteral("TEMP"), AppRec.myTemp),
-                      field(QStringLiteral("PRIV"), AppRec.myPriv),
+                      field(QStringLiteral("Connect"), settings.programFolder),
+                      field(QStringLiteral("TEMP"), settings.scratchFolder),
+                      field(QStringLiteral("PRIV"), settings.privateFolder),
                       QString(),
                       QStringLiteral("quarvex"),
-                      field(QStringLiteral("Data"), QuarvexRec.DataPath),
-                      field(QStringLiteral("User"), QuarvexRec.UserName),
+                      field(QStringLiteral("Data"), context.dataPath),
+                      field(QStringLiteral("User"), context.userName),
                       QString()};
-    lines << loggingLines();
-    lines << QString() << QStringLiteral("My file") << field(QStringLiteral("Project"), QuarvexRec.ProjectName)
-          << field(QStringLiteral("Folder"), QuarvexRec.ProjectPath) << QString() << QStringLiteral("Crewmint")
-          << field(QStringLiteral("Inbox"), AppRec.Inbox) << QString()
-          << field(QStringLiteral("Show Headers"), yesNo(AppRec.showHeader))
-          << field(QStringLiteral("Show Activity"), yesNo(AppRec.showActivity))
-          << field(QStringLiteral("Show Materials"), yesNo(AppRec.showMaterial)) << QString()
+    lines << loggingLines(settings, context.labels);
+    lines << QString() << QStringLiteral("My file") << field(QStringLiteral("Project"), projectName)
+          << field(QStringLiteral("Folder"), projectPath) << QString() << QStringLiteral("Crewmint")
+          << field(QStringLiteral("Inbox"), settings.inbox) << QString()
+          << field(QStringLiteral("Show Headers"), yesNo(settings.showHeader))
+          << field(QStringLiteral("Show Activity"), yesNo(settings.tasks))
+          << field(QStringLiteral("Show Materials"), yesNo(settings.materials)) << QString()
           << QStringLiteral("Detail grouping")
-          << field(QStringLiteral("Tasks by"), collapseTasksText(AppRec.COLLAPSETASKS))
-          << field(QStringLiteral("Materials by"), collapseMaterialsText(AppRec.COLLAPSEMATERIALS));
+          << field(QStringLiteral("Tasks by"), collapseTasksText(int(settings.tasksBy)))
+          << field(QStringLiteral("Materials by"), collapseMaterialsText(int(settings.materialsBy)));
     return lines;
 }

@@ -5,5 +5,10 @@
 
 #include <QStringList>
 
-// One line per memo line, tabs included, read from the settings store and the context record.
-QStringList aboutMemoLines();
+struct AppSettings;
+struct QuarvexContext;
+
+// One line per memo line, tabs included, from the settings, quarvex's context and the
+// open project (empty texts when none is open).
+QStringList aboutMemoLines(const AppSettings &settings, const QuarvexContext &context, const QString &projectName,
+                           const QString &projectPath);

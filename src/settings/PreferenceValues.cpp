@@ -7,53 +7,53 @@
 
 namespace {
 // Inbox := the chosen folder + "/CrewmintInbox", made when missing.
-void setInbox(const QString &exportHome, TAppRec &settings)
+void setInbox(const QString &exportHome, AppSettings &settings)
 {
-    settings.Inbox = withoutTrailingSeparator(exportHome) + QStringLiteral("/CrewmintInbox");
-    if (folderExists(settings.Inbox))
+    settings.inbox = withoutTrailingSeparator(exportHome) + QStringLiteral("/CrewmintInbox");
+    if (folderExists(settings.inbox))
         return;
     QString reason;
-    if (makeFolder(settings.Inbox, &reason)) {
-        Ui::current().inform(QStringLiteral("Path created: ") + settings.Inbox);
+    if (makeFolder(settings.inbox, &reason)) {
+        Ui::current().inform(QStringLiteral("Path created: ") + settings.inbox);
         return;
     }
     const QString message = QStringLiteral("Unable to create folder\r\n") + reason;
     Ui::current().error(message);
     debugLog(message);
-    settings.Inbox = defaultInboxFolder();
+    settings.inbox = defaultInboxFolder();
 }
 } // namespace
 
-PreferenceValues preferenceValues(const TAppRec &settings)
+PreferenceValues preferenceValues(const AppSettings &settings)
 {
     PreferenceValues values;
-    values.exportHome = settings.Inbox;
+    values.exportHome = settings.inbox;
     values.showHeader = settings.showHeader;
-    values.showActivity = settings.showActivity;
-    values.showMaterial = settings.showMaterial;
-    values.collapseTasks = settings.COLLAPSETASKS;
-    values.collapseMaterials = settings.COLLAPSEMATERIALS;
-    values.incMileLog = settings.INCMILELOG;
-    values.incRefLog = settings.INCREFLOG;
-    values.mileIndex = settings.MILEINDEX;
+    values.showActivity = settings.tasks;
+    values.showMaterial = settings.materials;
+    values.collapseTasks = int(settings.tasksBy);
+    values.collapseMaterials = int(settings.materialsBy);
+    values.incMileLog = settings.stampMilestone;
+    values.incRefLog = settings.stampReference;
+    values.mileIndex = settings.milestoneIndex;
     return values;
 }
 
-bool applyPreferenceValues(const PreferenceValues &values, TAppRec &settings)
+bool applyPreferenceValues(const PreferenceValues &values, AppSettings &settings)
 {
     // A blank text names no folder: it would put the inbox at the file-system root.
-    const bool newInbox = values.exportHome != settings.Inbox && !values.exportHome.trimmed().isEmpty();
+    const bool newInbox = values.exportHome != settings.inbox && !values.exportHome.trimmed().isEmpty();
     if (newInbox)
         setInbox(values.exportHome, settings);
     settings.showHeader = values.showHeader;
-    settings.showActivity = values.showActivity;
-    settings.showMaterial = values.showMaterial;
-    settings.COLLAPSETASKS = values.collapseTasks;
-    settings.COLLAPSEMATERIALS = values.collapseMaterials;
-    settings.INCMILELOG = values.incMileLog;
-    settings.INCREFLOG = values.incRefLog;
-    settings.MILEINDEX = values.mileIndex;
-    if (settings.MILEINDEX >= -8 && settings.MILEINDEX <= -1)
-        settings.INCMILELOG = false;
+    settings.tasks = values.showActivity;
+    settings.materials = values.showMaterial;
+    settings.tasksBy = GroupLevel(values.collapseTasks);
+    settings.materialsBy = GroupLevel(values.collapseMaterials);
+    settings.stampMilestone = values.incMileLog;
+    settings.stampReference = values.incRefLog;
+    settings.milestoneIndex = values.mileIndex;
+    if (settings.milestoneIndex >= -8 && settings.milestoneIndex <= -1)
+        settings.stampMilestone = false;
     return newInbox;
 }

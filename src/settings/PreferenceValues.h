@@ -2,7 +2,7 @@
 
 #include <QString>
 
-struct TAppRec;
+struct AppSettings;
 
 // What the preferences dialog shows and hands back: the export folder text and
 // the options of the settings store.
@@ -19,7 +19,7 @@ struct PreferenceValues {
 };
 
 // The values the dialog opens with.
-PreferenceValues preferenceValues(const TAppRec &settings);
+PreferenceValues preferenceValues(const AppSettings &settings);
 
 // Copies the values into the store. A non-blank export folder text that differs
 // from Inbox sets Inbox to that folder + "/CrewmintInbox" and creates it when
@@ -27,4 +27,4 @@ PreferenceValues preferenceValues(const TAppRec &settings);
 // reason is shown and logged and Inbox falls back to the default folder. A
 // milestone index from -8 to -1 switches milestone logging off. Returns true
 // when the inbox was set anew, so that views of it can follow.
-bool applyPreferenceValues(const PreferenceValues &values, TAppRec &settings);
+bool applyPreferenceValues(const PreferenceValues &values, AppSettings &settings);

@@ -1,18 +1,14 @@
 #include "settings/Settings.h"
 
 #include "env/DebugLog.h"
-#include "env/QuarvexRec.h"
 #include "env/RegistryReader.h"
 #include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/ScratchFolder.h"
-#include "platform/Ui.h"
 
 #include <algorithm>
 #include <memory>
-
-TAppRec AppRec;
 
 namespace {
 const QString Crewmint = QStringLiteral("Crewmint");
@@ -28,31 +24,21 @@ struct GlobalKey {
 };
 
 // The global keys in the order a new file gets them.
-QVector<GlobalKey> globalKeys()
+QVector<GlobalKey> globalKeys(const AppSettings &settings)
 {
     const auto flag = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
-    return {{Crewmint, QStringLiteral("Inbox"), AppRec.Inbox},
-            {Options, QStringLiteral("COLLAPSETASKS"), QString::number(AppRec.COLLAPSETASKS)},
-            {Options, QStringLiteral("COLLAPSEMATERIALS"), QString::number(AppRec.COLLAPSEMATERIALS)},
-            {Csv, QStringLiteral("showHeader"), flag(AppRec.showHeader)},
-            {Csv, QStringLiteral("showActivity"), flag(AppRec.showActivity)},
-            {Csv, QStringLiteral("showMaterial"), flag(AppRec.showMaterial)},
-            {Options, QStringLiteral("INCMILELOG"), flag(AppRec.INCMILELOG)},
-            {Options, QStringLiteral("INCREFLOG"), flag(AppRec.INCREFLOG)},
-            {Options, QStringLiteral("MILEINDEX"), QString::number(AppRec.MILEINDEX)},
+    return {{Crewmint, QStringLiteral("Inbox"), settings.inbox},
+            {Options, QStringLiteral("COLLAPSETASKS"), QString::number(int(settings.tasksBy))},
+            {Options, QStringLiteral("COLLAPSEMATERIALS"), QString::number(int(settings.materialsBy))},
+            {Csv, QStringLiteral("showHeader"), flag(settings.showHeader)},
+            {Csv, QStringLiteral("showActivity"), flag(settings.tasks)},
+            {Csv, QStringLiteral("showMaterial"), flag(settings.materials)},
+            {Options, QStringLiteral("INCMILELOG"), flag(settings.stampMilestone)},
+            {Options, QStringLiteral("INCREFLOG"), flag(settings.stampReference)},
+            {Options, QStringLiteral("MILEINDEX"), QString::number(settings.milestoneIndex)},
             {Options, QStringLiteral("PHASELISTWIDTH"),
-             AppRec.PHASELISTWIDTH > 0 ? QString::number(AppRec.PHASELISTWIDTH) : QString()}};
+             settings.phaseListWidth > 0 ? QString::number(settings.phaseListWidth) : QString()}};
 }
-
-// What this process last read from or wrote to the settings file. Another copy of
-// the program may write the file meanwhile; a write changes only what this one
-// changed since, so that both copies' changes stay.
-struct StoredValues {
-    QStringList globalTexts; // in the order of globalKeys()
-    QString project;         // the section phases were read from
-    QStringList phases;
-};
-StoredValues Stored;
 
 QStringList textsOf(const QVector<GlobalKey> &keys)
 {
@@ -124,162 +110,147 @@ QStringList commaTextItems(const QString &text)
 
 // A grouping level (0 library, 1 category, 2 single item); another value in
 // the file would make every export fail, so it gives the default, logged.
-int readGrouping(const IniFile &ini, const QString &key)
+GroupLevel readGrouping(const IniFile &ini, const QString &key)
 {
     constexpr int Default = 2;
     const int value = ini.readInteger(Options, key, Default);
     if (value >= 0 && value <= 2)
-        return value;
+        return GroupLevel(value);
     debugLog(
         QStringLiteral("%1=%2 in %3 is not 0, 1 or 2; using %4").arg(key).arg(value).arg(ini.fileName()).arg(Default));
-    return Default;
+    return GroupLevel(Default);
 }
 } // namespace
 
 namespace {
-std::unique_ptr<ScratchFolder> RunScratch;
-
 // This run's scratch folder; the temporary folder itself when none can be made there (each
 // export still makes a fresh folder of its own inside it).
-QString startScratchFolder(const QString &parent, const QString &baseName)
+QString startScratchFolder(AppSettings &settings, const QString &baseName)
 {
-    RunScratch.reset();
+    const QString &parent = settings.systemTemp;
     makeFolder(parent);
     ScratchFolder::removeAbandoned(parent, baseName);
-    RunScratch = std::make_unique<ScratchFolder>(parent, baseName);
-    if (RunScratch->isValid())
-        return RunScratch->path();
-    debugLog(RunScratch->errorString());
+    settings.scratch = std::make_shared<ScratchFolder>(parent, baseName);
+    if (settings.scratch->isValid())
+        return settings.scratch->path();
+    debugLog(settings.scratch->errorString());
     return parent;
 }
 } // namespace
 
-void setStartupValues()
+AppSettings startupSettings()
 {
     DebugLogOff = false;
-    AppRec.ProgramFolder = programFolder();
+    AppSettings settings;
+    settings.programFolder = programFolder();
     const QString baseName = programBaseName();
-    AppRec.SystemTemp = scratchParentFolder();
-    AppRec.myTemp = startScratchFolder(AppRec.SystemTemp, baseName);
-    AppRec.PrivRoot = privateFolderRoot();
-    AppRec.myPriv = AppRec.PrivRoot + QLatin1Char('/') + baseName;
-    AppRec.JOBNUMBER = QStringLiteral("9999");
-    resetQuarvexRec();
-    AppRec.Inbox = defaultInboxFolder();
-    AppRec.donePhases.clear();
-    AppRec.ExportList.clear();
-    AppRec.COLLAPSETASKS = 2;
-    AppRec.COLLAPSEMATERIALS = 2;
-    AppRec.showHeader = true;
-    AppRec.showActivity = true;
-    AppRec.showMaterial = false;
-    AppRec.INCMILELOG = false;
-    AppRec.INCREFLOG = false;
-    AppRec.MILEINDEX = 0;
-    AppRec.PHASELISTWIDTH = 0;
-    readSettings();
+    settings.systemTemp = scratchParentFolder();
+    settings.scratchFolder = startScratchFolder(settings, baseName);
+    settings.privateRoot = privateFolderRoot();
+    settings.privateFolder = settings.privateRoot + QLatin1Char('/') + baseName;
+    settings.project.jobNumber = QStringLiteral("9999");
+    settings.inbox = defaultInboxFolder();
+    readSettings(settings);
+    return settings;
 }
 
-void readSettings()
+void readSettings(AppSettings &settings)
 {
     const IniFile ini(settingsFilePath());
     debugLogFile(QStringLiteral("ToCrewmint.INI"), QStringLiteral("%1 sections").arg(ini.sectionCount()));
-    try {
-        loadQuarvexSettings();
-    } catch (const RegistryError &error) {
-        reportRegistryError(error);
-    }
-    AppRec.Inbox = ini.readString(Crewmint, QStringLiteral("Inbox"), defaultInboxFolder());
-    if (AppRec.Inbox.isEmpty())
-        AppRec.Inbox = defaultInboxFolder();
-    AppRec.COLLAPSETASKS = readGrouping(ini, QStringLiteral("COLLAPSETASKS"));
-    AppRec.COLLAPSEMATERIALS = readGrouping(ini, QStringLiteral("COLLAPSEMATERIALS"));
-    AppRec.showHeader = ini.readBool(Csv, QStringLiteral("showHeader"), true);
-    AppRec.showActivity = ini.readBool(Csv, QStringLiteral("showActivity"), true);
-    AppRec.showMaterial = ini.readBool(Csv, QStringLiteral("showMaterial"), false);
-    AppRec.INCMILELOG = ini.readBool(Options, QStringLiteral("INCMILELOG"), false);
-    AppRec.INCREFLOG = ini.readBool(Options, QStringLiteral("INCREFLOG"), false);
-    AppRec.MILEINDEX = ini.readInteger(Options, QStringLiteral("MILEINDEX"), 0);
-    if (AppRec.MILEINDEX >= -8 && AppRec.MILEINDEX <= -1)
-        AppRec.INCMILELOG = false;
-    AppRec.PHASELISTWIDTH = std::max(0, ini.readInteger(Options, QStringLiteral("PHASELISTWIDTH"), 0));
-    Stored.globalTexts = textsOf(globalKeys());
+    settings.inbox = ini.readString(Crewmint, QStringLiteral("Inbox"), defaultInboxFolder());
+    if (settings.inbox.isEmpty())
+        settings.inbox = defaultInboxFolder();
+    settings.tasksBy = readGrouping(ini, QStringLiteral("COLLAPSETASKS"));
+    settings.materialsBy = readGrouping(ini, QStringLiteral("COLLAPSEMATERIALS"));
+    settings.showHeader = ini.readBool(Csv, QStringLiteral("showHeader"), true);
+    settings.tasks = ini.readBool(Csv, QStringLiteral("showActivity"), true);
+    settings.materials = ini.readBool(Csv, QStringLiteral("showMaterial"), false);
+    settings.stampMilestone = ini.readBool(Options, QStringLiteral("INCMILELOG"), false);
+    settings.stampReference = ini.readBool(Options, QStringLiteral("INCREFLOG"), false);
+    settings.milestoneIndex = ini.readInteger(Options, QStringLiteral("MILEINDEX"), 0);
+    if (settings.milestoneIndex >= -8 && settings.milestoneIndex <= -1)
+        settings.stampMilestone = false;
+    settings.phaseListWidth = std::max(0, ini.readInteger(Options, QStringLiteral("PHASELISTWIDTH"), 0));
+    settings.stored.globalTexts = textsOf(globalKeys(settings));
 }
 
 namespace {
-void writeChangedGlobalKeys(IniFile &ini, const QVector<GlobalKey> &keys)
+void writeChangedGlobalKeys(IniFile &ini, const QVector<GlobalKey> &keys, const StoredSettings &stored)
 {
     for (int i = 0; i < keys.size(); ++i) {
         const GlobalKey &key = keys.at(i);
         const bool neverSet = key.text.isEmpty() && !ini.hasKey(key.section, key.key);
         if (neverSet)
             continue;
-        if (!ini.hasKey(key.section, key.key) || key.text != Stored.globalTexts.value(i))
+        if (!ini.hasKey(key.section, key.key) || key.text != stored.globalTexts.value(i))
             ini.writeString(key.section, key.key, key.text);
     }
 }
 
 // Writes the open project's keys; gives the done phases written.
-QStringList writeProjectKeys(IniFile &ini)
+QStringList writeProjectKeys(IniFile &ini, const AppSettings &settings)
 {
-    const QString &project = QuarvexRec.ProjectShort;
-    const QStringList read = project.compare(Stored.project, Qt::CaseInsensitive) == 0 ? Stored.phases : QStringList();
-    const QStringList phases = mergedPhases(
-        AppRec.donePhases, read, commaTextItems(ini.readString(project, QStringLiteral("MRU_PHASE"), QString())));
-    ini.writeString(project, QStringLiteral("JOBNUMBER"), AppRec.JOBNUMBER);
+    const QString &project = settings.project.section;
+    const StoredSettings &stored = settings.stored;
+    const QStringList read = project.compare(stored.project, Qt::CaseInsensitive) == 0 ? stored.phases : QStringList();
+    const QStringList phases =
+        mergedPhases(settings.project.donePhases, read,
+                     commaTextItems(ini.readString(project, QStringLiteral("MRU_PHASE"), QString())));
+    ini.writeString(project, QStringLiteral("JOBNUMBER"), settings.project.jobNumber);
     ini.writeString(project, QStringLiteral("MRU_PHASE"), phases.join(QLatin1Char(',')));
     return phases;
 }
 
 // The file is read again under its lock, so the write lands on what other copies wrote. The lock is
 // held only while the file is read and written. Gives the error, empty when written.
-QString writeSettingsFile()
+QString writeSettingsFile(AppSettings &settings)
 {
     makeUserFolder(settingsFolder());
     const FileLock lock(settingsFilePath());
     IniFile ini(settingsFilePath());
-    const QVector<GlobalKey> keys = globalKeys();
-    writeChangedGlobalKeys(ini, keys);
-    const QStringList phases = QuarvexRec.ProjectOpen ? writeProjectKeys(ini) : QStringList();
+    const QVector<GlobalKey> keys = globalKeys(settings);
+    writeChangedGlobalKeys(ini, keys, settings.stored);
+    const bool projectOpen = !settings.project.section.isEmpty();
+    const QStringList phases = projectOpen ? writeProjectKeys(ini, settings) : QStringList();
     if (!ini.save())
         return ini.errorString();
-    Stored.globalTexts = textsOf(keys);
-    if (QuarvexRec.ProjectOpen) {
-        AppRec.donePhases = phases;
-        Stored.project = QuarvexRec.ProjectShort;
-        Stored.phases = phases;
+    settings.stored.globalTexts = textsOf(keys);
+    if (projectOpen) {
+        settings.project.donePhases = phases;
+        settings.stored.project = settings.project.section;
+        settings.stored.phases = phases;
     }
     return QString();
 }
 } // namespace
 
-bool writeSettings()
+QString writeSettings(AppSettings &settings)
 {
-    const QString error = writeSettingsFile();
-    if (error.isEmpty())
-        return true;
-    Ui::current().error(error);
-    debugLog(error);
-    return false;
+    const QString error = writeSettingsFile(settings);
+    if (!error.isEmpty())
+        debugLog(error);
+    return error;
 }
 
-bool closeSettings()
+QString closeSettings(AppSettings &settings)
 {
-    const bool written = writeSettings();
-    AppRec.donePhases.clear();
-    AppRec.ExportList.clear();
-    return written;
+    const QString error = writeSettings(settings);
+    settings.project.donePhases.clear();
+    return error;
 }
 
-void readProjectSettings(const QString &projectShort)
+void readProjectSettings(AppSettings &settings, const QString &projectShort)
 {
     const IniFile ini(settingsFilePath());
-    AppRec.JOBNUMBER = ini.readString(projectShort, QStringLiteral("JOBNUMBER"), QString()).trimmed();
-    if (AppRec.JOBNUMBER.isEmpty())
-        AppRec.JOBNUMBER = projectShort;
-    AppRec.donePhases = commaTextItems(ini.readString(projectShort, QStringLiteral("MRU_PHASE"), QString()));
-    Stored.project = projectShort;
-    Stored.phases = AppRec.donePhases;
+    ProjectSettings &project = settings.project;
+    project.section = projectShort;
+    project.jobNumber = ini.readString(projectShort, QStringLiteral("JOBNUMBER"), QString()).trimmed();
+    if (project.jobNumber.isEmpty())
+        project.jobNumber = projectShort;
+    project.donePhases = commaTextItems(ini.readString(projectShort, QStringLiteral("MRU_PHASE"), QString()));
+    settings.stored.project = projectShort;
+    settings.stored.phases = project.donePhases;
 }
 
 QString collapseTasksText(int value)

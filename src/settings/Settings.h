@@ -5,51 +5,74 @@
 #include <QString>
 #include <QStringList>
 
-// The program's settings store; the user-editable part lives in ToCrewmint.INI
-// (settingsFilePath()).
-struct TAppRec {
-    QString ProgramFolder; // folder of the program file (or TOCREWMINT_HOME)
-    QString SystemTemp;    // the system temporary folder
-    QString myTemp;        // this run's own scratch folder in SystemTemp, removed when the run ends
-    QString PrivRoot;      // privateFolderRoot()
-    QString myPriv;        // PrivRoot + "/" + program base name: the session's private folder
-    QString Inbox;
-    int COLLAPSETASKS = 2;     // 0 library, 1 category, 2 activity
-    int COLLAPSEMATERIALS = 2; // 0 library, 1 category, 2 material
-    bool showHeader = true;
-    bool showActivity = true;
-    bool showMaterial = false;
-    bool INCMILELOG = false;
-    bool INCREFLOG = false;
-    int MILEINDEX = 0;      // 0..7 for M1..M8
-    int PHASELISTWIDTH = 0; // pixels of the main window's phase list as the user left it; 0: fitted
-    QString JOBNUMBER;
-    QStringList donePhases; // ids of the current project's done phases
-    QStringList ExportList; // ids of the ticked phases; never stored
+#include <memory>
+
+class ScratchFolder;
+
+// How far the export groups tasks or materials: by library, by category, or not
+// at all (each activity or material alone). Stored as 0, 1 and 2.
+enum class GroupLevel { Library = 0, Category = 1, Item = 2 };
+
+// The settings file's keys of the open project's section.
+struct ProjectSettings {
+    QString section; // the project's short name; empty while no project is open
+    QString jobNumber;
+    QStringList donePhases; // ids of the phases already exported (key MRU_PHASE)
 };
 
-extern TAppRec AppRec;
+// What this process last read from or wrote to the settings file. Another copy of
+// the program may write the file meanwhile; a write changes only what this one
+// changed since, so that both copies' changes stay.
+struct StoredSettings {
+    QStringList globalTexts; // the global keys' texts as last read or written
+    QString project;         // the section phases were read from
+    QStringList phases;
+};
 
-// Folders, defaults, reset of the context record, then readSettings. Makes this
-// run's scratch folder (the one of an earlier call is removed) after removing
-// those that killed runs of this program left behind.
-void setStartupValues();
-// Reads the global keys (and quarvex's registry values) into the store.
-void readSettings();
+// The program's settings: its folders and the user-editable options of
+// ToCrewmint.INI (settingsFilePath()). Each program's start-up makes one and
+// hands it on by reference.
+struct AppSettings {
+    QString programFolder;                     // folder of the program file (or TOCREWMINT_HOME)
+    QString systemTemp;                        // the system temporary folder
+    QString scratchFolder;                     // this run's own scratch folder in systemTemp, removed when the run ends
+    QString privateRoot;                       // privateFolderRoot()
+    QString privateFolder;                     // privateRoot + "/" + program base name: the session's private folder
+    QString inbox;                             // key Inbox
+    GroupLevel tasksBy = GroupLevel::Item;     // key COLLAPSETASKS
+    GroupLevel materialsBy = GroupLevel::Item; // key COLLAPSEMATERIALS
+    bool showHeader = true;
+    bool tasks = true;           // key showActivity
+    bool materials = false;      // key showMaterial
+    bool stampMilestone = false; // key INCMILELOG
+    bool stampReference = false; // key INCREFLOG
+    int milestoneIndex = 0;      // key MILEINDEX: 0..7 for M1..M8
+    int phaseListWidth = 0;      // pixels of the main window's phase list as the user left it; 0: fitted
+    ProjectSettings project;
+    StoredSettings stored;
+    std::shared_ptr<ScratchFolder> scratch; // holds scratchFolder while the settings live
+};
+
+// Folders and defaults, then readSettings. Makes this run's scratch folder after
+// removing those that killed runs of this program left behind.
+AppSettings startupSettings();
+// Reads the global keys into the settings.
+void readSettings(AppSettings &settings);
 // Writes the global keys and, with a project open, its section, as one locked
 // read-change-write of the file: a global key is written only when its value
 // changed since the file was read (or the file lacks it); the project's
-// donePhases keeps the phases another copy of the program recorded meanwhile,
-// and the store takes them over. A failed write is shown and logged ("Unable
-// to write to <file>: <reason>") and gives false; the values in memory stay.
-bool writeSettings();
-// writeSettings, then empties donePhases and ExportList.
-bool closeSettings();
-// The job number (trimmed; empty gives projectShort) and donePhases of the
-// project's section.
-void readProjectSettings(const QString &projectShort);
+// MRU_PHASE keeps the phases another copy of the program recorded meanwhile,
+// and the settings take them over. A failed write is logged ("Unable to write
+// to <file>: <reason>") and its text returned; empty when written. The values
+// in memory stay.
+QString writeSettings(AppSettings &settings);
+// writeSettings, then forgets the open project's done phases.
+QString closeSettings(AppSettings &settings);
+// The job number (trimmed; empty gives projectShort) and MRU_PHASE of the
+// project's section; the section becomes the open project's.
+void readProjectSettings(AppSettings &settings, const QString &projectShort);
 
-// Captions of the grouping values: "Library", "Category", "Activity" /
+// Captions of the grouping levels: "Library", "Category", "Activity" /
 // "Material", any other value "NA".
 QString collapseTasksText(int value);
 QString collapseMaterialsText(int value);

@@ -1,13 +1,12 @@
 #include "writers/CellFileWriter.h"
 
-#include "platform/Ui.h"
-
 #include <QDir>
 
 RunStatus RowWriter::execute()
 {
     m_status = RunStatus::Running;
     m_errorText.clear();
+    m_messages.clear();
     bool begun = false;
     try {
         beginExport();
@@ -65,7 +64,7 @@ void RowWriter::endExport()
         progress().end(closingText() + QStringLiteral(" (%1/%1)").arg(m_recordCount));
     m_progressShown = false;
     if (options().testFlag(soShowMessage) && !animatedStatus() && m_status != RunStatus::Failed)
-        Ui::current().inform(closingText());
+        m_messages.append({UserMessage::Kind::Inform, closingText()});
     restoreFormatSettings();
     m_engine.reset();
 }
@@ -92,16 +91,16 @@ void RowWriter::findVisibleColumns()
     }
 }
 
-// Errors of the file and its rows are shown as they are; errors before the
+// Errors of the file and its rows are told as they are; errors before the
 // file is begun (and every error of a run without progress) as an export error.
 void RowWriter::reportError(const QString &text, bool inRowLoop)
 {
     m_status = RunStatus::Failed;
     m_errorText = text;
     if (inRowLoop && animatedStatus())
-        Ui::current().error(text);
+        m_messages.append({UserMessage::Kind::Error, text});
     else if (options().testFlag(soShowMessage))
-        Ui::current().inform(closingText());
+        m_messages.append({UserMessage::Kind::Inform, closingText()});
 }
 
 void CellFileWriter::writeRowsToFile()
@@ -112,7 +111,7 @@ void CellFileWriter::writeRowsToFile()
     const int titleRows = addTitle() && hasTitleRow() ? 1 : 0;
     engine().first();
     try {
-        startFile(FileName(), titleRows);
+        startFile(fileName(), titleRows);
         // A cancel noticed while a record is announced takes effect after that record.
         for (int written = 0; !progress().cancelled() && !engine().eof(); ++written) {
             progress().step(written, progress().showsStepStatus() ? stepStatus(written) : QString());
@@ -184,7 +183,7 @@ void CellFileWriter::closeFile()
 QString CellFileWriter::commitFile()
 {
     if (!m_file)
-        return QStringLiteral("No file of \"%1\" is waiting to be put in place.").arg(FileName());
+        return QStringLiteral("No file of \"%1\" is waiting to be put in place.").arg(fileName());
     const QString error = m_file->commit() ? QString() : fileErrorText(QStringLiteral("write"));
     m_file.reset();
     return error;
@@ -219,7 +218,7 @@ void CellFileWriter::writeTitleRow()
 void CellFileWriter::writeDataRow(int row)
 {
     for (int c = 0; c < visibleColumnCount(); ++c)
-        writeField(engine().Field(visibleField(c)), engine().getValue(visibleField(c)), row, c);
+        writeField(engine().field(visibleField(c)), engine().getValue(visibleField(c)), row, c);
 }
 
 void CellFileWriter::writeField(const db::FieldDef &field, const QVariant &value, int row, int column)

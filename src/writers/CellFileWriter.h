@@ -4,6 +4,7 @@
 #include "platform/BackgroundSha256.h"
 #include "platform/Progress.h"
 #include "platform/SafeFile.h"
+#include "platform/Ui.h"
 #include "writers/DatasetRows.h"
 #include "writers/WriterBase.h"
 
@@ -16,18 +17,20 @@ class RowWriter : public WriterBase {
 public:
     db::Dataset *dataset() const { return m_dataSet; }
     void setDataSet(db::Dataset *dataSet) { m_dataSet = dataSet; }
-    const QString &FileName() const { return m_fileName; }
+    const QString &fileName() const { return m_fileName; }
     void setFileName(const QString &fileName) { m_fileName = fileName; }
     // Empty columns are filled from the dataset for each run and removed again after it.
-    const WriterColumns &Columns() const { return m_columns; }
+    const WriterColumns &columns() const { return m_columns; }
     void setColumns(const WriterColumns &columns) { m_columns = columns; }
     // Shown while animatedStatus is on; not owned. Without one the run shows nothing.
     void setProgress(Progress *progress) { m_progress = progress; }
 
-    // Writes the dataset into FileName, reports errors itself and returns the outcome.
+    // Writes the dataset into fileName and returns the outcome; shows nothing.
     RunStatus execute();
     RunStatus status() const { return m_status; }
     const QString &errorText() const { return m_errorText; }
+    // What the last run has to tell the user, for the front-end to show.
+    const QVector<UserMessage> &messages() const { return m_messages; }
     // The text a run ends with: done, cancelled or the error.
     QString closingText() const;
 
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<WriterRows> m_engine;
     RunStatus m_status = RunStatus::Done;
     QString m_errorText;
+    QVector<UserMessage> m_messages;
     int m_recordCount = 0;
     bool m_columnsFilled = false;
     bool m_progressShown = false;

@@ -2,12 +2,12 @@
 
 #include "writers/CellFileWriter.h"
 
-// Writes the dataset as delimited text: cells joined by Separator, rows ended by RecordSeparator.
+// Writes the dataset as delimited text: cells joined by Separator, rows ended by recordSeparator.
 class CsvWriter : public CellFileWriter {
 public:
     QChar separator() const { return m_separator; }
     void setSeparator(QChar separator) { m_separator = separator; }
-    const QString &RecordSeparator() const { return m_recordSeparator; }
+    const QString &recordSeparator() const { return m_recordSeparator; }
     void setRecordSeparator(const QString &separator) { m_recordSeparator = separator; }
 
     QString getDefaultExtension() const override;

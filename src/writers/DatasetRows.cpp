@@ -39,7 +39,7 @@ int DatasetRowsBase::recordCount() const { return dataset().recordCount(); }
 
 int DatasetRowsBase::findField(const WriterColumn &column) const { return dataset().fieldIndex(column.FieldName); }
 
-const db::FieldDef &DatasetRowsBase::Field(int field) const { return dataset().fields().at(field); }
+const db::FieldDef &DatasetRowsBase::field(int field) const { return dataset().fields().at(field); }
 
 QVariant DatasetRowsBase::getValue(int field) const { return dataset().value(field); }
 

@@ -14,7 +14,7 @@ public:
     virtual int recordCount() const = 0;
     // The index of the column's field, -1 when the source has no such field.
     virtual int findField(const WriterColumn &column) const = 0;
-    virtual const db::FieldDef &Field(int field) const = 0;
+    virtual const db::FieldDef &field(int field) const = 0;
     virtual QVariant getValue(int field) const = 0;
     virtual int codePage() const = 0;
 };
@@ -28,7 +28,7 @@ public:
     void next() override;
     int recordCount() const override;
     int findField(const WriterColumn &column) const override;
-    const db::FieldDef &Field(int field) const override;
+    const db::FieldDef &field(int field) const override;
     QVariant getValue(int field) const override;
     int codePage() const override;
 

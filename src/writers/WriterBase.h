@@ -84,7 +84,7 @@ public:
     void setProgressCaption(const QString &caption) { m_progressCaption = caption; }
     WriterOptions options() const { return m_options; }
     void setOptions(WriterOptions options) { m_options = options; }
-    const WriterDataFormats &DataFormats() const { return m_dataFormats; }
+    const WriterDataFormats &dataFormats() const { return m_dataFormats; }
     void setDataFormats(const WriterDataFormats &formats) { m_dataFormats = formats; }
     bool addTitle() const { return m_addTitle; }
     void setAddTitle(bool on) { m_addTitle = on; }

@@ -117,12 +117,12 @@ void XlsWriter::writeDimensions(int rows, int columns)
 {
     if (rows > MaxRows)
         throw WriterError(QStringLiteral("\"%1\" cannot hold %2 rows: a spreadsheet file holds at most %3.")
-                              .arg(FileName())
+                              .arg(fileName())
                               .arg(rows)
                               .arg(MaxRows));
     if (columns - 1 > MaxColumns)
         throw WriterError(QStringLiteral("\"%1\" cannot hold %2 columns: a spreadsheet file holds at most %3.")
-                              .arg(FileName())
+                              .arg(fileName())
                               .arg(columns - 1)
                               .arg(MaxColumns));
     QByteArray data;
@@ -198,7 +198,7 @@ void XlsWriter::writeCell(CellType cellType, int row, int column, const QString 
 qsizetype XlsWriter::beginCell(CellType cellType, int row, int column, TAlignment alignment, const WriterFont &font)
 {
     if (row >= MaxRows)
-        throw WriterError(QStringLiteral("\"%1\" cannot hold more than %2 rows.").arg(FileName()).arg(MaxRows));
+        throw WriterError(QStringLiteral("\"%1\" cannot hold more than %2 rows.").arg(fileName()).arg(MaxRows));
     const int fontNumber = fontIndex(font);
     // record number and length (both set again by endCell), row, column, three attribute bytes
     char header[11] = {};

@@ -1,7 +1,7 @@
 #include "env/SessionFolders.h"
 
 #include "env/DebugLog.h"
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "env/ScopedEnv.h"
 #include "platform/Folders.h"
 #include "platform/ProcessList.h"

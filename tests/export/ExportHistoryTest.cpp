@@ -1,5 +1,5 @@
 #include "export/ExportHistory.h"
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "export/ExportChanges.h"
 #include "export/ExportPreview.h"
 #include "fixtures/QuarvexFixture.h"

@@ -1,5 +1,5 @@
 #include "export/ExportRun.h"
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "env/ScopedEnv.h"
 #include "fixtures/QuarvexFixture.h"
 #include "paradox/ParadoxFile.h"

@@ -1,5 +1,5 @@
 #include "export/LineItemStamping.h"
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "export/ExportJob.h"
 #include "fixtures/HostileTables.h"
 #include "fixtures/QuarvexFixture.h"

@@ -145,12 +145,12 @@ TEST(MySortGrid, SameTitleAlternatesAndAnotherStartsWithTheDefault)
         c.grid.setDefaultSortAscending(defaultAscending);
         for (bool expected : {defaultAscending, !defaultAscending, defaultAscending}) {
             c.clickTitle(0);
-            EXPECT_EQ(c.grid.LastSortField(), "LongName");
+            EXPECT_EQ(c.grid.lastSortField(), "LongName");
             EXPECT_EQ(c.grid.lastSortAscending(), expected);
             EXPECT_EQ(c.grid.sortedDescending(), !expected);
         }
         c.clickTitle(1);
-        EXPECT_EQ(c.grid.LastSortField(), "ShortName");
+        EXPECT_EQ(c.grid.lastSortField(), "ShortName");
         EXPECT_EQ(c.grid.lastSortAscending(), defaultAscending);
     }
 }
@@ -210,7 +210,7 @@ TEST(MySortGrid, NonSortableColumnChangesNothingButRemembersTheClick)
     b.clickTitle(1);
     EXPECT_EQ(b.set.sql(), QStringList{"Select * from Items ORDER BY NAME ASC"});
     EXPECT_EQ(b.grid.sortedColumn(), -300);
-    EXPECT_EQ(b.grid.LastSortField(), "Price");
+    EXPECT_EQ(b.grid.lastSortField(), "Price");
     EXPECT_TRUE(b.grid.lastSortAscending());
     b.clickTitle(1);
     EXPECT_FALSE(b.grid.lastSortAscending());
@@ -400,7 +400,7 @@ TEST(MySortGrid, ClickWhileASortRunsIsIgnored)
                      [&c] { c.grid.titleButtonClick("ShortName"); });
     c.clickTitle(0);
     EXPECT_EQ(c.set.sql(), QStringList{catalogueSql + " ORDER BY LONGNAME ASC"});
-    EXPECT_EQ(c.grid.LastSortField(), "LongName");
+    EXPECT_EQ(c.grid.lastSortField(), "LongName");
     EXPECT_FALSE(c.grid.sortBusy());
 }
 

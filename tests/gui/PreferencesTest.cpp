@@ -3,7 +3,7 @@
 #include "gui/AppForms.h"
 #include "gui/ToCrewmintMain.h"
 
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "env/ScopedEnv.h"
 #include "fixtures/QuarvexFixture.h"
 #include "platform/Folders.h"

@@ -1,4 +1,4 @@
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "fixtures/QuarvexFixture.h"
 #include "gui/AppForms.h"
 #include "gui/LineItemsPanel.h"

@@ -1,4 +1,4 @@
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "export/ExportHistory.h"
 #include "export/ExportJob.h"
 #include "fixtures/QuarvexFixture.h"

@@ -2,7 +2,7 @@
 
 #include "env/DebugLog.h"
 
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 #include "env/ScopedEnv.h"
 #include "platform/Folders.h"
 #include "support/ScriptedUi.h"

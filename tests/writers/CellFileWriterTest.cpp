@@ -183,7 +183,7 @@ TEST_P(WriterRunTest, EachRunTakesTheTablesCurrentFields)
     MemoryDataset first = namedRows(1);
     configureAsProgram(*writer, first, path(QStringLiteral("first")));
     ASSERT_EQ(writer->execute(), RunStatus::Done);
-    EXPECT_TRUE(writer->Columns().isEmpty());
+    EXPECT_TRUE(writer->columns().isEmpty());
 
     MemoryDataset second({{"code", db::FieldType::Alpha, 8}}, {{QStringLiteral("LAB-FR")}});
     configureAsProgram(*writer, second, path(QStringLiteral("second")));

@@ -36,7 +36,7 @@ protected:
 TEST_P(CommaLocaleTest, DataFormatsHoldOnlyDuringTheRun)
 {
     std::unique_ptr<CellFileWriter> writer = GetParam()->make();
-    EXPECT_EQ(writer->DataFormats().DecimalSeparator, QLatin1Char(','));
+    EXPECT_EQ(writer->dataFormats().DecimalSeparator, QLatin1Char(','));
     EXPECT_EQ(writer->getFieldText(qty, 2.5), QStringLiteral("2,5"));
 
     const QString path = dir.filePath(QStringLiteral("export") + GetParam()->extension);

@@ -1,4 +1,4 @@
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 
 #include "env/DebugLog.h"
 #include "env/RegistryReader.h"

@@ -1,12 +1,10 @@
-#include "env/QuarvexRec.h"
+#include "env/QuarvexContext.h"
 
 #include "env/DebugLog.h"
 #include "env/RegistryReader.h"
 #include "platform/Folders.h"
 
 #include <vector>
-
-TQuarvexRec QuarvexRec;
 
 const QString QuarvexSystemKey = QStringLiteral("SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\SYSTEM");
 const QString QuarvexLabelsKey = QStringLiteral("SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\Labels");
@@ -36,7 +34,7 @@ void addGroup(std::vector<LabelEntry> &entries, std::array<QString, N> &fields, 
 }
 
 // Every caption in reading order.
-std::vector<LabelEntry> labelEntries(TLabelRec &labels)
+std::vector<LabelEntry> labelEntries(QuarvexLabels &labels)
 {
     std::vector<LabelEntry> entries;
     const QStringList alteration = {"Phase", "Revision", "Phase2", "Revision2"};
@@ -66,13 +64,9 @@ void keepApart(const QString &first, QString &second)
 }
 } // namespace
 
-void resetQuarvexRec()
+QuarvexLabels::QuarvexLabels()
 {
-    const QString projectShort = QuarvexRec.ProjectShort;
-    QuarvexRec = TQuarvexRec();
-    QuarvexRec.SystemName = QStringLiteral("QuarvexSystem");
-    QuarvexRec.ProjectShort = projectShort;
-    for (const LabelEntry &entry : labelEntries(QuarvexRec.Labels))
+    for (const LabelEntry &entry : labelEntries(*this))
         *entry.field = entry.resetValue;
 }
 
@@ -84,23 +78,33 @@ QString registryDataPath()
     return nativePathOf(dataPath, machineRegistry.winePrefix());
 }
 
-void loadQuarvexSettings()
+void loadQuarvexSettings(QuarvexContext &context)
 {
-    QuarvexRec.DataPath = registryDataPath();
-    QuarvexRec.UserName = machineRegistry.readRegString(QuarvexSystemKey, QStringLiteral("LASTUSER"), QString());
+    context.dataPath = registryDataPath();
+    context.userName = machineRegistry.readRegString(QuarvexSystemKey, QStringLiteral("LASTUSER"), QString());
     const QString system = QStringLiteral("/System");
-    if (!folderExists(QuarvexRec.DataPath + system)) {
+    if (!folderExists(context.dataPath + system)) {
         const QString parent = programFolder() + QStringLiteral("/..");
-        QuarvexRec.DataPath = programFolder();
-        if (!folderExists(QuarvexRec.DataPath + system) && folderExists(parent + system))
-            QuarvexRec.DataPath = parent;
+        context.dataPath = programFolder();
+        if (!folderExists(context.dataPath + system) && folderExists(parent + system))
+            context.dataPath = parent;
     }
-    loadLabels();
+    loadLabels(context.labels);
 }
 
-void loadLabels()
+QuarvexContext startupContext()
 {
-    TLabelRec &labels = QuarvexRec.Labels;
+    QuarvexContext context;
+    try {
+        loadQuarvexSettings(context);
+    } catch (const RegistryError &error) {
+        reportRegistryError(error);
+    }
+    return context;
+}
+
+void loadLabels(QuarvexLabels &labels)
+{
     for (const LabelEntry &entry : labelEntries(labels)) {
         *entry.field = machineRegistry.readRegString(QuarvexLabelsKey, entry.name, entry.defaultValue);
         if (entry.field == &labels.Material2)
@@ -110,26 +114,25 @@ void loadLabels()
     }
 }
 
-void fillMRU()
+void fillMRU(QuarvexContext &context)
 {
     debugLog(QStringLiteral("FillMRU"));
-    for (QString &title : QuarvexRec.MRU)
+    for (QString &title : context.mru)
         title.clear();
     try {
         for (int n = 1; n <= 5; ++n)
-            QuarvexRec.MRU[n] =
-                machineRegistry.readRegString(UsersKey + QuarvexRec.UserName + QStringLiteral("\\MRULIST"),
-                                              QStringLiteral("MRU%1").arg(n), QString());
+            context.mru[n] = machineRegistry.readRegString(UsersKey + context.userName + QStringLiteral("\\MRULIST"),
+                                                           QStringLiteral("MRU%1").arg(n), QString());
     } catch (const RegistryError &error) {
         reportRegistryError(error);
     }
 }
 
-QStringList readDataPathList()
+QStringList readDataPathList(const QString &userName)
 {
     QStringList folders;
     try {
-        const QString key = UsersPathKey + QuarvexRec.UserName + QStringLiteral("\\MRUList");
+        const QString key = UsersPathKey + userName + QStringLiteral("\\MRUList");
         for (int n = 1; n <= 4; ++n) {
             const QString folder = machineRegistry.readRegString(key, QStringLiteral("PATH%1").arg(n), QString());
             if (!folder.isEmpty())
