@@ -23,3 +23,12 @@ int ScriptedUi::showModal(QObject *dialog)
     modals << (dialog ? dialog->objectName() : QString());
     return onModal ? onModal(dialog) : 0;
 }
+
+QStringList shownTexts(const QVector<UserMessage> &messages)
+{
+    QStringList texts;
+    for (const UserMessage &message : messages)
+        texts << (message.kind == UserMessage::Kind::Error ? QStringLiteral("error: ") : QStringLiteral("inform: ")) +
+                     message.text;
+    return texts;
+}

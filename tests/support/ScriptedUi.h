@@ -4,6 +4,7 @@
 
 #include <QQueue>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -25,3 +26,6 @@ public:
     std::function<int(QObject *)> onModal; // drives a modal dialog; returns its result
     QStringList modals;                    // objectName of every dialog shown modally
 };
+
+// The messages as ScriptedUi records them when shown: "inform: " or "error: " and the text.
+QStringList shownTexts(const QVector<UserMessage> &messages);
