@@ -16,7 +16,7 @@ const QString Quarvex = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrova Software Corp.\
 
 // A program folder "prog" inside a temporary folder, and a registry export
 // chosen through QUARVEX_REGISTRY.
-class QuarvexRecTest : public ::testing::Test {
+class QuarvexContextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -25,7 +25,6 @@ protected:
         m_env.set("HOME", m_root.filePath("nohome"));
         m_env.set("WINEPREFIX", "");
         m_env.set("QUARVEX_REGISTRY", "");
-        resetQuarvexRec();
     }
     QString home() const { return m_root.filePath("prog"); }
     void makeSystemFolder(const QString &dataFolder) const { ASSERT_TRUE(QDir().mkpath(dataFolder + "/System")); }
@@ -42,66 +41,62 @@ protected:
 
     QTemporaryDir m_root;
     ScopedEnv m_env;
+    QuarvexContext m_context;
 };
 
 QString nativeString(const QString &path) { return QString(path).replace("\\", "\\\\"); }
 } // namespace
 
-TEST_F(QuarvexRecTest, WithoutRegistryEverythingTakesItsDefault)
+TEST_F(QuarvexContextTest, WithoutRegistryEverythingTakesItsDefault)
 {
-    loadQuarvexSettings();
-    fillMRU();
-    EXPECT_EQ(QuarvexRec.DataPath, home());
-    EXPECT_EQ(QuarvexRec.UserName, "");
-    const TLabelRec &l = QuarvexRec.Labels;
+    loadQuarvexSettings(m_context);
+    fillMRU(m_context);
+    EXPECT_EQ(m_context.dataPath, home());
+    EXPECT_EQ(m_context.userName, "");
+    const QuarvexLabels &l = m_context.labels;
     const QStringList got = {l.Alteration[1], l.BidResult[4], l.Contact[2], l.General[6], l.Location[4],
                              l.Mile[1],       l.Mile[8],      l.Markup2,    l.Material2,  l.Labor2};
     EXPECT_EQ(got, QStringList({"Phase", "Gen Conditions", "Contact2", "Reference", "Scope", "Mile1", "Mile8", "Profit",
                                 "InDirect", "InDirect"}));
     for (int n = 1; n <= 5; ++n)
-        EXPECT_EQ(QuarvexRec.MRU[n], "");
+        EXPECT_EQ(m_context.mru[n], "");
 }
 
-TEST_F(QuarvexRecTest, ResetValuesKeepTheProjectShortName)
+TEST_F(QuarvexContextTest, ANewContextHoldsTheResetValues)
 {
-    QuarvexRec.ProjectShort = "ALPHA";
-    QuarvexRec.ProjectOpen = true;
-    QuarvexRec.DataPath = "/x";
-    resetQuarvexRec();
-    EXPECT_EQ(QuarvexRec.ProjectShort, "ALPHA");
-    EXPECT_FALSE(QuarvexRec.ProjectOpen);
-    EXPECT_EQ(QuarvexRec.DataPath, "");
-    EXPECT_EQ(QuarvexRec.SystemName, "QuarvexSystem");
-    const TLabelRec &l = QuarvexRec.Labels;
+    const QuarvexContext fresh;
+    EXPECT_EQ(fresh.dataPath, "");
+    EXPECT_EQ(fresh.systemName, "QuarvexSystem");
+    const QuarvexLabels &l = fresh.labels;
     EXPECT_EQ(QStringList({l.BidResult[1], l.General[6], l.Location[4], l.Mile[3], l.Markup2, l.Labor2}),
               QStringList({"", "Refernce", "Notes", "M3", "Fee", "Indirect"}));
 }
 
-TEST_F(QuarvexRecTest, DataFolderFallsBackToTheProgramFolderOrItsParent)
+TEST_F(QuarvexContextTest, DataFolderFallsBackToTheProgramFolderOrItsParent)
 {
     const QString data = m_root.filePath("data");
     const QString bare = m_root.filePath("bare");
     ASSERT_TRUE(QDir().mkpath(bare));
     makeSystemFolder(data);
     useRegistry("[SYSTEM]\r\n\"DATAPATH\"=\"" + nativeString(data) + "\"\r\n\"LASTUSER\"=\" Ann \"\r\n");
-    loadQuarvexSettings();
-    EXPECT_EQ(QuarvexRec.DataPath, data);
-    EXPECT_EQ(QuarvexRec.UserName, " Ann "); // not trimmed
+    loadQuarvexSettings(m_context);
+    EXPECT_EQ(m_context.dataPath, data);
+    EXPECT_EQ(m_context.userName, " Ann "); // not trimmed
 
     useRegistry("[SYSTEM]\r\n\"DATAPATH\"=\"" + nativeString(bare) + "\"\r\n");
-    loadQuarvexSettings();
-    EXPECT_EQ(QuarvexRec.DataPath, home()); // neither holds System
+    loadQuarvexSettings(m_context);
+    EXPECT_EQ(m_context.dataPath, home()); // neither holds System
 
     makeSystemFolder(m_root.path());
-    loadQuarvexSettings();
-    EXPECT_EQ(QuarvexRec.DataPath, home() + "/.."); // only the parent does
+    loadQuarvexSettings(m_context);
+    EXPECT_EQ(m_context.dataPath, home() + "/.."); // only the parent does
 
     makeSystemFolder(home());
-    loadQuarvexSettings();
-    EXPECT_EQ(QuarvexRec.DataPath, home());
+    loadQuarvexSettings(m_context);
+    EXPECT_EQ(m_context.dataPath, home());
 }
 
-TEST_F(QuarvexRecTest, WindowsDataPathIsMappedThroughTheWinePrefix)
+TEST_F(QuarvexContextTest, WindowsDataPathIsMappedThroughTheWinePrefix)
 {
     const QString prefix = m_root.filePath("wine");
     makeSystemFolder(prefix + "/drive_d/QData");
@@ -114,12 +109,12 @@ TEST_F(QuarvexRecTest, WindowsDataPathIsMappedThroughTheWinePrefix)
                "\"DataPath\"=\"D:\\\\qdata\\\\\"\n\"LastUser\"=\"ann\"\n");
     hive.close();
     m_env.set("WINEPREFIX", prefix);
-    loadQuarvexSettings();
-    EXPECT_EQ(QuarvexRec.DataPath, prefix + "/dosdevices/d:/QData");
-    EXPECT_EQ(QuarvexRec.UserName, "ann");
+    loadQuarvexSettings(m_context);
+    EXPECT_EQ(m_context.dataPath, prefix + "/dosdevices/d:/QData");
+    EXPECT_EQ(m_context.userName, "ann");
 }
 
-TEST_F(QuarvexRecTest, LabelsKeepPairsApartAndEmptyValuesEmpty)
+TEST_F(QuarvexContextTest, LabelsKeepPairsApartAndEmptyValuesEmpty)
 {
     const struct {
         QString values;
@@ -132,51 +127,50 @@ TEST_F(QuarvexRecTest, LabelsKeepPairsApartAndEmptyValuesEmpty)
     };
     for (const auto &c : cases) {
         useRegistry("[Labels]\r\n" + c.values);
-        loadLabels();
-        const TLabelRec &l = QuarvexRec.Labels;
+        loadLabels(m_context.labels);
+        const QuarvexLabels &l = m_context.labels;
         EXPECT_EQ(QStringList({l.Material1, l.Material2, l.Labor1, l.Labor2, l.Mile[3], l.Mile[4]}), c.expected);
     }
 }
 
-TEST_F(QuarvexRecTest, FillMRUAndTheDataFolderListReadTheUsersKey)
+TEST_F(QuarvexContextTest, FillMRUAndTheDataFolderListReadTheUsersKey)
 {
     useRegistry("[USERS\\Ann\\MRULIST]\r\n\"MRU1\"=\"Tower\"\r\n\"MRU2\"=\"Depot\"\r\n\"MRU4\"=\"\"\r\n"
                 "\"PATH1\"=\"C:\\\\QData\"\r\n\"PATH3\"=\"/srv/q\"\r\n\"PATH4\"=\"\"\r\n");
-    QuarvexRec.UserName = "ann";
-    QuarvexRec.MRU[5] = "stale";
-    fillMRU();
-    EXPECT_EQ(QStringList(QuarvexRec.MRU.begin() + 1, QuarvexRec.MRU.end()),
-              QStringList({"Tower", "Depot", "", "", ""}));
-    EXPECT_EQ(readDataPathList(), QStringList({"C:\\QData", "/srv/q"}));
+    m_context.userName = "ann";
+    m_context.mru[5] = "stale";
+    fillMRU(m_context);
+    EXPECT_EQ(QStringList(m_context.mru.begin() + 1, m_context.mru.end()), QStringList({"Tower", "Depot", "", "", ""}));
+    EXPECT_EQ(readDataPathList(m_context.userName), QStringList({"C:\\QData", "/srv/q"}));
     EXPECT_TRUE(QString::fromUtf8([] {
                     QFile log(debugLogPath());
                     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
                 }())
                     .contains("]  FillMRU\r\n"));
-    QuarvexRec.UserName = "";
-    fillMRU();
-    EXPECT_EQ(QuarvexRec.MRU[1], "");
+    m_context.userName = "";
+    fillMRU(m_context);
+    EXPECT_EQ(m_context.mru[1], "");
 }
 
-TEST_F(QuarvexRecTest, AValueThatIsNotTextIsAnError)
+TEST_F(QuarvexContextTest, AValueThatIsNotTextIsAnError)
 {
     useRegistry("[SYSTEM]\r\n\"DATAPATH\"=\"/nowhere\"\r\n\"LASTUSER\"=dword:00000007\r\n"
                 "[USERS\\Ann\\MRULIST]\r\n\"MRU1\"=\"Tower\"\r\n\"MRU2\"=hex:01\r\n\"MRU3\"=\"Depot\"\r\n");
-    QuarvexRec.UserName = "before";
+    m_context.userName = "before";
     try {
-        loadQuarvexSettings();
+        loadQuarvexSettings(m_context);
         FAIL() << "no error";
     } catch (const RegistryError &error) {
         EXPECT_TRUE(error.message().startsWith("Invalid data type for 'LASTUSER'")) << error.message().toStdString();
     }
-    EXPECT_EQ(QuarvexRec.DataPath, "/nowhere");
-    EXPECT_EQ(QuarvexRec.UserName, "before");
+    EXPECT_EQ(m_context.dataPath, "/nowhere");
+    EXPECT_EQ(m_context.userName, "before");
 
     ScriptedUi ui;
-    QuarvexRec.UserName = "Ann";
-    fillMRU();
-    EXPECT_EQ(QuarvexRec.MRU[1], "Tower");
-    EXPECT_EQ(QuarvexRec.MRU[3], "");
+    m_context.userName = "Ann";
+    fillMRU(m_context);
+    EXPECT_EQ(m_context.mru[1], "Tower");
+    EXPECT_EQ(m_context.mru[3], "");
     ASSERT_EQ(ui.shown.size(), 1);
     EXPECT_TRUE(ui.shown.at(0).startsWith("error: Invalid data type for 'MRU2'"));
 }

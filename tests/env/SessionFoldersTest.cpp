@@ -1,7 +1,6 @@
 #include "env/SessionFolders.h"
 
 #include "env/DebugLog.h"
-#include "env/QuarvexContext.h"
 #include "env/ScopedEnv.h"
 #include "platform/Folders.h"
 #include "platform/ProcessList.h"
@@ -54,16 +53,15 @@ TEST_F(SessionFoldersTest, NetFileDirFollowsTheDataFolder)
     db::Session &session = db::Session::defaultSession();
     OpenDataset dataset;
     session.memberOpened(&dataset);
-    QuarvexRec.DataPath = m_home.filePath("Data/Quarvex");
-    setSessionNetFileDir();
-    EXPECT_TRUE(folderExists(QuarvexRec.DataPath));
-    EXPECT_EQ(session.netFileDir(), QuarvexRec.DataPath);
+    const QString dataPath = m_home.filePath("Data/Quarvex");
+    setSessionNetFileDir(dataPath);
+    EXPECT_TRUE(folderExists(dataPath));
+    EXPECT_EQ(session.netFileDir(), dataPath);
     EXPECT_TRUE(dataset.closed);
     EXPECT_FALSE(session.active());
-    EXPECT_EQ(logEntries(), QStringList({"SetNetFileDir - Session.NetFileDir = " + QuarvexRec.DataPath}));
+    EXPECT_EQ(logEntries(), QStringList({"SetNetFileDir - Session.NetFileDir = " + dataPath}));
 
-    QuarvexRec.DataPath = QuarvexRec.DataPath.toUpper(); // equal but for case: nothing is done
-    setSessionNetFileDir();
+    setSessionNetFileDir(dataPath.toUpper()); // equal but for case: nothing is done
     EXPECT_EQ(logEntries().size(), 1);
     EXPECT_TRUE(m_ui.shown.isEmpty());
 }
@@ -73,11 +71,11 @@ TEST_F(SessionFoldersTest, NetFileDirFailureIsShownAndLogged)
     QFile blocker(m_home.filePath("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     const QString before = db::Session::defaultSession().netFileDir();
-    QuarvexRec.DataPath = blocker.fileName() + "/Data";
-    setSessionNetFileDir();
+    const QString dataPath = blocker.fileName() + "/Data";
+    setSessionNetFileDir(dataPath);
     ASSERT_EQ(m_ui.shown.size(), 1);
     EXPECT_TRUE(m_ui.shown.at(0).startsWith("error: NetFileDir - failed\r\n"));
-    EXPECT_TRUE(m_ui.shown.at(0).contains(QuarvexRec.DataPath));
+    EXPECT_TRUE(m_ui.shown.at(0).contains(dataPath));
     ASSERT_EQ(logEntries().size(), 1);
     EXPECT_EQ(logEntries().at(0), "Session.NetFileDir - failed");
     EXPECT_EQ(db::Session::defaultSession().netFileDir(), before);

@@ -18,14 +18,14 @@ protected:
     {
         ASSERT_TRUE(QDir().mkpath(inbox()));
         m_env.set("TOCREWMINT_HOME", m_root.filePath("prog"));
-        m_settings.ProgramFolder = m_root.filePath("prog");
-        m_settings.Inbox = inbox();
+        m_settings.programFolder = m_root.filePath("prog");
+        m_settings.inbox = inbox();
     }
     QString inbox() const { return m_root.filePath("share/CrewmintInbox"); }
 
     QTemporaryDir m_root;
     ScopedEnv m_env;
-    TAppRec m_settings;
+    AppSettings m_settings;
     ScriptedUi m_ui;
 };
 } // namespace
@@ -47,7 +47,7 @@ TEST_F(PreferenceValuesTest, OptionsAreCopiedBothWays)
     EXPECT_EQ(QList<int>({back.showHeader, back.showActivity, back.showMaterial, back.collapseTasks,
                           back.collapseMaterials, back.incMileLog, back.incRefLog, back.mileIndex}),
               QList<int>({0, 0, 1, 0, 1, 1, 1, 6}));
-    EXPECT_EQ(m_settings.Inbox, inbox());
+    EXPECT_EQ(m_settings.inbox, inbox());
     EXPECT_TRUE(m_ui.shown.isEmpty());
 }
 
@@ -62,8 +62,8 @@ TEST_F(PreferenceValuesTest, NoMilestoneChosenSwitchesMilestoneLoggingOff)
         values.incMileLog = true;
         values.mileIndex = c.mileIndex;
         applyPreferenceValues(values, m_settings);
-        EXPECT_EQ(m_settings.MILEINDEX, c.mileIndex);
-        EXPECT_EQ(m_settings.INCMILELOG, c.incMileLog) << c.mileIndex;
+        EXPECT_EQ(m_settings.milestoneIndex, c.mileIndex);
+        EXPECT_EQ(m_settings.stampMilestone, c.incMileLog) << c.mileIndex;
     }
 }
 
@@ -93,15 +93,15 @@ TEST_F(PreferenceValuesTest, AChangedExportFolderGivesItsCrewmintInbox)
          {"error: Unable to create folder\r\n" + m_root.filePath("file/CrewmintInbox") + ": Not a directory"}},
     };
     for (const auto &c : cases) {
-        m_settings.Inbox = inbox();
+        m_settings.inbox = inbox();
         m_ui.shown.clear();
         PreferenceValues values = preferenceValues(m_settings);
         values.exportHome = c.exportHome;
         EXPECT_EQ(applyPreferenceValues(values, m_settings), c.inboxSet) << c.exportHome.toStdString();
-        EXPECT_EQ(m_settings.Inbox, c.inbox);
+        EXPECT_EQ(m_settings.inbox, c.inbox);
         EXPECT_EQ(m_ui.shown, c.shown);
         if (c.inbox != m_root.filePath("prog/CrewmintInbox")) {
-            EXPECT_TRUE(folderExists(m_settings.Inbox));
+            EXPECT_TRUE(folderExists(m_settings.inbox));
         }
     }
 }

@@ -1,7 +1,6 @@
 #include "settings/Settings.h"
 
 #include "env/DebugLog.h"
-
 #include "env/QuarvexContext.h"
 #include "env/ScopedEnv.h"
 #include "platform/Folders.h"
@@ -24,7 +23,6 @@ protected:
         m_env.set("WINEPREFIX", "");
         m_env.set("HOME", m_home.filePath("nohome"));
         m_env.set("Temp", m_temp.path());
-        QuarvexRec.ProjectShort.clear();
     }
     QString iniPath() const { return m_home.filePath("ToCrewmint.INI"); }
     void writeIni(const QByteArray &text) const
@@ -46,24 +44,25 @@ protected:
 
     QTemporaryDir m_home;
     QTemporaryDir m_temp;
+    AppSettings m_settings;
     ScopedEnv m_env;
 };
 } // namespace
 
 TEST_F(SettingsTest, FirstStartGivesTheDefaultsAndWritesTheSectionsInOrder)
 {
-    setStartupValues();
+    m_settings = startupSettings();
     const QString base = programBaseName();
-    EXPECT_EQ(AppRec.ProgramFolder, m_home.path());
+    EXPECT_EQ(m_settings.programFolder, m_home.path());
     // A fresh folder of this run's own, never the fixed name of earlier versions.
-    EXPECT_EQ(QFileInfo(AppRec.myTemp).path(), m_temp.path());
-    EXPECT_TRUE(QFileInfo(AppRec.myTemp).fileName().startsWith(base + "-")) << AppRec.myTemp.toStdString();
-    EXPECT_TRUE(folderExists(AppRec.myTemp));
-    EXPECT_EQ(AppRec.myPriv, m_home.path() + "/Priv/" + base);
-    EXPECT_FALSE(folderExists(AppRec.myPriv));
-    EXPECT_EQ(AppRec.JOBNUMBER, "9999");
-    EXPECT_EQ(QuarvexRec.SystemName, "QuarvexSystem");
-    ASSERT_TRUE(closeSettings()); // no project open: no project section
+    EXPECT_EQ(QFileInfo(m_settings.scratchFolder).path(), m_temp.path());
+    EXPECT_TRUE(QFileInfo(m_settings.scratchFolder).fileName().startsWith(base + "-"))
+        << m_settings.scratchFolder.toStdString();
+    EXPECT_TRUE(folderExists(m_settings.scratchFolder));
+    EXPECT_EQ(m_settings.privateFolder, m_home.path() + "/Priv/" + base);
+    EXPECT_FALSE(folderExists(m_settings.privateFolder));
+    EXPECT_EQ(m_settings.project.jobNumber, "9999");
+    ASSERT_TRUE(closeSettings(m_settings).isEmpty()); // no project open: no project section
     EXPECT_EQ(QString::fromUtf8(iniBytes()), "[Crewmint]\nInbox=" + m_home.path() +
                                                  "/CrewmintInbox\n"
                                                  "[OPTIONS]\nCOLLAPSETASKS=2\nCOLLAPSEMATERIALS=2\nINCMILELOG=0\n"
@@ -92,21 +91,22 @@ TEST_F(SettingsTest, ScratchFolderFollowsTheTemporaryFolderChain)
         env.set("Temp", in(c.temp));
         env.set("TEMP", in(c.upperTemp));
         env.set("TMPDIR", in(c.tmpdir));
-        setStartupValues();
-        EXPECT_EQ(QFileInfo(AppRec.myTemp).path(), c.expected);
-        EXPECT_TRUE(QFileInfo(AppRec.myTemp).fileName().startsWith(base + "-")) << AppRec.myTemp.toStdString();
-        EXPECT_TRUE(folderExists(AppRec.myTemp));
+        m_settings = startupSettings();
+        EXPECT_EQ(QFileInfo(m_settings.scratchFolder).path(), c.expected);
+        EXPECT_TRUE(QFileInfo(m_settings.scratchFolder).fileName().startsWith(base + "-"))
+            << m_settings.scratchFolder.toStdString();
+        EXPECT_TRUE(folderExists(m_settings.scratchFolder));
     }
 }
 
 TEST_F(SettingsTest, EachStartHasItsOwnScratchFolderAndTheLastOneIsRemoved)
 {
-    setStartupValues();
-    const QString first = AppRec.myTemp;
-    setStartupValues();
-    EXPECT_NE(AppRec.myTemp, first);
+    m_settings = startupSettings();
+    const QString first = m_settings.scratchFolder;
+    m_settings = startupSettings();
+    EXPECT_NE(m_settings.scratchFolder, first);
     EXPECT_FALSE(QFileInfo::exists(first));
-    EXPECT_TRUE(folderExists(AppRec.myTemp));
+    EXPECT_TRUE(folderExists(m_settings.scratchFolder));
 }
 
 TEST_F(SettingsTest, ReadsValuesAndAppliesTheMilestoneRule)
@@ -121,28 +121,27 @@ TEST_F(SettingsTest, ReadsValuesAndAppliesTheMilestoneRule)
         writeIni(QByteArray("[crewmint]\ninbox=\n[Options]\ncollapsetasks=0\nCOLLAPSEMATERIALS=1\nINCMILELOG=2\n"
                             "INCREFLOG=1\nMILEINDEX=") +
                  c.mileIndex + "\n[CSV]\nshowHeader=0\nshowMaterial=1\n");
-        setStartupValues();
-        EXPECT_EQ(AppRec.Inbox, m_home.path() + "/CrewmintInbox");
-        EXPECT_EQ(AppRec.COLLAPSETASKS, 0);
-        EXPECT_EQ(AppRec.COLLAPSEMATERIALS, 1);
-        EXPECT_FALSE(AppRec.showHeader);
-        EXPECT_TRUE(AppRec.showActivity);
-        EXPECT_TRUE(AppRec.showMaterial);
-        EXPECT_TRUE(AppRec.INCREFLOG);
-        EXPECT_EQ(AppRec.MILEINDEX, c.expectedIndex);
-        EXPECT_EQ(AppRec.INCMILELOG, c.milestoneLogging);
+        m_settings = startupSettings();
+        EXPECT_EQ(m_settings.inbox, m_home.path() + "/CrewmintInbox");
+        EXPECT_EQ(m_settings.tasksBy, GroupLevel::Library);
+        EXPECT_EQ(m_settings.materialsBy, GroupLevel::Category);
+        EXPECT_FALSE(m_settings.showHeader);
+        EXPECT_TRUE(m_settings.tasks);
+        EXPECT_TRUE(m_settings.materials);
+        EXPECT_TRUE(m_settings.stampReference);
+        EXPECT_EQ(m_settings.milestoneIndex, c.expectedIndex);
+        EXPECT_EQ(m_settings.stampMilestone, c.milestoneLogging);
     }
 }
 
 TEST_F(SettingsTest, ProjectSectionHoldsJobNumberAndDonePhases)
 {
     writeIni("[Crewmint]\nInbox=/data/inbox\n; hand-written note\n[Beta]\nJOBNUMBER=  J 7  \n[Gamma]\nJOBNUMBER=\n");
-    setStartupValues();
-    QuarvexRec.ProjectOpen = true;
-    QuarvexRec.ProjectShort = "Alpha";
-    AppRec.JOBNUMBER = "J-1";
-    AppRec.donePhases = QStringList({"12", "15", "40"});
-    ASSERT_TRUE(writeSettings());
+    m_settings = startupSettings();
+    m_settings.project.section = "Alpha";
+    m_settings.project.jobNumber = "J-1";
+    m_settings.project.donePhases = QStringList({"12", "15", "40"});
+    ASSERT_TRUE(writeSettings(m_settings).isEmpty());
     const QString text = QString::fromUtf8(iniBytes());
     EXPECT_TRUE(text.startsWith("[Crewmint]\nInbox=/data/inbox\n; hand-written note\n[Beta]\n"));
     EXPECT_TRUE(text.endsWith("[Alpha]\nJOBNUMBER=J-1\nMRU_PHASE=12,15,40\n"));
@@ -153,11 +152,11 @@ TEST_F(SettingsTest, ProjectSectionHoldsJobNumberAndDonePhases)
         QStringList phases;
     } cases[] = {{"alpha", "J-1", {"12", "15", "40"}}, {"Beta", "J 7", {}}, {"Gamma", "Gamma", {}}, {"New", "New", {}}};
     for (const auto &c : cases) {
-        readProjectSettings(c.project);
-        EXPECT_EQ(AppRec.JOBNUMBER, c.job);
-        EXPECT_EQ(AppRec.donePhases, c.phases);
+        readProjectSettings(m_settings, c.project);
+        EXPECT_EQ(m_settings.project.jobNumber, c.job);
+        EXPECT_EQ(m_settings.project.donePhases, c.phases);
     }
-    QuarvexRec.ProjectOpen = false;
+    m_settings.project.section.clear();
 }
 
 TEST_F(SettingsTest, ARegistryValueOfTheWrongTypeIsReportedAndTheSettingsFileStillRead)
@@ -171,11 +170,12 @@ TEST_F(SettingsTest, ARegistryValueOfTheWrongTypeIsReportedAndTheSettingsFileSti
     m_env.set("QUARVEX_REGISTRY", registry);
     writeIni("[Crewmint]\nInbox=/data/inbox\n[Options]\nCOLLAPSETASKS=1\n");
     ScriptedUi ui;
-    setStartupValues();
+    m_settings = startupSettings();
+    const QuarvexContext context = startupContext();
     ASSERT_EQ(ui.shown.size(), 1);
     EXPECT_TRUE(ui.shown.at(0).startsWith("error: Invalid data type for 'LASTUSER'")) << ui.shown.at(0).toStdString();
-    EXPECT_EQ(AppRec.Inbox, "/data/inbox");
-    EXPECT_EQ(AppRec.COLLAPSETASKS, 1);
+    EXPECT_EQ(m_settings.inbox, "/data/inbox");
+    EXPECT_EQ(m_settings.tasksBy, GroupLevel::Category);
 }
 
 TEST_F(SettingsTest, DonePhasesKeepTheirEmptyItemsThroughAReadAndAWrite)
@@ -194,29 +194,28 @@ TEST_F(SettingsTest, DonePhasesKeepTheirEmptyItemsThroughAReadAndAWrite)
     };
     for (const auto &c : cases) {
         writeIni(QByteArray("[Alpha]\nMRU_PHASE=") + c.stored + "\n");
-        setStartupValues();
-        readProjectSettings("Alpha");
-        EXPECT_EQ(AppRec.donePhases, c.phases) << c.stored;
-        QuarvexRec.ProjectOpen = true;
-        QuarvexRec.ProjectShort = "Alpha";
-        ASSERT_TRUE(writeSettings());
-        QuarvexRec.ProjectOpen = false;
+        m_settings = startupSettings();
+        readProjectSettings(m_settings, "Alpha");
+        EXPECT_EQ(m_settings.project.donePhases, c.phases) << c.stored;
+        m_settings.project.section = "Alpha";
+        ASSERT_TRUE(writeSettings(m_settings).isEmpty());
+        m_settings.project.section.clear();
         EXPECT_TRUE(QString::fromUtf8(iniBytes()).contains(QStringLiteral("\nMRU_PHASE=%1\n").arg(c.writtenBack)))
             << c.stored << ": " << iniBytes().toStdString();
     }
 }
 
-TEST_F(SettingsTest, AFailedWriteIsShownAndKeepsTheValues)
+TEST_F(SettingsTest, AFailedWriteIsToldAndKeepsTheValues)
 {
     ScriptedUi ui;
-    setStartupValues();
+    m_settings = startupSettings();
     ScopedEnv env;
     env.set("TOCREWMINT_HOME", m_home.filePath("missing"));
-    AppRec.donePhases = QStringList({"4"});
-    EXPECT_FALSE(closeSettings());
-    EXPECT_EQ(ui.shown, QStringList({"error: Unable to write to " + m_home.filePath("missing/ToCrewmint.INI") +
-                                     ": No such file or directory"}));
-    EXPECT_EQ(AppRec.COLLAPSETASKS, 2);
+    m_settings.project.donePhases = QStringList({"4"});
+    EXPECT_EQ(closeSettings(m_settings),
+              "Unable to write to " + m_home.filePath("missing/ToCrewmint.INI") + ": No such file or directory");
+    EXPECT_TRUE(ui.shown.isEmpty()) << "the settings tell, the front-ends show";
+    EXPECT_EQ(m_settings.tasksBy, GroupLevel::Item);
     EXPECT_EQ(collapseTasksText(2), "Activity");
     EXPECT_EQ(collapseMaterialsText(2), "Material");
     EXPECT_EQ(collapseMaterialsText(3), "NA");
@@ -243,34 +242,33 @@ TEST_F(SettingsTest, AWriteKeepsWhatAnotherCopyWroteMeanwhile)
         writeIni("[Crewmint]\nInbox=/srv/inbox\n[OPTIONS]\nCOLLAPSETASKS=2\nMILEINDEX=1\n[HILL]\nJOBNUMBER=J-1\n"
                  "MRU_PHASE=" +
                  c.read.join(',').toUtf8() + "\n");
-        setStartupValues();
-        QuarvexRec.ProjectOpen = true;
-        QuarvexRec.ProjectShort = "HILL";
-        readProjectSettings("HILL");
-        ASSERT_EQ(AppRec.donePhases, c.read);
+        m_settings = startupSettings();
+        m_settings.project.section = "HILL";
+        readProjectSettings(m_settings, "HILL");
+        ASSERT_EQ(m_settings.project.donePhases, c.read);
         writeIni(QByteArray("[Crewmint]\nInbox=/other/inbox\n[OPTIONS]\nCOLLAPSETASKS=2\nMILEINDEX=5\n[HILL]\n"
                             "JOBNUMBER=J-9\nMRU_PHASE=") +
                  c.other + "\n");
-        AppRec.donePhases = c.mine;
-        AppRec.COLLAPSETASKS = 0;
-        ASSERT_TRUE(writeSettings());
+        m_settings.project.donePhases = c.mine;
+        m_settings.tasksBy = GroupLevel::Library;
+        ASSERT_TRUE(writeSettings(m_settings).isEmpty());
         EXPECT_EQ(QString::fromUtf8(iniBytes()).toStdString(),
                   QString("[Crewmint]\nInbox=/other/inbox\n[OPTIONS]\nCOLLAPSETASKS=0\nMILEINDEX=5\n"
                           "COLLAPSEMATERIALS=2\nINCMILELOG=0\nINCREFLOG=0\n[HILL]\nJOBNUMBER=J-1\nMRU_PHASE=%1\n"
                           "[CSV]\nshowHeader=1\nshowActivity=1\nshowMaterial=0\n")
                       .arg(c.expected)
                       .toStdString());
-        EXPECT_EQ(AppRec.donePhases.join(','), c.expected);
+        EXPECT_EQ(m_settings.project.donePhases.join(','), c.expected);
     }
-    QuarvexRec.ProjectOpen = false;
+    m_settings.project.section.clear();
 }
 
 TEST_F(SettingsTest, OutOfRangeGroupingsFallBackToTheDefaultWithALogLine)
 {
     writeIni("[OPTIONS]\nCOLLAPSETASKS=-1\nCOLLAPSEMATERIALS=7\n");
-    setStartupValues();
-    EXPECT_EQ(AppRec.COLLAPSETASKS, 2);
-    EXPECT_EQ(AppRec.COLLAPSEMATERIALS, 2);
+    m_settings = startupSettings();
+    EXPECT_EQ(m_settings.tasksBy, GroupLevel::Item);
+    EXPECT_EQ(m_settings.materialsBy, GroupLevel::Item);
     const QString log = readDebugLog();
     EXPECT_TRUE(log.contains("COLLAPSETASKS=-1 in " + iniPath() + " is not 0, 1 or 2; using 2")) << log.toStdString();
     EXPECT_TRUE(log.contains("COLLAPSEMATERIALS=7 in " + iniPath() + " is not 0, 1 or 2; using 2"));
@@ -283,7 +281,7 @@ TEST_F(SettingsTest, StartUpLogsASummaryOfTheSettingsFileNotItsLines)
         ini += "[P" + QByteArray::number(i) + "]\nJOBNUMBER=J" + QByteArray::number(i) + "\n";
     writeIni(ini);
     debugLog("an earlier entry");
-    setStartupValues();
+    m_settings = startupSettings();
     const QString log = readDebugLog();
     EXPECT_TRUE(log.contains("an earlier entry")); // not pushed out by the settings file
     EXPECT_TRUE(log.contains("]  ToCrewmint.INI\r\n"));

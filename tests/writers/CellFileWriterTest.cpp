@@ -63,7 +63,7 @@ TEST_P(WriterRunTest, ProgressShowsEachRecordAndTheClosingText)
     EXPECT_EQ(progress.statuses, QStringList({"Exporting...", "Exporting... (0/2)", "Exporting... (1/2)",
                                               done + QStringLiteral(" (2/2)")}));
     EXPECT_EQ(writer->closingText(), done);
-    EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join('\n').toStdString();
+    EXPECT_TRUE(writer->messages().isEmpty()) << shownTexts(writer->messages()).join('\n').toStdString();
     EXPECT_EQ(readTextColumn(path(), 0), namesWithTitle(2));
 }
 
@@ -75,7 +75,7 @@ TEST_P(WriterRunTest, CancelKeepsTheRowsWrittenSoFarInAValidFile)
 
     EXPECT_EQ(writer->closingText(), QStringLiteral("Data export was canceled by user."));
     EXPECT_EQ(progress.statuses.last(), QStringLiteral("Data export was canceled by user. (10/10)"));
-    EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join('\n').toStdString();
+    EXPECT_TRUE(writer->messages().isEmpty()) << shownTexts(writer->messages()).join('\n').toStdString();
     EXPECT_TRUE(fileBytes(path()).endsWith(GetParam()->fileEnd));
     EXPECT_EQ(readTextColumn(path(), 0), namesWithTitle(4));
     EXPECT_EQ(filesInDir(), QStringList{QFileInfo(path()).fileName()});
@@ -99,7 +99,8 @@ TEST_P(WriterRunTest, AFolderThatDoesNotExistFailsAndCreatesNothing)
 
         EXPECT_TRUE(writer->errorText().contains(QDir::toNativeSeparators(fileName)))
             << writer->errorText().toStdString();
-        EXPECT_EQ(ui.shown, QStringList{c.shownPrefix + writer->errorText()});
+        EXPECT_EQ(shownTexts(writer->messages()), QStringList{c.shownPrefix + writer->errorText()});
+        EXPECT_TRUE(ui.shown.isEmpty()) << "a writer tells, it does not show";
         EXPECT_EQ(writer->closingText(), QStringLiteral("Error of data export.: ") + writer->errorText());
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
         EXPECT_TRUE(filesInDir().isEmpty()) << filesInDir().join(' ').toStdString();
@@ -121,7 +122,8 @@ TEST_P(WriterRunTest, AReadErrorMidwayLeavesTheOlderFileUntouched)
     ASSERT_EQ(run(table, path()), RunStatus::Failed);
 
     EXPECT_EQ(writer->errorText(), QStringLiteral("Table \"tmpCrew.db\": block 2 is damaged."));
-    EXPECT_EQ(ui.shown, QStringList{QStringLiteral("error: Table \"tmpCrew.db\": block 2 is damaged.")});
+    EXPECT_EQ(shownTexts(writer->messages()),
+              QStringList{QStringLiteral("error: Table \"tmpCrew.db\": block 2 is damaged.")});
     EXPECT_EQ(fileBytes(path()), QByteArray("older export"));
     EXPECT_EQ(filesInDir(), QStringList{QFileInfo(path()).fileName()});
 }
@@ -147,7 +149,7 @@ TEST_P(WriterRunTest, AFileThatCannotGrowFailsTheRunAndKeepsTheOlderFile)
         ASSERT_EQ(status, RunStatus::Failed);
         EXPECT_EQ(writer->errorText(),
                   QStringLiteral("Cannot write file \"%1\". File too large").arg(QDir::toNativeSeparators(path())));
-        EXPECT_EQ(ui.shown, QStringList{"error: " + writer->errorText()});
+        EXPECT_EQ(shownTexts(writer->messages()), QStringList{"error: " + writer->errorText()});
         EXPECT_EQ(fileBytes(path()), QByteArray("older export"));
         EXPECT_EQ(filesInDir(), QStringList{QFileInfo(path()).fileName()});
     }
@@ -158,7 +160,7 @@ TEST_P(WriterRunTest, WithoutADatasetNothingIsWritten)
     writer = GetParam()->make();
     writer->setFileName(path());
     ASSERT_EQ(writer->execute(), RunStatus::Failed);
-    EXPECT_EQ(ui.shown,
+    EXPECT_EQ(shownTexts(writer->messages()),
               QStringList{QStringLiteral("inform: Error of data export.: Property Dataset is not specified.")});
     EXPECT_TRUE(filesInDir().isEmpty());
 }

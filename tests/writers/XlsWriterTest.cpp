@@ -51,7 +51,7 @@ TEST_F(XlsWriterTest, ExampleRecordGivesTheExactFile)
     EXPECT_TRUE(bytes.contains(hex("04 00 0B 00 00 00 00 00 00 00 01 03") + "JOB"));
     EXPECT_TRUE(bytes.contains(hex("24 00 04 00 00 00 00 28")));
     EXPECT_TRUE(bytes.contains(hex("00 02 0A 00 00 00 02 00 00 00 0B 00 00 00"))); // DIMENSIONS: rows 0-2, columns 0-11
-    EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join('\n').toStdString();
+    EXPECT_TRUE(writer.messages().isEmpty()) << shownTexts(writer.messages()).join('\n').toStdString();
 
     const QJsonArray expectedRows = QJsonDocument::fromJson(R"([
         [[1,"JOB"],[1,"JOB_DESC"],[1,"PHASE"],[1,"PHASE_DESC"],[1,"CODE"],
@@ -191,7 +191,7 @@ TEST_F(XlsWriterTest, MoreRowsThanTheFormatHoldsFailWithoutTouchingTheOldFile)
     MemoryDataset large({{"n", db::FieldType::Long, 4}}, QVector<QVector<QVariant>>(rowLimit, {7}));
     EXPECT_EQ(run(large, path()), RunStatus::Failed);
     EXPECT_TRUE(writer.errorText().contains(path())) << writer.errorText().toStdString();
-    EXPECT_EQ(ui.shown, QStringList{QStringLiteral("error: ") + writer.errorText()});
+    EXPECT_EQ(shownTexts(writer.messages()), QStringList{QStringLiteral("error: ") + writer.errorText()});
     EXPECT_EQ(fileBytes(path()), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("export.xls")});
 
