@@ -36,10 +36,13 @@ int cliFailure(QTextStream &err, int status, const QString &text)
     return status;
 }
 
-void startCliSession(CliSession &session, const QString &dataFolder)
+void startCliSession(CliSession &session, const QString &dataFolder, QTextStream &err)
 {
     session.settings = startupSettings();
-    session.context = startupContext();
+    QString error;
+    session.context = startupContext(error);
+    if (!error.isEmpty())
+        err << cliMessageLine(error) << Qt::endl;
     if (!dataFolder.isEmpty())
         session.context.dataPath = withoutTrailingSeparator(dataFolder);
 }
@@ -68,9 +71,16 @@ db::TableReadScope::ColumnWants phaseListAndGroupingColumns()
 int openProjectPhases(CliSession &session, const QString &title, QVector<PhaseEntry> &phases, QTextStream &err)
 {
     const QString &dataPath = session.context.dataPath;
-    session.project = openProjectByTitle(title, session.context, session.settings);
+    QString error;
+    session.project = openProjectByTitle(title, session.context, session.settings, error);
+    if (!error.isEmpty())
+        err << cliMessageLine(error) << Qt::endl;
     if (!session.project) {
-        const QString text = isProjectHere(dataPath, title)
+        error.clear();
+        const bool catalogued = isProjectHere(dataPath, title, error);
+        if (!error.isEmpty())
+            err << cliMessageLine(error) << Qt::endl;
+        const QString text = catalogued
                                  ? QStringLiteral("project \"%1\" is in %2, but its folder under %3/Projects is "
                                                   "missing")
                                        .arg(title, catalogueFile(dataPath), dataPath)

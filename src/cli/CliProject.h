@@ -27,8 +27,9 @@ struct CliSession {
 };
 
 // Folders, settings and quarvex's registry values as the window reads them at
-// start; a non-empty dataFolder replaces quarvex's data folder.
-void startCliSession(CliSession &session, const QString &dataFolder);
+// start; a non-empty dataFolder replaces quarvex's data folder. A registry value of the
+// wrong kind is a line on err.
+void startCliSession(CliSession &session, const QString &dataFolder, QTextStream &err);
 
 // ExitOk when the data folder holds System; else ExitNotFound after one line
 // that names where the folder came from (--data, the registry file and its

@@ -213,7 +213,7 @@ const QVector<Command> &commands()
         {"history", "history [TITLE] [--since DATE] [--limit N] [--json]", 0, HistoryOptionNames, false,
          [](const CommandCall &c) {
              const HistoryQuery query = historyQuery(c.parser, c.arguments);
-             startCliSession(c.session, c.parser.value("data"));
+             startCliSession(c.session, c.parser.value("data"), c.err);
              return runHistoryCommand(query, c.parser.isSet("json"), c.out, c.err);
          },
          1},
@@ -269,7 +269,7 @@ int runCommand(const QCommandLineParser &parser, QTextStream &out, QTextStream &
     const CommandCall call{parser, positional.mid(1), out, err, session};
     checkCall(parser, command, call.arguments);
     if (command.readsData) {
-        startCliSession(session, parser.value("data"));
+        startCliSession(session, parser.value("data"), err);
         if (const int found = checkDataFolder(session, parser.isSet("data"), err); found != ExitOk)
             return found;
     }

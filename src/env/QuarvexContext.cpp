@@ -92,13 +92,13 @@ void loadQuarvexSettings(QuarvexContext &context)
     loadLabels(context.labels);
 }
 
-QuarvexContext startupContext()
+QuarvexContext startupContext(QString &error)
 {
     QuarvexContext context;
     try {
         loadQuarvexSettings(context);
-    } catch (const RegistryError &error) {
-        reportRegistryError(error);
+    } catch (const RegistryError &e) {
+        error = loggedRegistryError(e);
     }
     return context;
 }
@@ -114,7 +114,7 @@ void loadLabels(QuarvexLabels &labels)
     }
 }
 
-void fillMRU(QuarvexContext &context)
+QString fillMRU(QuarvexContext &context)
 {
     debugLog(QStringLiteral("FillMRU"));
     for (QString &title : context.mru)
@@ -124,11 +124,12 @@ void fillMRU(QuarvexContext &context)
             context.mru[n] = machineRegistry.readRegString(UsersKey + context.userName + QStringLiteral("\\MRULIST"),
                                                            QStringLiteral("MRU%1").arg(n), QString());
     } catch (const RegistryError &error) {
-        reportRegistryError(error);
+        return loggedRegistryError(error);
     }
+    return QString();
 }
 
-QStringList readDataPathList(const QString &userName)
+QStringList readDataPathList(const QString &userName, QString &error)
 {
     QStringList folders;
     try {
@@ -138,8 +139,8 @@ QStringList readDataPathList(const QString &userName)
             if (!folder.isEmpty())
                 folders << nativePathOf(folder, machineRegistry.winePrefix());
         }
-    } catch (const RegistryError &error) {
-        reportRegistryError(error);
+    } catch (const RegistryError &e) {
+        error = loggedRegistryError(e);
     }
     return folders;
 }

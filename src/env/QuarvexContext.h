@@ -48,16 +48,16 @@ QString registryDataPath();
 // the program folder or its parent, then the labels. Throws RegistryError when a value
 // is not text (the fields after it keep their values).
 void loadQuarvexSettings(QuarvexContext &context);
-// The context at start-up: loadQuarvexSettings, with a value that is not text shown and
-// logged.
-QuarvexContext startupContext();
+// The context at start-up: loadQuarvexSettings; a value that is not text is logged and its
+// text put in error.
+QuarvexContext startupContext(QString &error);
 // Reads the 36 captions with their defaults; Material2 and Labor2 get "1"
 // appended when equal to Material1 and Labor1.
 void loadLabels(QuarvexLabels &labels);
-// The recent projects mru[1..5] of the context's user. A value that is not text is shown
-// and logged, and ends the reading.
-void fillMRU(QuarvexContext &context);
+// The recent projects mru[1..5] of the context's user. A value that is not text is logged
+// and ends the reading; its text comes back (empty when none).
+QString fillMRU(QuarvexContext &context);
 // The user's data folders PATH1..PATH4 in that order, missing and empty ones
 // left out; Windows paths are mapped through the registry's Wine prefix. A
-// value that is not text is shown and logged, and ends the reading.
-QStringList readDataPathList(const QString &userName);
+// value that is not text is logged and ends the reading, its text put in error.
+QStringList readDataPathList(const QString &userName, QString &error);

@@ -1,7 +1,6 @@
 #include "env/RegistryReader.h"
 
 #include "env/DebugLog.h"
-#include "platform/Ui.h"
 
 #include <QFileInfo>
 
@@ -52,8 +51,8 @@ QString RegistryReader::sourceFile()
 
 QString RegistryReader::sourceError() { return source() || m_choice.file.isEmpty() ? QString() : m_file.errorString(); }
 
-void reportRegistryError(const RegistryError &error)
+QString loggedRegistryError(const RegistryError &error)
 {
-    Ui::current().error(error.message());
     debugLog(error.message());
+    return error.message();
 }

@@ -54,5 +54,5 @@ private:
 // The environment's reader, rooted at LOCAL_MACHINE.
 extern RegistryReader machineRegistry;
 
-// Shows and logs a registry error.
-void reportRegistryError(const RegistryError &error);
+// Logs a registry error and gives its text for the user.
+QString loggedRegistryError(const RegistryError &error);

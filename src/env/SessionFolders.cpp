@@ -4,22 +4,22 @@
 #include "paradox/DbError.h"
 #include "platform/Folders.h"
 #include "platform/ProcessList.h"
-#include "platform/Ui.h"
 #include "sql/Session.h"
 
 namespace {
-void reportFailure(const QString &shown, const QString &logged, const db::DbError &error)
+// Logs the failure and gives the text the user is shown.
+QString failure(const QString &shown, const QString &logged, const db::DbError &error)
 {
-    Ui::current().error(shown + QStringLiteral("\r\n") + error.message());
     debugLog(logged + QStringLiteral("\r\n") + error.message());
+    return shown + QStringLiteral("\r\n") + error.message();
 }
 } // namespace
 
-void setSessionNetFileDir(const QString &dataPath)
+QString setSessionNetFileDir(const QString &dataPath)
 {
     db::Session &session = db::Session::defaultSession();
     if (session.netFileDir().toUpper() == dataPath.toUpper())
-        return;
+        return QString();
     if (!folderExists(dataPath))
         makeFolder(dataPath);
     try {
@@ -30,15 +30,16 @@ void setSessionNetFileDir(const QString &dataPath)
         session.setNetFileDir(dataPath);
         debugLog(QStringLiteral("SetNetFileDir - Session.NetFileDir = ") + session.netFileDir());
     } catch (const db::DbError &error) {
-        reportFailure(QStringLiteral("NetFileDir - failed"), QStringLiteral("Session.NetFileDir - failed"), error);
+        return failure(QStringLiteral("NetFileDir - failed"), QStringLiteral("Session.NetFileDir - failed"), error);
     }
+    return QString();
 }
 
-void setSessionPrivateDir(const QString &folder)
+QString setSessionPrivateDir(const QString &folder)
 {
     db::Session &session = db::Session::defaultSession();
     if (session.privateDir().toUpper() == folder.toUpper())
-        return;
+        return QString();
     if (!folder.isEmpty())
         makeFolder(folder);
     const int instances = countInstances();
@@ -46,13 +47,14 @@ void setSessionPrivateDir(const QString &folder)
         debugLog(QStringLiteral("SetStartupValues - session.privatedir not set. Instances = ") +
                  QString::number(instances));
         debugLog(QStringLiteral("Default Session.PrivateDir = ") + session.privateDir());
-        return;
+        return QString();
     }
     try {
         session.setPrivateDir(folder);
         session.close();
         debugLog(QStringLiteral("SetPrivateDir - Session.PrivateDir = ") + session.privateDir());
     } catch (const db::DbError &error) {
-        reportFailure(QStringLiteral("PrivateDir - failed"), QStringLiteral("Session.PrivateDir - failed"), error);
+        return failure(QStringLiteral("PrivateDir - failed"), QStringLiteral("Session.PrivateDir - failed"), error);
     }
+    return QString();
 }

@@ -3,7 +3,6 @@
 #include "env/DebugLog.h"
 #include "env/QuarvexContext.h"
 #include "paradox/DbError.h"
-#include "platform/Ui.h"
 #include "sql/Table.h"
 
 namespace {
@@ -30,7 +29,7 @@ void readUserRow(db::Table &users, QuarvexContext &context)
 
 } // namespace
 
-void fillMyUser(QuarvexContext &context)
+QString fillMyUser(QuarvexContext &context)
 {
     db::Table users;
     const QString folder = context.dataPath + QStringLiteral("/System");
@@ -41,7 +40,8 @@ void fillMyUser(QuarvexContext &context)
         readUserRow(users, context);
     } catch (const db::DbError &e) {
         users.close();
-        Ui::current().inform(e.message());
         debugLog(QStringLiteral("FillmyUser ") + e.message());
+        return e.message();
     }
+    return QString();
 }

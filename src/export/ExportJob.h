@@ -62,7 +62,7 @@ struct ExportRow {
 
 struct ExportResult {
     ExportStatus status = ExportStatus::Failed;
-    QString reason;                  // why it failed or was cancelled, in words
+    QString reason;                // why it failed or was cancelled, in words
     QVector<UserMessage> messages; // what the run has to tell the user, in order
     QString xlsPath;
     QString csvPath;

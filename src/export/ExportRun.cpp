@@ -343,7 +343,8 @@ void ExportRun::addSummary()
 {
     m_memo << QString()
            << QStringLiteral("\tTasks grouped by\t\t") + groupingWord(GroupKind::Tasks, int(m_request.tasksBy))
-           << QStringLiteral("\tMaterials grouped by\t") + groupingWord(GroupKind::Materials, int(m_request.materialsBy))
+           << QStringLiteral("\tMaterials grouped by\t") +
+                  groupingWord(GroupKind::Materials, int(m_request.materialsBy))
            << QString() << QStringLiteral("** Export sent to:") << m_csvFile;
 }
 

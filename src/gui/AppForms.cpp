@@ -8,12 +8,25 @@
 #include "gui/OpenProject.h"
 #include "gui/Preferences.h"
 #include "gui/ToCrewmintMain.h"
+#include "platform/Ui.h"
 
 #include <QApplication>
 #include <QIcon>
 
+namespace {
+// quarvex's context as the registry gives it; a value of the wrong kind is shown.
+QuarvexContext shownStartupContext()
+{
+    QString error;
+    QuarvexContext context = startupContext(error);
+    if (!error.isEmpty())
+        Ui::current().error(error);
+    return context;
+}
+} // namespace
+
 AppForms::AppForms(const QStringList &arguments)
-    : settings(startupSettings()), context(startupContext()),
+    : settings(startupSettings()), context(shownStartupContext()),
       ToCrewmintMainFrm(std::make_unique<TToCrewmintMainFrm>(settings, context)),
       LoginFrm(std::make_unique<TLoginFrm>()), OpenProjectFrm(std::make_unique<TOpenProjectFrm>(context)),
       PreferencesFrm(std::make_unique<TPreferencesFrm>(settings, context.labels)),

@@ -99,15 +99,18 @@ void loginAndSelectProject(const QStringList &arguments, QuarvexContext &context
     clearOpenRec(openDialog.OpenRec);
     if (!arguments.isEmpty()) {
         debugLog(QStringLiteral("Command param 1 = ") + arguments.first());
-        getProject(context.dataPath, arguments.first(), openDialog.OpenRec);
+        if (const QString error = getProject(context.dataPath, arguments.first(), openDialog.OpenRec); !error.isEmpty())
+            Ui::current().inform(error);
     } else {
         LoginName = context.userName;
         if (Ui::current().showModal(&login) == QDialog::Accepted)
             context.userName = LoginName;
     }
     debugLog(QStringLiteral("User = ") + context.userName);
-    fillMyUser(context);
-    fillMRU(context);
+    if (const QString failure = fillMyUser(context); !failure.isEmpty())
+        Ui::current().inform(failure);
+    if (const QString failure = fillMRU(context); !failure.isEmpty())
+        Ui::current().error(failure);
     openDialog.LocateName = context.mru[1];
     if (!openDialog.OpenRec.Found)
         Ui::current().showModal(&openDialog);

@@ -146,7 +146,10 @@ void TOpenProjectFrm::fillFolderList()
     const QSignalBlocker blocker(cbDirPath);
     cbDirPath->clear();
     const QString current = m_context.dataPath;
-    QStringList folders = readDataPathList(m_context.userName);
+    QString error;
+    QStringList folders = readDataPathList(m_context.userName, error);
+    if (!error.isEmpty())
+        Ui::current().error(error);
     if (!folders.contains(current))
         folders << current;
     cbDirPath->addItems(folders);
@@ -216,7 +219,8 @@ void TOpenProjectFrm::cbDirPathChange(const QString &text)
     }
     m_context.dataPath = candidate;
     emit dataFolderChanged();
-    setSessionNetFileDir(m_context.dataPath);
+    if (const QString failure = setSessionNetFileDir(m_context.dataPath); !failure.isEmpty())
+        Ui::current().error(failure);
     try {
         prepareCatalogue(qryProjects, m_context.dataPath);
         qryProjects.open();

@@ -373,7 +373,10 @@ PreferencesOutcome editPreferences(TPreferencesFrm &dialog, AppSettings &setting
     outcome.accepted = Ui::current().showModal(&dialog) == QDialog::Accepted;
     if (!outcome.accepted)
         return outcome;
-    outcome.inboxSet = applyPreferenceValues(dialog.values(), settings);
+    const AppliedPreferences applied = applyPreferenceValues(dialog.values(), settings);
+    for (const UserMessage &message : applied.messages)
+        Ui::current().show(message);
+    outcome.inboxSet = applied.inboxSet;
     writeAndReread(settings);
     return outcome;
 }

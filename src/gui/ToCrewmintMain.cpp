@@ -414,8 +414,10 @@ void TToCrewmintMainFrm::startUp()
         m_firstActivation = false;
         debugLog(QStringLiteral(">>---Activating  ") + getProductInfo());
         debugLog(QStringLiteral("myTemp             = ") + m_settings.scratchFolder);
-        setSessionNetFileDir(m_context.dataPath);
-        setSessionPrivateDir(m_settings.privateFolder);
+        for (const QString &failure :
+             {setSessionNetFileDir(m_context.dataPath), setSessionPrivateDir(m_settings.privateFolder)})
+            if (!failure.isEmpty())
+                Ui::current().error(failure);
         if (m_dialogs.about) {
             m_dialogs.about->setMemo(aboutMemoLines(m_settings, m_context, QString(), QString()));
             m_dialogs.about->startUp();
@@ -500,8 +502,12 @@ void TToCrewmintMainFrm::setMRU(const QString &prefix, QString name, QAction *it
     item->setText(prefix + name);
     const bool none = name == QLatin1String("No Project");
     item->setVisible(!none);
-    if (!none)
-        item->setEnabled(isProjectHere(m_context.dataPath, name));
+    if (none)
+        return;
+    QString error;
+    item->setEnabled(isProjectHere(m_context.dataPath, name, error));
+    if (!error.isEmpty())
+        Ui::current().inform(error);
 }
 
 void TToCrewmintMainFrm::mnuFileOpenClick()
@@ -517,7 +523,9 @@ void TToCrewmintMainFrm::menuFileMRUClick(int entry)
     // The caption without its three-character prefix, at most 100 characters.
     const QString title = m_recentActions[entry - 1]->text().mid(3, 100);
     if (m_dialogs.openProject)
-        getProject(m_context.dataPath, title, m_dialogs.openProject->OpenRec);
+        if (const QString error = getProject(m_context.dataPath, title, m_dialogs.openProject->OpenRec);
+            !error.isEmpty())
+            Ui::current().inform(error);
     doOpen();
 }
 

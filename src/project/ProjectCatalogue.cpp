@@ -3,17 +3,17 @@
 #include "env/DebugLog.h"
 #include "paradox/DbError.h"
 #include "platform/Folders.h"
-#include "platform/Ui.h"
 #include "sql/Query.h"
 
 namespace {
 
 QString catalogueFolder(const QString &dataPath) { return dataPath + QStringLiteral("/System"); }
 
-void report(const QString &text)
+// Logs a failure and gives its text for the user.
+QString logged(const QString &text)
 {
-    Ui::current().inform(text);
     debugLog(text);
+    return text;
 }
 
 // Opens the catalogue and moves to the title; false when it is not there.
@@ -63,7 +63,7 @@ void getProjectData(const db::Query &query, const QString &dataPath, TOpenRec &r
     rec.LongName = query.value(QStringLiteral("LongName")).toString();
 }
 
-void getProject(const QString &dataPath, const QString &title, TOpenRec &rec)
+QString getProject(const QString &dataPath, const QString &title, TOpenRec &rec)
 {
     db::Query query;
     try {
@@ -73,12 +73,13 @@ void getProject(const QString &dataPath, const QString &title, TOpenRec &rec)
             clearOpenRec(rec);
         query.close();
     } catch (const db::DbError &e) {
-        report(QStringLiteral("Error - GetProject ") + title + QStringLiteral("\r\n") + query.databaseName() +
-               QStringLiteral("\r\n") + e.message());
+        return logged(QStringLiteral("Error - GetProject ") + title + QStringLiteral("\r\n") + query.databaseName() +
+                      QStringLiteral("\r\n") + e.message());
     }
+    return QString();
 }
 
-bool isProjectHere(const QString &dataPath, const QString &title)
+bool isProjectHere(const QString &dataPath, const QString &title, QString &error)
 {
     db::Query query;
     try {
@@ -86,8 +87,8 @@ bool isProjectHere(const QString &dataPath, const QString &title)
         query.close();
         return found;
     } catch (const db::DbError &e) {
-        report(QStringLiteral("Error - IsProjectHere ") + title + QStringLiteral("\r\n") + query.databaseName() +
-               QStringLiteral("\r\n") + e.message());
+        error = logged(QStringLiteral("Error - IsProjectHere ") + title + QStringLiteral("\r\n") +
+                       query.databaseName() + QStringLiteral("\r\n") + e.message());
         return false;
     }
 }

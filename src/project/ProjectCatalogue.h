@@ -35,9 +35,10 @@ void prepareCatalogue(db::Query &query, const QString &dataPath);
 void getProjectData(const db::Query &query, const QString &dataPath, TOpenRec &rec);
 
 // Looks the title up (case ignored) in the catalogue of dataPath and
-// fills rec. A failure is shown and logged; rec then keeps its content.
-void getProject(const QString &dataPath, const QString &title, TOpenRec &rec);
+// fills rec. A failure is logged and its text comes back (empty when none); rec
+// then keeps its content.
+QString getProject(const QString &dataPath, const QString &title, TOpenRec &rec);
 
 // True when the catalogue of dataPath holds the title (case ignored).
-// A failure is shown and logged and gives false.
-bool isProjectHere(const QString &dataPath, const QString &title);
+// A failure is logged, its text put in error, and gives false.
+bool isProjectHere(const QString &dataPath, const QString &title, QString &error);

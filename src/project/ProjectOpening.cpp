@@ -9,10 +9,10 @@ ProjectContext openProject(const TOpenRec &rec, const QuarvexContext &context, A
 }
 
 std::optional<ProjectContext> openProjectByTitle(const QString &title, const QuarvexContext &context,
-                                                 AppSettings &settings)
+                                                 AppSettings &settings, QString &error)
 {
     TOpenRec rec;
-    getProject(context.dataPath, title, rec);
+    error = getProject(context.dataPath, title, rec);
     if (!rec.Found)
         return std::nullopt;
     return openProject(rec, context, settings);

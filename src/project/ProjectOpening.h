@@ -27,6 +27,6 @@ ProjectContext openProject(const TOpenRec &rec, const QuarvexContext &context, A
 
 // Looks the title up in the catalogue of the context's data folder (case ignored; the
 // project's folder must exist) and opens that project. Nothing, with the settings
-// unchanged, when there is none.
+// unchanged, when there is none; error then holds why, when the catalogue failed.
 std::optional<ProjectContext> openProjectByTitle(const QString &title, const QuarvexContext &context,
-                                                 AppSettings &settings);
+                                                 AppSettings &settings, QString &error);

@@ -2,23 +2,22 @@
 
 #include "env/DebugLog.h"
 #include "platform/Folders.h"
-#include "platform/Ui.h"
 #include "settings/Settings.h"
 
 namespace {
 // Inbox := the chosen folder + "/CrewmintInbox", made when missing.
-void setInbox(const QString &exportHome, AppSettings &settings)
+void setInbox(const QString &exportHome, AppSettings &settings, QVector<UserMessage> &messages)
 {
     settings.inbox = withoutTrailingSeparator(exportHome) + QStringLiteral("/CrewmintInbox");
     if (folderExists(settings.inbox))
         return;
     QString reason;
     if (makeFolder(settings.inbox, &reason)) {
-        Ui::current().inform(QStringLiteral("Path created: ") + settings.inbox);
+        messages.append({UserMessage::Kind::Inform, QStringLiteral("Path created: ") + settings.inbox});
         return;
     }
     const QString message = QStringLiteral("Unable to create folder\r\n") + reason;
-    Ui::current().error(message);
+    messages.append({UserMessage::Kind::Error, message});
     debugLog(message);
     settings.inbox = defaultInboxFolder();
 }
@@ -39,12 +38,14 @@ PreferenceValues preferenceValues(const AppSettings &settings)
     return values;
 }
 
-bool applyPreferenceValues(const PreferenceValues &values, AppSettings &settings)
+AppliedPreferences applyPreferenceValues(const PreferenceValues &values, AppSettings &settings)
 {
+    AppliedPreferences applied;
     // A blank text names no folder: it would put the inbox at the file-system root.
     const bool newInbox = values.exportHome != settings.inbox && !values.exportHome.trimmed().isEmpty();
     if (newInbox)
-        setInbox(values.exportHome, settings);
+        setInbox(values.exportHome, settings, applied.messages);
+    applied.inboxSet = newInbox;
     settings.showHeader = values.showHeader;
     settings.tasks = values.showActivity;
     settings.materials = values.showMaterial;
@@ -55,5 +56,5 @@ bool applyPreferenceValues(const PreferenceValues &values, AppSettings &settings
     settings.milestoneIndex = values.mileIndex;
     if (settings.milestoneIndex >= -8 && settings.milestoneIndex <= -1)
         settings.stampMilestone = false;
-    return newInbox;
+    return applied;
 }

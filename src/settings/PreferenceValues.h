@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/Ui.h"
+
 #include <QString>
+#include <QVector>
 
 struct AppSettings;
 
@@ -21,10 +24,16 @@ struct PreferenceValues {
 // The values the dialog opens with.
 PreferenceValues preferenceValues(const AppSettings &settings);
 
-// Copies the values into the store. A non-blank export folder text that differs
-// from Inbox sets Inbox to that folder + "/CrewmintInbox" and creates it when
+// What applying the values did: whether the inbox was set anew, so that views of it can
+// follow, and what the user is to be told.
+struct AppliedPreferences {
+    bool inboxSet = false;
+    QVector<UserMessage> messages;
+};
+
+// Copies the values into the settings. A non-blank export folder text that differs
+// from the inbox sets the inbox to that folder + "/CrewmintInbox" and creates it when
 // missing, telling the user "Path created: <inbox>"; when it cannot be made the
-// reason is shown and logged and Inbox falls back to the default folder. A
-// milestone index from -8 to -1 switches milestone logging off. Returns true
-// when the inbox was set anew, so that views of it can follow.
-bool applyPreferenceValues(const PreferenceValues &values, AppSettings &settings);
+// reason is told and logged and the inbox falls back to the default folder. A
+// milestone index from -8 to -1 switches milestone logging off.
+AppliedPreferences applyPreferenceValues(const PreferenceValues &values, AppSettings &settings);

@@ -141,7 +141,9 @@ TEST_F(QuarvexContextTest, FillMRUAndTheDataFolderListReadTheUsersKey)
     m_context.mru[5] = "stale";
     fillMRU(m_context);
     EXPECT_EQ(QStringList(m_context.mru.begin() + 1, m_context.mru.end()), QStringList({"Tower", "Depot", "", "", ""}));
-    EXPECT_EQ(readDataPathList(m_context.userName), QStringList({"C:\\QData", "/srv/q"}));
+    QString error;
+    EXPECT_EQ(readDataPathList(m_context.userName, error), QStringList({"C:\\QData", "/srv/q"}));
+    EXPECT_EQ(error, "");
     EXPECT_TRUE(QString::fromUtf8([] {
                     QFile log(debugLogPath());
                     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
@@ -168,9 +170,9 @@ TEST_F(QuarvexContextTest, AValueThatIsNotTextIsAnError)
 
     ScriptedUi ui;
     m_context.userName = "Ann";
-    fillMRU(m_context);
+    const QString failure = fillMRU(m_context);
     EXPECT_EQ(m_context.mru[1], "Tower");
     EXPECT_EQ(m_context.mru[3], "");
-    ASSERT_EQ(ui.shown.size(), 1);
-    EXPECT_TRUE(ui.shown.at(0).startsWith("error: Invalid data type for 'MRU2'"));
+    EXPECT_TRUE(failure.startsWith("Invalid data type for 'MRU2'")) << failure.toStdString();
+    EXPECT_TRUE(ui.shown.isEmpty());
 }

@@ -54,28 +54,28 @@ TEST_F(SessionFoldersTest, NetFileDirFollowsTheDataFolder)
     OpenDataset dataset;
     session.memberOpened(&dataset);
     const QString dataPath = m_home.filePath("Data/Quarvex");
-    setSessionNetFileDir(dataPath);
+    EXPECT_EQ(setSessionNetFileDir(dataPath), "");
     EXPECT_TRUE(folderExists(dataPath));
     EXPECT_EQ(session.netFileDir(), dataPath);
     EXPECT_TRUE(dataset.closed);
     EXPECT_FALSE(session.active());
     EXPECT_EQ(logEntries(), QStringList({"SetNetFileDir - Session.NetFileDir = " + dataPath}));
 
-    setSessionNetFileDir(dataPath.toUpper()); // equal but for case: nothing is done
+    EXPECT_EQ(setSessionNetFileDir(dataPath.toUpper()), ""); // equal but for case: nothing is done
     EXPECT_EQ(logEntries().size(), 1);
     EXPECT_TRUE(m_ui.shown.isEmpty());
 }
 
-TEST_F(SessionFoldersTest, NetFileDirFailureIsShownAndLogged)
+TEST_F(SessionFoldersTest, NetFileDirFailureIsToldAndLogged)
 {
     QFile blocker(m_home.filePath("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     const QString before = db::Session::defaultSession().netFileDir();
     const QString dataPath = blocker.fileName() + "/Data";
-    setSessionNetFileDir(dataPath);
-    ASSERT_EQ(m_ui.shown.size(), 1);
-    EXPECT_TRUE(m_ui.shown.at(0).startsWith("error: NetFileDir - failed\r\n"));
-    EXPECT_TRUE(m_ui.shown.at(0).contains(dataPath));
+    const QString failure = setSessionNetFileDir(dataPath);
+    EXPECT_TRUE(failure.startsWith("NetFileDir - failed\r\n")) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(dataPath));
+    EXPECT_TRUE(m_ui.shown.isEmpty());
     ASSERT_EQ(logEntries().size(), 1);
     EXPECT_EQ(logEntries().at(0), "Session.NetFileDir - failed");
     EXPECT_EQ(db::Session::defaultSession().netFileDir(), before);
@@ -86,7 +86,7 @@ TEST_F(SessionFoldersTest, PrivateDirIsTakenByTheOnlyRunningCopy)
     db::Session &session = db::Session::defaultSession();
     const QString first = m_home.filePath("Priv/first");
     ASSERT_EQ(countInstances(), 1) << "another copy of this test program is running";
-    setSessionPrivateDir(first);
+    EXPECT_EQ(setSessionPrivateDir(first), "");
     EXPECT_EQ(session.privateDir(), first);
     EXPECT_EQ(logEntries(), QStringList({"SetPrivateDir - Session.PrivateDir = " + first}));
 

@@ -42,7 +42,7 @@ TEST_F(PreferenceValuesTest, OptionsAreCopiedBothWays)
     values.incMileLog = true;
     values.incRefLog = true;
     values.mileIndex = 6;
-    EXPECT_FALSE(applyPreferenceValues(values, m_settings));
+    EXPECT_FALSE(applyPreferenceValues(values, m_settings).inboxSet);
     const PreferenceValues back = preferenceValues(m_settings);
     EXPECT_EQ(QList<int>({back.showHeader, back.showActivity, back.showMaterial, back.collapseTasks,
                           back.collapseMaterials, back.incMileLog, back.incRefLog, back.mileIndex}),
@@ -97,9 +97,11 @@ TEST_F(PreferenceValuesTest, AChangedExportFolderGivesItsCrewmintInbox)
         m_ui.shown.clear();
         PreferenceValues values = preferenceValues(m_settings);
         values.exportHome = c.exportHome;
-        EXPECT_EQ(applyPreferenceValues(values, m_settings), c.inboxSet) << c.exportHome.toStdString();
+        const AppliedPreferences applied = applyPreferenceValues(values, m_settings);
+        EXPECT_EQ(applied.inboxSet, c.inboxSet) << c.exportHome.toStdString();
         EXPECT_EQ(m_settings.inbox, c.inbox);
-        EXPECT_EQ(m_ui.shown, c.shown);
+        EXPECT_EQ(shownTexts(applied.messages), c.shown);
+        EXPECT_TRUE(m_ui.shown.isEmpty());
         if (c.inbox != m_root.filePath("prog/CrewmintInbox")) {
             EXPECT_TRUE(folderExists(m_settings.inbox));
         }

@@ -169,11 +169,10 @@ TEST_F(SettingsTest, ARegistryValueOfTheWrongTypeIsReportedAndTheSettingsFileSti
     file.close();
     m_env.set("QUARVEX_REGISTRY", registry);
     writeIni("[Crewmint]\nInbox=/data/inbox\n[Options]\nCOLLAPSETASKS=1\n");
-    ScriptedUi ui;
     m_settings = startupSettings();
-    const QuarvexContext context = startupContext();
-    ASSERT_EQ(ui.shown.size(), 1);
-    EXPECT_TRUE(ui.shown.at(0).startsWith("error: Invalid data type for 'LASTUSER'")) << ui.shown.at(0).toStdString();
+    QString error;
+    const QuarvexContext context = startupContext(error);
+    EXPECT_TRUE(error.startsWith("Invalid data type for 'LASTUSER'")) << error.toStdString();
     EXPECT_EQ(m_settings.inbox, "/data/inbox");
     EXPECT_EQ(m_settings.tasksBy, GroupLevel::Category);
 }
