@@ -1,5 +1,5 @@
 # make run    installs what is missing, builds, writes the demo data and starts the GUI on it
-# make test   installs what is missing, builds and runs the tests
+# make test   installs what is missing, builds, checks the formatting and runs the tests
 # make bench  builds and runs the benchmarks
 # make fuzz   builds the fuzz targets (clang, sanitizers) and fuzzes each for FUZZ_SECONDS
 # make package  builds the Debian package (CPack) in $(BUILD)
@@ -27,6 +27,7 @@ run: build
 
 # After the tests, each fuzz target replays its seeds and runs a fixed, short fuzzing pass.
 test: build
+	scripts/check-format
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	JOBS=$(JOBS) scripts/run-fuzz --check
 
