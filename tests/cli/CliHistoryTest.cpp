@@ -162,7 +162,8 @@ TEST_F(CliHistoryTest, AHistoryThatCannotBeWrittenLeavesTheExportDone)
     const Result result = exportHill({"--phase", "7", "--job", "J-1"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, inbox() + "/HILL_J-1.xls\n" + inbox() + "/HILL_J-1.csv\n");
-    EXPECT_TRUE(result.err.startsWith("tocrewmint-cli: The export run was not recorded in the export history " + historyPath()))
+    EXPECT_TRUE(
+        result.err.startsWith("tocrewmint-cli: The export run was not recorded in the export history " + historyPath()))
         << result.err.toStdString();
     EXPECT_EQ(setting("HILL", "MRU_PHASE"), "7");
     EXPECT_TRUE(fileBytes(programFolder() + "/DEBUG.LOG").contains("not recorded in the export history"));
