@@ -6,6 +6,7 @@
 #include "paradox/DbError.h"
 #include "paradox/ParadoxFile.h"
 #include "platform/Progress.h"
+#include "project/ProjectOpening.h"
 #include "settings/Settings.h"
 #include "sql/Sqlite.h"
 #include "support/CancellingProgress.h"
@@ -40,23 +41,27 @@ protected:
         m_fixture.standardProject();
         m_fixture.write();
         qputenv("TOCREWMINT_HOME", QFile::encodeName(m_home.path())); // DEBUG.LOG goes there
-        AppRec = TAppRec();
-        AppRec.ProgramFolder = m_home.path();
-        AppRec.myTemp = m_home.path() + "/tmp";
-        AppRec.Inbox = "~";
-        AppRec.JOBNUMBER = "J-1001";
-        AppRec.ExportList = QStringList{"3", "7"};
-        resetQuarvexRec();
-        QuarvexRec.DataPath = m_fixture.dataPath();
-        QuarvexRec.UserName = "estimator";
-        QuarvexRec.ProjectPath = m_fixture.projectPath("HILL");
-        QuarvexRec.ProjectName = "Hill Street Offices";
-        QuarvexRec.ProjectShort = "HILL";
+        m_settings.programFolder = m_home.path();
+        m_settings.scratchFolder = m_home.path() + "/tmp";
+        m_settings.inbox = "~";
+        m_settings.project.jobNumber = "J-1001";
+        m_phaseIds = QStringList{"3", "7"};
+        m_context.dataPath = m_fixture.dataPath();
+        m_context.userName = "estimator";
+        m_project.path = m_fixture.projectPath("HILL");
+        m_project.name = "Hill Street Offices";
+        m_project.shortName = "HILL";
         m_phases = {{"", 3, PhaseState::Ticked, QString::fromUtf8("Démolition"), "", 2},
                     {"", 7, PhaseState::Ticked, "Framing", "", 2}};
     }
 
     void TearDown() override { qunsetenv("TOCREWMINT_HOME"); }
+
+    // The request of the settings, the open project and the ticked phases.
+    ExportRequest settingsRequest() const
+    {
+        return exportRequest(m_settings, m_context, m_project, m_phaseIds, m_settings.project.jobNumber);
+    }
 
     // Runs the export of the request and records it; the record's messages.
     QStringList runAndRecord(const ExportRequest &request, Progress *writerProgress = nullptr)
@@ -71,6 +76,10 @@ protected:
     QuarvexFixture m_fixture;
     ScriptedUi m_ui;
     QVector<PhaseEntry> m_phases;
+    AppSettings m_settings;
+    QuarvexContext m_context;
+    ProjectContext m_project;
+    QStringList m_phaseIds; // the ticked phases
 };
 
 TEST_F(ExportHistoryTest, TheHistoryLivesBesideTheSettingsFile)
@@ -95,7 +104,7 @@ TEST_F(ExportHistoryTest, EachOutcomeLeavesOneRecordWithItsStatusAndReason)
         {"refused", "J/1", "~", false, "Job number \"J/1\""},
     };
     for (const Case &c : cases) {
-        ExportRequest request = exportRequestFromSettings();
+        ExportRequest request = settingsRequest();
         request.jobNumber = c.job;
         request.inbox = c.inbox;
         request.replaceWaiting = true; // the runs share one job number
@@ -115,9 +124,9 @@ TEST_F(ExportHistoryTest, EachOutcomeLeavesOneRecordWithItsStatusAndReason)
 
 TEST_F(ExportHistoryTest, ADoneRunKeepsWhoWhatRowsTotalsAndFiles)
 {
-    ExportRequest request = exportRequestFromSettings();
+    ExportRequest request = settingsRequest();
     request.materials = true;
-    request.materialsBy = 1;
+    request.materialsBy = GroupLevel::Category;
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     ASSERT_TRUE(runAndRecord(request).isEmpty()) << m_ui.shown.join('\n').toStdString();
 
@@ -198,14 +207,14 @@ TEST_F(ExportHistoryTest, RowTextsOfEveryLengthAndScriptAreKeptAsTheyWere)
 
 TEST_F(ExportHistoryTest, StampsNameTheFieldAndThePhasesStamped)
 {
-    HistoryRun run = startHistoryRun(exportRequestFromSettings(), m_phases);
-    addStampsToHistoryRun(run, StampChoice{true, 2, true}, StampResult{{"7"}, {"3"}});
+    HistoryRun run = startHistoryRun(settingsRequest(), m_phases);
+    addStampsToHistoryRun(run, StampChoice{true, 2, true}, StampResult{{"7"}, {"3"}, {}});
     EXPECT_EQ(run.stampedField, "M3+REFERENCE");
     EXPECT_FALSE(run.phases.at(0).stamped);
     EXPECT_TRUE(run.phases.at(1).stamped);
 
-    HistoryRun unstamped = startHistoryRun(exportRequestFromSettings(), m_phases);
-    addStampsToHistoryRun(unstamped, StampChoice{}, StampResult{{"3", "7"}, {}});
+    HistoryRun unstamped = startHistoryRun(settingsRequest(), m_phases);
+    addStampsToHistoryRun(unstamped, StampChoice{}, StampResult{{"3", "7"}, {}, {}});
     EXPECT_TRUE(unstamped.stampedField.isEmpty());
     EXPECT_FALSE(unstamped.phases.at(0).stamped);
 }
@@ -218,7 +227,7 @@ TEST_F(ExportHistoryTest, AFileThatIsNotADatabaseIsSetAsideAndANewHistoryStarted
     bad.write(garbage);
     bad.close();
 
-    const QStringList messages = runAndRecord(exportRequestFromSettings());
+    const QStringList messages = runAndRecord(settingsRequest());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.at(0).contains("set aside as " + historyFilePath() + ".unreadable-"))
         << messages.at(0).toStdString();
@@ -231,11 +240,11 @@ TEST_F(ExportHistoryTest, AFileThatIsNotADatabaseIsSetAsideAndANewHistoryStarted
 
 TEST_F(ExportHistoryTest, AHistoryOfANewerSchemaIsLeftAloneAndTheRunNotRecorded)
 {
-    ASSERT_TRUE(runAndRecord(exportRequestFromSettings()).isEmpty());
+    ASSERT_TRUE(runAndRecord(settingsRequest()).isEmpty());
     sqliteValue(historyFilePath(), "PRAGMA user_version = 99");
     const QByteArray before = fileBytes(historyFilePath());
 
-    const QStringList messages = runAndRecord(exportRequestFromSettings());
+    const QStringList messages = runAndRecord(settingsRequest());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.at(0).contains("schema version 99")) << messages.at(0).toStdString();
     EXPECT_EQ(fileBytes(historyFilePath()), before);
@@ -244,7 +253,7 @@ TEST_F(ExportHistoryTest, AHistoryOfANewerSchemaIsLeftAloneAndTheRunNotRecorded)
 
 TEST_F(ExportHistoryTest, QueriesFilterByTitleDateAndCount)
 {
-    const ExportRequest request = exportRequestFromSettings();
+    const ExportRequest request = settingsRequest();
     ExportHistory history(historyFilePath());
     const QDateTime base(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
     for (int i = 0; i < 4; ++i) {
@@ -269,19 +278,19 @@ TEST_F(ExportHistoryTest, QueriesFilterByTitleDateAndCount)
 TEST_F(ExportHistoryTest, AMissingHistoryHasNoRunsAndIsNotCreatedByReading)
 {
     EXPECT_TRUE(allRuns().isEmpty());
-    EXPECT_TRUE(ExportHistory(historyFilePath()).lastDoneRunIds(QuarvexRec.ProjectPath).isEmpty());
+    EXPECT_TRUE(ExportHistory(historyFilePath()).lastDoneRunIds(m_project.path).isEmpty());
     EXPECT_FALSE(QFile::exists(historyFilePath()));
 }
 
 TEST_F(ExportHistoryTest, ThePreviewGivesTheRealRunsBytesAndWritesNothingToTheInbox)
 {
-    const ExportPreview preview = previewExport(exportRequestFromSettings());
+    const ExportPreview preview = previewExport(settingsRequest());
     ASSERT_EQ(preview.result.status, ExportStatus::Done) << preview.result.reason.toStdString();
     EXPECT_FALSE(QDir(m_home.path() + "/CrewmintInbox").exists());
-    EXPECT_EQ(QDir(AppRec.myTemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(m_settings.scratchFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(preview.result.rows.size(), 4);
 
-    const ExportResult real = runExport(exportRequestFromSettings());
+    const ExportResult real = runExport(settingsRequest());
     ASSERT_EQ(real.status, ExportStatus::Done);
     EXPECT_EQ(preview.csv, fileBytes(real.csvPath));
     EXPECT_EQ(preview.result.rows, real.rows);
@@ -291,7 +300,7 @@ TEST_F(ExportHistoryTest, RowsOnlyIgnoreTheSpreadsheetLimitAndWriteNoFile)
 {
     m_fixture.wideProject(8, 2048);
     m_fixture.write();
-    ExportRequest request = exportRequestFromSettings();
+    ExportRequest request = settingsRequest();
     request.projectPath = m_fixture.projectPath("WIDE");
     request.projectShort = "WIDE";
     request.phaseIds = QStringList{"1", "2", "3", "4", "5", "6", "7", "8"};

@@ -5,6 +5,7 @@
 #include "paradox/ParadoxFile.h"
 #include "paradox/TableFiles.h"
 #include "platform/Progress.h"
+#include "project/ProjectOpening.h"
 #include "settings/Settings.h"
 #include "support/CancellingProgress.h"
 #include "support/ScriptedUi.h"
@@ -21,6 +22,12 @@
 #include <unistd.h>
 
 namespace {
+
+// The run ended without a failure: its files are written, or there was nothing to export.
+bool exportOk(const ExportResult &result)
+{
+    return result.status == ExportStatus::Done || result.status == ExportStatus::NothingToExport;
+}
 
 // Records the run's progress bar: position and maximum.
 class BarProgress : public NullProgress {
@@ -52,31 +59,35 @@ protected:
         m_fixture.standardProject();
         m_fixture.write();
         m_env.set("TOCREWMINT_HOME", m_home.path());
-        AppRec = TAppRec();
-        AppRec.ProgramFolder = m_home.path();
-        AppRec.myTemp = m_home.path() + "/tmp";
-        QDir().mkpath(AppRec.myTemp);
-        AppRec.Inbox = "~";
-        AppRec.JOBNUMBER = "J-1001";
-        AppRec.ExportList = QStringList{"3", "7"};
-        resetQuarvexRec();
-        QuarvexRec.ProjectPath = m_fixture.projectPath("HILL");
-        QuarvexRec.ProjectName = "Hill Street Offices";
-        QuarvexRec.ProjectShort = "HILL";
+        m_settings.programFolder = m_home.path();
+        m_settings.scratchFolder = m_home.path() + "/tmp";
+        QDir().mkpath(m_settings.scratchFolder);
+        m_settings.inbox = "~";
+        m_settings.project.jobNumber = "J-1001";
+        m_phaseIds = QStringList{"3", "7"};
+        m_project.path = m_fixture.projectPath("HILL");
+        m_project.name = "Hill Street Offices";
+        m_project.shortName = "HILL";
+    }
+    // The request of the settings, the open project and the ticked phases.
+    ExportRequest settingsRequest() const
+    {
+        return exportRequest(m_settings, m_context, m_project, m_phaseIds, m_settings.project.jobNumber);
     }
     QString inbox() const { return m_home.path() + "/CrewmintInbox"; }
     // Every tmpCrew.db under the scratch folder, whichever run's folder holds it.
     QStringList tempTables() const
     {
         QStringList tables;
-        for (QDirIterator it(AppRec.myTemp, {ExportRun::tableName()}, QDir::Files, QDirIterator::Subdirectories);
+        for (QDirIterator it(m_settings.scratchFolder, {ExportRun::tableName()}, QDir::Files,
+                             QDirIterator::Subdirectories);
              it.hasNext();)
             tables << it.next();
         return tables;
     }
     QStringList scratchEntries() const
     {
-        return QDir(AppRec.myTemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        return QDir(m_settings.scratchFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
     QStringList inboxFiles() const { return QDir(inbox()).entryList(QDir::Files); }
 
@@ -84,25 +95,30 @@ protected:
     ScopedEnv m_env;
     QuarvexFixture m_fixture;
     ScriptedUi m_ui;
+    AppSettings m_settings;
+    QuarvexContext m_context;
+    ProjectContext m_project;
+    QStringList m_phaseIds; // the ticked phases
 };
 
 TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises)
 {
-    QuarvexRec.ProjectName = QString(45, 'P');
-    AppRec.JOBNUMBER = QString(42, '7');
-    AppRec.showMaterial = true;
-    AppRec.COLLAPSEMATERIALS = 0;
+    m_project.name = QString(45, 'P');
+    m_settings.project.jobNumber = QString(42, '7');
+    m_settings.materials = true;
+    m_settings.materialsBy = GroupLevel::Library;
     BarProgress progress;
-    ExportRun run(exportRequestFromSettings(), &progress);
+    ExportRun run(settingsRequest(), &progress);
     run.run();
+    const ExportResult result = run.result();
 
-    ASSERT_TRUE(run.ExportOk) << m_ui.shown.join('\n').toStdString();
-    EXPECT_EQ(run.Caption, "Exporting - " + QuarvexRec.ProjectName);
-    EXPECT_EQ(run.Inbox, inbox());
-    EXPECT_EQ(run.result().status, ExportStatus::Done);
-    const QString base = inbox() + "/HILL_" + AppRec.JOBNUMBER;
-    EXPECT_EQ(run.XlsFileName, base + ".xls");
-    EXPECT_EQ(run.CsvFileName, base + ".csv");
+    ASSERT_TRUE(exportOk(result)) << shownTexts(result.messages).join('\n').toStdString();
+    EXPECT_EQ(run.caption(), "Exporting - " + m_project.name);
+    EXPECT_EQ(result.inbox, inbox());
+    EXPECT_EQ(result.status, ExportStatus::Done);
+    const QString base = inbox() + "/HILL_" + m_settings.project.jobNumber;
+    EXPECT_EQ(result.xlsPath, base + ".xls");
+    EXPECT_EQ(result.csvPath, base + ".csv");
     EXPECT_EQ(inboxFiles().size(), 2);
     EXPECT_EQ(progress.bar.last(), qMakePair(6, 6));
 
@@ -120,7 +136,7 @@ TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises)
     EXPECT_EQ(table.records.at(4).at(4), "Materials"); // library without an export code
     EXPECT_EQ(table.records.at(4).at(6), "M");
 
-    const QStringList memo = run.Memo;
+    const QStringList memo = result.memo;
     ASSERT_EQ(memo.size(), 7 + 6);
     EXPECT_EQ(memo.at(0), "JOB,JOB_DESC,PHASE,PHASE_DESC,CODE,QTY,TYPE,cost,codeName,phaseID");
     EXPECT_EQ(memo.at(1), QString(40, '7') + "," + QString(40, 'P') +
@@ -133,11 +149,12 @@ TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises)
 // The spreadsheet of the standard project, record by record as the worksheet format lays it out.
 TEST_F(ExportRunTest, TheSpreadsheetOfTheStandardProjectIsExact)
 {
-    AppRec.showMaterial = true;
-    AppRec.COLLAPSEMATERIALS = 0;
-    ExportRun run(exportRequestFromSettings());
+    m_settings.materials = true;
+    m_settings.materialsBy = GroupLevel::Library;
+    ExportRun run(settingsRequest());
     run.run();
-    ASSERT_TRUE(run.ExportOk) << m_ui.shown.join('\n').toStdString();
+    const ExportResult result = run.result();
+    ASSERT_TRUE(exportOk(result)) << shownTexts(result.messages).join('\n').toStdString();
 
     struct Row {
         QByteArray phase, phaseDesc, code;
@@ -166,7 +183,7 @@ TEST_F(ExportRunTest, TheSpreadsheetOfTheStandardProjectIsExact)
         ++r;
     }
     expected += xls::boldFont() + xls::plainFont() + xls::eof();
-    QFile file(run.XlsFileName);
+    QFile file(result.xlsPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toHex(' '), expected.toHex(' '));
 }
@@ -175,73 +192,76 @@ TEST_F(ExportRunTest, NothingBuiltOrAnUnknownGroupingEndsWithoutFiles)
 {
     struct Case {
         bool tasks, materials;
-        int tasksBy;
+        GroupLevel tasksBy;
         bool ok;
         QString memo;
         QString message;
     } cases[] = {
-        {false, false, 2, true, "No export file found.", ""},
-        {true, false, 5, false, "No export file found.", "inform: BatchMove: Invalid batch move parameters"},
+        {false, false, GroupLevel::Item, true, "No export file found.", ""},
+        {true, false, GroupLevel(5), false, "No export file found.",
+         "inform: BatchMove: Invalid batch move parameters"},
         // Task rows built, material grouping unknown: the table exists but the run is aborted.
-        {true, true, 2, false, "** Export Aborted", "inform: BatchMove: Invalid batch move parameters"},
+        {true, true, GroupLevel::Item, false, "** Export Aborted", "inform: BatchMove: Invalid batch move parameters"},
     };
     for (const Case &c : cases) {
-        AppRec.showActivity = c.tasks;
-        AppRec.showMaterial = c.materials;
-        AppRec.COLLAPSETASKS = c.tasksBy;
-        AppRec.COLLAPSEMATERIALS = c.materials ? 7 : 2;
-        m_ui.shown.clear();
-        ExportRun run(exportRequestFromSettings());
+        m_settings.tasks = c.tasks;
+        m_settings.materials = c.materials;
+        m_settings.tasksBy = c.tasksBy;
+        m_settings.materialsBy = c.materials ? GroupLevel(7) : GroupLevel::Item;
+        ExportRun run(settingsRequest());
         run.run();
-        EXPECT_EQ(run.ExportOk, c.ok) << c.memo.toStdString();
-        EXPECT_EQ(run.Memo, QStringList{c.memo});
-        EXPECT_EQ(m_ui.shown, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        const ExportResult result = run.result();
+        EXPECT_EQ(exportOk(result), c.ok) << c.memo.toStdString();
+        EXPECT_EQ(result.memo, QStringList{c.memo});
+        EXPECT_EQ(shownTexts(result.messages), c.message.isEmpty() ? QStringList() : QStringList{c.message});
         EXPECT_TRUE(inboxFiles().isEmpty());
     }
+    EXPECT_TRUE(m_ui.shown.isEmpty()); // the run hands its messages back and shows none
 }
 
 TEST_F(ExportRunTest, PhasesWithoutRowsGiveTitleOnlyFiles)
 {
-    AppRec.ExportList = QStringList{"9"};
-    AppRec.showMaterial = true;
-    ExportRun run(exportRequestFromSettings());
+    m_phaseIds = QStringList{"9"};
+    m_settings.materials = true;
+    ExportRun run(settingsRequest());
     run.run();
-    ASSERT_TRUE(run.ExportOk);
-    EXPECT_EQ(run.Memo.at(0), "JOB,JOB_DESC,PHASE,PHASE_DESC,CODE,QTY,TYPE,cost,codeName,phaseID");
-    EXPECT_EQ(run.Memo.at(1), "");
-    EXPECT_EQ(run.Memo.size(), 7);
+    const ExportResult result = run.result();
+    ASSERT_TRUE(exportOk(result));
+    EXPECT_EQ(result.memo.at(0), "JOB,JOB_DESC,PHASE,PHASE_DESC,CODE,QTY,TYPE,cost,codeName,phaseID");
+    EXPECT_EQ(result.memo.at(1), "");
+    EXPECT_EQ(result.memo.size(), 7);
 }
 
 TEST_F(ExportRunTest, ASecondRunStartsFromANewTableAndTheRunRemovesItAtTheEnd)
 {
     {
-        ExportRun first(exportRequestFromSettings());
+        ExportRun first(settingsRequest());
         first.run();
-        ASSERT_TRUE(first.ExportOk);
-        AppRec.ExportList = QStringList{"7"};
-        ExportRequest again = exportRequestFromSettings();
+        ASSERT_TRUE(exportOk(first.result()));
+        m_phaseIds = QStringList{"7"};
+        ExportRequest again = settingsRequest();
         again.replaceWaiting = true;
         ExportRun second(again);
         second.run(); // the same run object again: its table is made anew
         second.run();
-        ASSERT_TRUE(second.ExportOk);
+        ASSERT_TRUE(exportOk(second.result()));
         ASSERT_EQ(tempTables().size(), 2); // the first run's table and the second's
         EXPECT_EQ(db::readParadoxTable(second.scratchFolder() + "/tmpCrew.db").records.size(), 2);
-        EXPECT_EQ(second.Memo.size(), 3 + 6);
+        EXPECT_EQ(second.result().memo.size(), 3 + 6);
     }
     EXPECT_TRUE(scratchEntries().isEmpty()) << scratchEntries().join(' ').toStdString();
 }
 
 TEST_F(ExportRunTest, RunsAtTheSameTimeEachHaveTheirOwnTable)
 {
-    ExportRun first(exportRequestFromSettings());
+    ExportRun first(settingsRequest());
     first.run();
-    ASSERT_TRUE(first.ExportOk);
-    AppRec.ExportList = QStringList{"7"};
-    AppRec.JOBNUMBER = "J-2002";
-    ExportRun second(exportRequestFromSettings());
+    ASSERT_TRUE(exportOk(first.result()));
+    m_phaseIds = QStringList{"7"};
+    m_settings.project.jobNumber = "J-2002";
+    ExportRun second(settingsRequest());
     second.run();
-    ASSERT_TRUE(second.ExportOk);
+    ASSERT_TRUE(exportOk(second.result()));
 
     ASSERT_NE(first.scratchFolder(), second.scratchFolder());
     const auto jobsAndPhases = [](const QString &folder) {
@@ -264,15 +284,16 @@ TEST_F(ExportRunTest, ACancelledWriterAbortsAndTakesItsFilesAway)
     older.close();
 
     CancellingProgress cancelling;
-    ExportRequest replacing = exportRequestFromSettings();
+    ExportRequest replacing = settingsRequest();
     replacing.replaceWaiting = true;
     ExportRun run(replacing, nullptr, &cancelling);
     run.run();
-    EXPECT_FALSE(run.ExportOk);
-    EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"});
-    EXPECT_TRUE(run.XlsFileName.isEmpty());
-    EXPECT_EQ(run.result().status, ExportStatus::Cancelled);
-    EXPECT_FALSE(run.result().reason.isEmpty());
+    const ExportResult result = run.result();
+    EXPECT_FALSE(exportOk(result));
+    EXPECT_EQ(result.memo, QStringList{"** Export Aborted"});
+    EXPECT_TRUE(result.xlsPath.isEmpty());
+    EXPECT_EQ(result.status, ExportStatus::Cancelled);
+    EXPECT_FALSE(result.reason.isEmpty());
     // The spreadsheet of this run is gone; the text file of an earlier run was never touched.
     EXPECT_EQ(inboxFiles(), QStringList{"HILL_J-1001.csv"});
 }
@@ -283,60 +304,62 @@ TEST_F(ExportRunTest, MoreRowsThanASpreadsheetHoldsAreRefusedBeforeAnythingIsWri
 {
     QuarvexFixture wide;
     wide.wideProject(8, 2048).write();
-    QuarvexRec.ProjectPath = wide.projectPath("WIDE");
-    QuarvexRec.ProjectName = "Wide Works";
-    QuarvexRec.ProjectShort = "WIDE";
+    m_project.path = wide.projectPath("WIDE");
+    m_project.name = "Wide Works";
+    m_project.shortName = "WIDE";
     const QStringList allPhases = {"1", "2", "3", "4", "5", "6", "7", "8"};
     enum Outcome { Refused, ListFails, Written };
     struct Case {
         const char *what;
         bool tasks;
-        int tasksBy;
+        GroupLevel tasksBy;
         bool materials;
-        int materialsBy;
+        GroupLevel materialsBy;
         QStringList phases;
         Outcome outcome;
         int rows; // of the export table when written
     } const cases[] = {
-        {"by activity", true, 2, false, 2, allPhases, Refused, 0},
-        {"by category", true, 1, false, 2, allPhases, Written, 8},
-        {"by library, with the materials (none)", true, 0, true, 2, allPhases, Written, 8},
-        {"materials only: the task rows are not counted", false, 2, true, 2, allPhases, Written, 0},
-        {"fewer phases by activity", true, 2, false, 2, {"2", "5"}, Written, 2 * 2048},
+        {"by activity", true, GroupLevel::Item, false, GroupLevel::Item, allPhases, Refused, 0},
+        {"by category", true, GroupLevel::Category, false, GroupLevel::Item, allPhases, Written, 8},
+        {"by library, with the materials (none)", true, GroupLevel::Library, true, GroupLevel::Item, allPhases, Written,
+         8},
+        {"materials only: the task rows are not counted", false, GroupLevel::Item, true, GroupLevel::Item, allPhases,
+         Written, 0},
+        {"fewer phases by activity", true, GroupLevel::Item, false, GroupLevel::Item, {"2", "5"}, Written, 2 * 2048},
         // No spreadsheet is written when a list cannot be built: that error is reported, not the rows.
-        {"materials by an unknown grouping", true, 2, true, 7, allPhases, ListFails, 0},
+        {"materials by an unknown grouping", true, GroupLevel::Item, true, GroupLevel(7), allPhases, ListFails, 0},
     };
     for (const Case &c : cases) {
-        AppRec.showActivity = c.tasks;
-        AppRec.COLLAPSETASKS = c.tasksBy;
-        AppRec.showMaterial = c.materials;
-        AppRec.COLLAPSEMATERIALS = c.materialsBy;
-        AppRec.ExportList = c.phases;
-        m_ui.shown.clear();
-        ExportRequest request = exportRequestFromSettings();
+        m_settings.tasks = c.tasks;
+        m_settings.tasksBy = c.tasksBy;
+        m_settings.materials = c.materials;
+        m_settings.materialsBy = c.materialsBy;
+        m_phaseIds = c.phases;
+        ExportRequest request = settingsRequest();
         request.replaceWaiting = true; // each written case replaces the files of the one before
         ExportRun run(request);
         run.run();
+        const ExportResult result = run.result();
+        const QStringList shown = shownTexts(result.messages);
         switch (c.outcome) {
         case Refused:
-            EXPECT_FALSE(run.ExportOk) << c.what;
-            EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"}) << c.what;
-            ASSERT_EQ(m_ui.shown.size(), 1) << c.what;
+            EXPECT_FALSE(exportOk(result)) << c.what;
+            EXPECT_EQ(result.memo, QStringList{"** Export Aborted"}) << c.what;
+            ASSERT_EQ(shown.size(), 1) << c.what;
             for (const char *part :
                  {"16385 spreadsheet rows", "16384 grouped rows", "at most 16384 rows including the title",
                   "by category or library", "export fewer phases"})
-                EXPECT_TRUE(m_ui.shown.at(0).contains(QLatin1String(part)))
-                    << part << ": " << m_ui.shown.at(0).toStdString();
+                EXPECT_TRUE(shown.at(0).contains(QLatin1String(part))) << part << ": " << shown.at(0).toStdString();
             EXPECT_TRUE(tempTables().isEmpty()) << c.what;
             EXPECT_FALSE(QDir(inbox()).exists()) << c.what;
             break;
         case ListFails:
-            EXPECT_FALSE(run.ExportOk) << c.what;
-            EXPECT_EQ(m_ui.shown, QStringList{"inform: BatchMove: Invalid batch move parameters"}) << c.what;
-            EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"}) << c.what;
+            EXPECT_FALSE(exportOk(result)) << c.what;
+            EXPECT_EQ(shown, QStringList{"inform: BatchMove: Invalid batch move parameters"}) << c.what;
+            EXPECT_EQ(result.memo, QStringList{"** Export Aborted"}) << c.what;
             break;
         case Written:
-            ASSERT_TRUE(run.ExportOk) << c.what << ": " << m_ui.shown.join('\n').toStdString();
+            ASSERT_TRUE(exportOk(result)) << c.what << ": " << shown.join('\n').toStdString();
             EXPECT_EQ(db::readParadoxTable(run.scratchFolder() + "/tmpCrew.db").records.size(), c.rows) << c.what;
             EXPECT_EQ(inboxFiles(), (QStringList{"WIDE_J-1001.csv", "WIDE_J-1001.xls"})) << c.what;
             break;
@@ -364,12 +387,12 @@ TEST_F(ExportRunTest, AWriterThatStopsLeavesBothEarlierFiles)
         older.write("an earlier export " + extension.toUtf8());
     }
     CancellingSecondProgress cancelling;
-    ExportRequest replacing = exportRequestFromSettings();
+    ExportRequest replacing = settingsRequest();
     replacing.replaceWaiting = true;
     ExportRun run(replacing, nullptr, &cancelling);
     run.run();
-    EXPECT_FALSE(run.ExportOk);
-    EXPECT_EQ(run.Memo, QStringList{"** Export Aborted"});
+    EXPECT_FALSE(exportOk(run.result()));
+    EXPECT_EQ(run.result().memo, QStringList{"** Export Aborted"});
     QFile xls(base + ".xls");
     ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
     EXPECT_EQ(xls.readAll(), "an earlier export .xls");
@@ -402,12 +425,12 @@ TEST_F(ExportRunTest, FilesOfTheSameNamesWaitingInTheInboxAreReplacedOnlyWhenAsk
             ASSERT_TRUE(older.open(QIODevice::WriteOnly));
             older.write("sent before");
         }
-        m_ui.shown.clear();
-        ExportRequest request = exportRequestFromSettings();
+        ExportRequest request = settingsRequest();
         request.replaceWaiting = c.replace;
         EXPECT_EQ(waitingExportFiles(request).size(), c.waiting.size());
         const ExportResult result = runExport(request);
-        EXPECT_EQ(result.status, c.status) << c.waiting.join(' ').toStdString() << m_ui.shown.join('\n').toStdString();
+        EXPECT_EQ(result.status, c.status)
+            << c.waiting.join(' ').toStdString() << shownTexts(result.messages).join('\n').toStdString();
         if (c.status != ExportStatus::FilesWaiting)
             continue;
         for (const QString &extension : c.waiting) {
@@ -417,7 +440,7 @@ TEST_F(ExportRunTest, FilesOfTheSameNamesWaitingInTheInboxAreReplacedOnlyWhenAsk
             EXPECT_EQ(older.readAll(), "sent before");
         }
         EXPECT_EQ(inboxFiles().size(), c.waiting.size());
-        EXPECT_EQ(m_ui.shown, QStringList{"inform: " + result.reason});
+        EXPECT_EQ(shownTexts(result.messages), QStringList{"inform: " + result.reason});
         EXPECT_TRUE(tempTables().isEmpty());
     }
 }
@@ -450,27 +473,29 @@ TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)
         {QString(124, QChar(0xE9)), "HILL", "takes 257 bytes"}, // two bytes each in UTF-8
     };
     for (const Case &c : cases) {
-        AppRec.JOBNUMBER = c.job;
-        QuarvexRec.ProjectShort = c.shortName;
-        m_ui.shown.clear();
-        ExportRun run(exportRequestFromSettings());
+        m_settings.project.jobNumber = c.job;
+        m_project.shortName = c.shortName;
+        ExportRun run(settingsRequest());
         run.run();
-        EXPECT_FALSE(run.ExportOk);
-        ASSERT_EQ(m_ui.shown.size(), 1);
-        EXPECT_TRUE(m_ui.shown.at(0).contains(c.message)) << m_ui.shown.at(0).toStdString();
+        const QStringList shown = shownTexts(run.result().messages);
+        EXPECT_FALSE(exportOk(run.result()));
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.at(0).contains(c.message)) << shown.at(0).toStdString();
         EXPECT_TRUE(tempTables().isEmpty());
     }
+    EXPECT_TRUE(m_ui.shown.isEmpty());
     EXPECT_TRUE(exportNameProblem(" J-1001 ", "HILL", inbox()).isEmpty()); // blanks around are used as typed
 }
 
 TEST_F(ExportRunTest, AFileNameAtTheFileSystemsLimitIsWritten)
 {
     const int limit = int(::pathconf(qPrintable(m_home.path()), _PC_NAME_MAX));
-    AppRec.JOBNUMBER = QString(limit - int(strlen("HILL_.xls")), 'J');
-    ExportRun run(exportRequestFromSettings());
+    m_settings.project.jobNumber = QString(limit - int(strlen("HILL_.xls")), 'J');
+    ExportRun run(settingsRequest());
     run.run();
-    ASSERT_TRUE(run.ExportOk) << run.Memo.join('\n').toStdString();
-    EXPECT_EQ(inboxFiles(), QStringList({"HILL_" + AppRec.JOBNUMBER + ".csv", "HILL_" + AppRec.JOBNUMBER + ".xls"}));
+    ASSERT_TRUE(exportOk(run.result())) << run.result().memo.join('\n').toStdString();
+    EXPECT_EQ(inboxFiles(), QStringList({"HILL_" + m_settings.project.jobNumber + ".csv",
+                                         "HILL_" + m_settings.project.jobNumber + ".xls"}));
 }
 
 } // namespace

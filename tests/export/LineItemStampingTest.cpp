@@ -5,6 +5,7 @@
 #include "fixtures/QuarvexFixture.h"
 #include "paradox/ParadoxFile.h"
 #include "platform/Progress.h"
+#include "project/ProjectOpening.h"
 #include "settings/Settings.h"
 #include "sql/Table.h"
 #include "support/ScriptedUi.h"
@@ -22,9 +23,7 @@ protected:
     {
         m_fixture.standardProject().lineItem(5, 7, 1, 1000, 1); // phase 7 gets a third line item
         m_fixture.write();
-        AppRec = TAppRec();
-        resetQuarvexRec();
-        QuarvexRec.ProjectPath = m_fixture.projectPath("HILL");
+        m_project.path = m_fixture.projectPath("HILL");
         m_before = lineItems();
     }
     QString lineItemPath() const { return m_fixture.projectPath("HILL") + "/" + QuarvexFixture::lineItemFile; }
@@ -38,9 +37,15 @@ protected:
     QuarvexFixture m_fixture;
     ScriptedUi m_ui;
     db::TableData m_before;
-    bool stamp(int phase)
+    AppSettings m_settings;
+    ProjectContext m_project;
+    QStringList m_shown; // the stamping's messages as the front-ends show them: "inform: " and the text
+    PhaseStamp stamp(int phase)
     {
-        return stampPhaseLineItems(phase, stampChoiceFromSettings(), QuarvexRec.ProjectPath, m_progress);
+        const PhaseStamp stamped = stampPhaseLineItems(phase, stampChoice(m_settings), m_project.path, m_progress);
+        if (!stamped.message.isEmpty())
+            m_shown << QStringLiteral("inform: ") + stamped.message;
+        return stamped;
     }
 
     // Keeps the status lines: each row's count, then the closing lines.
@@ -60,8 +65,8 @@ protected:
 
 TEST_F(LineItemStampingTest, MilestoneIsSetOnThePhasesLineItemsOnly)
 {
-    AppRec.INCMILELOG = true;
-    AppRec.MILEINDEX = 0;
+    m_settings.stampMilestone = true;
+    m_settings.milestoneIndex = 0;
     EXPECT_TRUE(stamp(7));
     EXPECT_EQ(m_statuses,
               (QStringList{"Logging item 1\\3", "Logging item 2\\3", "Logging item 3\\3", "QX logging to M1"}));
@@ -76,8 +81,8 @@ TEST_F(LineItemStampingTest, MilestoneIsSetOnThePhasesLineItemsOnly)
 
 TEST_F(LineItemStampingTest, ReferenceStampIgnoresTheMilestoneIndex)
 {
-    AppRec.INCREFLOG = true;
-    AppRec.MILEINDEX = 9;
+    m_settings.stampReference = true;
+    m_settings.milestoneIndex = 9;
     EXPECT_TRUE(stamp(3));
     EXPECT_EQ(m_statuses.last(), "QX logging to Reference");
     const db::TableData after = lineItems();
@@ -104,41 +109,42 @@ TEST_F(LineItemStampingTest, NothingIsWrittenWhenOffRefusedOrWithoutRows)
     };
     const QByteArray bytes = fileBytes();
     for (const Case &c : cases) {
-        AppRec.INCMILELOG = c.milestone;
-        AppRec.INCREFLOG = c.reference;
-        AppRec.MILEINDEX = c.index;
+        m_settings.stampMilestone = c.milestone;
+        m_settings.stampReference = c.reference;
+        m_settings.milestoneIndex = c.index;
         m_statuses.clear();
         stamp(c.phase);
         EXPECT_EQ(m_statuses, c.statuses);
         EXPECT_EQ(fileBytes(), bytes);
     }
-    EXPECT_TRUE(m_ui.shown.isEmpty());
+    EXPECT_TRUE(m_shown.isEmpty());
 }
 
 TEST_F(LineItemStampingTest, AFailingRowEndsThePhaseWithTheMessageAndLeavesTheTableWhole)
 {
-    AppRec.INCREFLOG = true;
-    QuarvexRec.ProjectPath = m_fixture.dataPath(); // no line-item table here
+    m_settings.stampReference = true;
+    m_project.path = m_fixture.dataPath(); // no line-item table here
     EXPECT_FALSE(stamp(7));
-    ASSERT_EQ(m_ui.shown.size(), 1);
-    EXPECT_TRUE(m_ui.shown.at(0).startsWith("inform: DoLogging - Error opening table \r\n"))
-        << m_ui.shown.at(0).toStdString();
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_TRUE(m_shown.at(0).startsWith("inform: DoLogging - Error opening table \r\n"))
+        << m_shown.at(0).toStdString();
 
     // A table without the milestone column: the first row fails, nothing is written.
-    m_ui.shown.clear();
-    AppRec.INCMILELOG = true;
-    AppRec.MILEINDEX = 0;
+    m_shown.clear();
+    m_settings.stampMilestone = true;
+    m_settings.milestoneIndex = 0;
     db::TableData withoutMilestones = m_before;
     withoutMilestones.fields.remove(FirstMilestone);
     for (auto &record : withoutMilestones.records)
         record.remove(FirstMilestone);
     db::writeParadoxTable(lineItemPath(), withoutMilestones);
     const QByteArray bytes = fileBytes();
-    QuarvexRec.ProjectPath = m_fixture.projectPath("HILL");
+    m_project.path = m_fixture.projectPath("HILL");
     EXPECT_FALSE(stamp(7));
-    ASSERT_EQ(m_ui.shown.size(), 1);
-    EXPECT_TRUE(m_ui.shown.at(0).contains("M1")) << m_ui.shown.at(0).toStdString();
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_TRUE(m_shown.at(0).contains("M1")) << m_shown.at(0).toStdString();
     EXPECT_EQ(fileBytes(), bytes);
+    EXPECT_TRUE(m_ui.shown.isEmpty()); // the message comes back with the stamp, nothing is shown
 }
 
 // Two fields of one name (here a milestone twice): nothing is stamped, and the message names the
@@ -151,12 +157,12 @@ TEST_F(LineItemStampingTest, ATableWithTwoFieldsOfOneNameIsNotStamped)
     names[FirstMilestone + 2] = "m2";
     renameFields(lineItemPath(), names);
     const QByteArray bytes = fileBytes();
-    AppRec.INCMILELOG = true;
-    AppRec.MILEINDEX = 1;
+    m_settings.stampMilestone = true;
+    m_settings.milestoneIndex = 1;
     EXPECT_FALSE(stamp(7));
-    ASSERT_EQ(m_ui.shown.size(), 1);
-    EXPECT_TRUE(m_ui.shown.at(0).contains(QuarvexFixture::lineItemFile) && m_ui.shown.at(0).contains("\"m2\""))
-        << m_ui.shown.at(0).toStdString();
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_TRUE(m_shown.at(0).contains(QuarvexFixture::lineItemFile) && m_shown.at(0).contains("\"m2\""))
+        << m_shown.at(0).toStdString();
     EXPECT_EQ(fileBytes(), bytes);
 }
 
@@ -175,7 +181,7 @@ TEST_F(LineItemStampingTest, StampingAllPhasesAtOnceLeavesTheBytesOfOneByOne)
     NullProgress quiet;
     EXPECT_TRUE(stampExport(request, quiet).ok());
     for (const QString &phase : request.phaseIds)
-        EXPECT_TRUE(stampPhaseLineItems(phase.toInt(), request.stamp, QuarvexRec.ProjectPath, quiet));
+        EXPECT_TRUE(stampPhaseLineItems(phase.toInt(), request.stamp, m_project.path, quiet));
     QFile together(twinItems);
     ASSERT_TRUE(together.open(QIODevice::ReadOnly));
     EXPECT_EQ(together.readAll(), fileBytes());
