@@ -98,6 +98,8 @@ struct RecordedExport {
 // project's done phases and job number (and the inbox folder the run resolved,
 // when it used the stored one), and the settings file is written at once, so
 // that a later run knows what was sent even when stamping is interrupted.
+// When the file cannot be written the settings keep the new values in memory, so a
+// later write (the window's at its close) still records the files now in the inbox.
 RecordedExport recordExport(AppSettings &settings, const ExportRequest &request, const ExportResult &result,
                             QVector<PhaseEntry> &phases);
 

@@ -10,7 +10,6 @@
 
 #include <functional>
 
-struct AppSettings;
 class Progress;
 
 // What the workflow asks its front-end and tells it on the way.
