@@ -662,6 +662,8 @@ void TToCrewmintMainFrm::tbPreviewClick()
         return;
     m_settings.project.jobNumber = m_jobNumberEdit->text();
     const RowsPreview preview = previewRows(exportRequestOfWindow());
+    for (const UserMessage &message : preview.rows.messages)
+        Ui::current().show(message);
     TExportPreviewFrm dialog(this);
     dialog.showPreview(preview.rows, preview.changes);
     Ui::current().showModal(&dialog);
