@@ -163,8 +163,8 @@ void ExportOutputStages(benchmark::State &state)
     request.jobNumber = QStringLiteral("J-100");
     request.inbox = home.path() + QStringLiteral("/inbox");
     request.scratchFolder = home.path() + QStringLiteral("/tmp");
-    request.tasksBy = 0;
-    request.materialsBy = 0;
+    request.tasksBy = GroupLevel::Library;
+    request.materialsBy = GroupLevel::Library;
     request.materials = true;
     request.replaceWaiting = true;
     ExportHistory history(home.path() + QStringLiteral("/history.db"));
