@@ -197,8 +197,8 @@ ExportRequest exportRequest(const QString &home, const QString &folder, const QS
     request.inbox = home + QStringLiteral("/inbox");
     request.defaultInbox = home + QStringLiteral("/CrewmintInbox");
     request.scratchFolder = home + QStringLiteral("/tmp");
-    request.tasksBy = 0;
-    request.materialsBy = 0;
+    request.tasksBy = GroupLevel::Library;
+    request.materialsBy = GroupLevel::Library;
     request.tasks = true;
     request.materials = true;
     request.replaceWaiting = true; // each piece of work runs more than once
@@ -228,7 +228,7 @@ void benchEstimate(const QString &label, const ExportRequest &request, const Exp
         qint64 rows = 0;
         for (GroupKind kind : {GroupKind::Tasks, GroupKind::Materials})
             if (const auto grouped = grouping.rows(
-                    kind, kind == GroupKind::Tasks ? request.tasksBy : request.materialsBy, request.phaseIds))
+                    kind, int(kind == GroupKind::Tasks ? request.tasksBy : request.materialsBy), request.phaseIds))
                 rows += grouped->recordCount();
         return rows;
     });
@@ -257,7 +257,7 @@ void benchEstimate(const QString &label, const ExportRequest &request, const Exp
     QFile::remove(request.scratchFolder + QStringLiteral("/history.db"));
 
     ExportRequest activity = refused;
-    activity.tasksBy = 2;
+    activity.tasksBy = GroupLevel::Item;
     activity.materials = false;
     report(line("refusing activity rows").constData(), exportTables, refused.projectPath, [&] {
         const ExportResult result = runExport(activity);

@@ -10,6 +10,8 @@
 #include "gui/PhaseChecklistPanel.h"
 #include "gui/ToCrewmintMain.h"
 #include "phases/LineItems.h"
+#include "project/ProjectCatalogue.h"
+#include "settings/Settings.h"
 #include "sql/Query.h"
 #include "sql/Session.h"
 
@@ -57,8 +59,9 @@ const QuarvexFixture &data()
 void OpenDialogFills(benchmark::State &state)
 {
     app();
-    QuarvexRec.DataPath = data().dataPath();
-    TOpenProjectFrm dialog;
+    QuarvexContext context;
+    context.dataPath = data().dataPath();
+    TOpenProjectFrm dialog(context);
     for (auto _ : state)
         dialog.startUp();
     state.counters["rows"] = dialog.qryProjects.recordCount();
@@ -67,8 +70,9 @@ void OpenDialogFills(benchmark::State &state)
 void OpenDialogTitleKeystroke(benchmark::State &state)
 {
     app();
-    QuarvexRec.DataPath = data().dataPath();
-    TOpenProjectFrm dialog;
+    QuarvexContext context;
+    context.dataPath = data().dataPath();
+    TOpenProjectFrm dialog(context);
     dialog.startUp();
     int typed = 0;
     for (auto _ : state)
@@ -93,21 +97,27 @@ void LineItemsColdLoad(benchmark::State &state)
 void LineItemsPhaseTick(benchmark::State &state)
 {
     app();
-    TToCrewmintMainFrm window; // reads the settings and resets the context record
-    QuarvexRec.DataPath = data().dataPath();
-    QuarvexRec.ProjectPath = data().projectPath(QStringLiteral("TOWER"));
-    QuarvexRec.ProjectName = QStringLiteral("Harbour Tower");
-    QuarvexRec.ProjectOpen = true;
-    window.doPhaseChecklist();
-    if (window.CheckListPhase->count() < 5) {
+    AppSettings settings = startupSettings();
+    QuarvexContext context;
+    context.dataPath = data().dataPath();
+    TToCrewmintMainFrm window(settings, context);
+    // The estimate opened as the open dialog hands it back.
+    TOpenProjectFrm open(context);
+    getProject(context.dataPath, QStringLiteral("Harbour Tower"), open.OpenRec);
+    MainDialogs dialogs;
+    dialogs.openProject = &open;
+    window.setDialogs(dialogs);
+    window.doOpen();
+    auto *phases = window.findChild<TPhaseChecklistPanel *>(QStringLiteral("phaseList"));
+    if (!window.project() || !phases || phases->count() < 5) {
         state.SkipWithError("the estimate's phases could not be listed");
         return;
     }
-    QListWidgetItem *phase = window.CheckListPhase->item(3);
+    QListWidgetItem *phase = phases->item(3);
     phase->setCheckState(Qt::Checked); // the first tick reads the line items
     bool on = false;
     for (auto _ : state) {
-        window.CheckListPhase->item(4)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        phases->item(4)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
         on = !on;
     }
 }

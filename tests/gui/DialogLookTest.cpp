@@ -1,3 +1,4 @@
+#include "env/QuarvexContext.h"
 #include "gui/About.h"
 #include "gui/Contrast.h"
 #include "gui/ExportRunDialog.h"
@@ -6,6 +7,7 @@
 #include "gui/OpenProject.h"
 #include "gui/Preferences.h"
 #include "settings/AboutMemo.h"
+#include "settings/Settings.h"
 #include "support/GuiApp.h"
 #include "support/ScriptedUi.h"
 
@@ -41,7 +43,9 @@ TEST(Contrast, TextTheProgramColoursItselfIsReadable)
 {
     guiApp();
     ScriptedUi ui;
-    TPreferencesFrm preferences;
+    const AppSettings settings;
+    const QuarvexLabels labels;
+    TPreferencesFrm preferences(settings, labels);
     TLoginFrm login;
     const auto textOn = [](const QWidget *widget, QPalette::ColorRole back, QPalette::ColorRole text) {
         return contrastRatio(widget->palette().color(back), widget->palette().color(text));
@@ -67,9 +71,11 @@ TEST(DialogFrames, DialogsHaveTheSystemMenuButNoMinimiseOrMaximise)
 {
     guiApp();
     ScriptedUi ui;
-    TPreferencesFrm preferences;
+    const AppSettings settings;
+    QuarvexContext context;
+    TPreferencesFrm preferences(settings, context.labels);
     TAboutFrm about;
-    TOpenProjectFrm open;
+    TOpenProjectFrm open(context);
     ExportRunDialog exportDialog;
     for (const QDialog *dialog : std::initializer_list<const QDialog *>{&preferences, &about, &open, &exportDialog}) {
         const Qt::WindowFlags flags = dialog->windowFlags();
@@ -89,6 +95,7 @@ TEST(AboutBox, TheCopyrightIsSaidOnceAndTheSummaryValuesLineUp)
     guiApp();
     ScriptedUi ui;
     TAboutFrm about;
+    about.setMemo(aboutMemoLines(AppSettings(), QuarvexContext(), QString(), QString()));
     about.show();
     EXPECT_FALSE(about.lblCopyright->text().startsWith("Copyright: Copyright"));
     EXPECT_FALSE(about.lblComments->text().contains("Windows"));

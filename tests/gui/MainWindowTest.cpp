@@ -1,10 +1,13 @@
 #include "env/DebugLog.h"
+#include "env/QuarvexContext.h"
+#include "fixtures/QuarvexFixture.h"
 #include "gui/AppForms.h"
 #include "gui/ToCrewmintMain.h"
 #include "platform/LocaleFormat.h"
 #include "settings/Settings.h"
 #include "support/GuiApp.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -15,7 +18,19 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
+
+// The window's widget or action of that object name; the test fails when there is none.
+template <class T> T &child(const QWidget &window, const char *name)
+{
+    T *found = window.findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        throw std::logic_error(std::string("the window has no ") + name);
+    return *found;
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -45,6 +60,12 @@ protected:
 
     QTemporaryDir home;
 };
+
+// Settings as the program starts with them and an empty context, for a window without the forms.
+struct WindowState {
+    AppSettings settings = startupSettings();
+    QuarvexContext context;
+};
 } // namespace
 
 TEST(StatusPanels, WidthsAreTruncatedShares)
@@ -73,7 +94,7 @@ TEST_F(MainWindowTest, TheWholeDateShowsAtTheDefaultAndTheSmallestSize)
     std::unique_ptr<AppForms> forms = startApplication();
     TToCrewmintMainFrm &main = *forms->ToCrewmintMainFrm;
     main.show();
-    QLabel *date = main.statusPanels[3];
+    QLabel *date = &child<QLabel>(main, "statusPanel3");
     const QString longest = longDateText(QDate(2026, 9, 30)); // Wednesday, September
     for (const QSize size : {main.size(), main.minimumSize()}) {
         main.resize(size);
@@ -86,18 +107,23 @@ TEST_F(MainWindowTest, TheWholeDateShowsAtTheDefaultAndTheSmallestSize)
 
 TEST_F(MainWindowTest, StartAndCloseLeaveTheLogLinesAndTheSettingsFile)
 {
+    QuarvexFixture fixture; // the window takes the job number of the project open
+    fixture.standardProject().write();
     {
-        std::unique_ptr<AppForms> forms = startApplication();
+        std::unique_ptr<AppForms> forms = startApplication({"Hill Street Offices"});
+        forms->context.dataPath = fixture.dataPath(); // no registry: the data folder is the fixture's
         TToCrewmintMainFrm &main = *forms->ToCrewmintMainFrm;
         EXPECT_EQ(main.currentNotebookPage(), QStringLiteral("Splash"));
-        EXPECT_FALSE(main.tbExportCrew->isEnabled());
-        EXPECT_FALSE(main.tbSelectAll->isEnabled());
-        EXPECT_FALSE(main.tbClearAll->isEnabled());
+        EXPECT_FALSE(child<QAction>(main, "exportCrewmint").isEnabled());
+        EXPECT_FALSE(child<QAction>(main, "selectAll").isEnabled());
+        EXPECT_FALSE(child<QAction>(main, "clearAll").isEnabled());
         EXPECT_EQ(main.windowTitle(), QStringLiteral("ToCrewmint"));
         main.show();
-        main.EditJobNo->setText(QStringLiteral("J-77"));
+        main.startUp();
+        ASSERT_TRUE(main.project().has_value());
+        child<QLineEdit>(main, "jobNumber").setText(QStringLiteral("J-77"));
         main.close();
-        EXPECT_EQ(AppRec.JOBNUMBER, QStringLiteral("J-77"));
+        EXPECT_EQ(forms->settings.project.jobNumber, QStringLiteral("J-77"));
     }
     const QStringList log = logMessages();
     const QStringList expected = {">>---ToCrewmint Loading", "Main formCreate done.",
@@ -124,14 +150,15 @@ TEST_F(MainWindowTest, StartAndCloseLeaveTheLogLinesAndTheSettingsFile)
 
 TEST_F(MainWindowTest, ShowStatusBeyondTheLastPanelOnlyLogs)
 {
-    TToCrewmintMainFrm main;
-    const QString before = main.statusPanels[3]->text();
+    WindowState state;
+    TToCrewmintMainFrm main(state.settings, state.context);
+    const QString before = child<QLabel>(main, "statusPanel3").text();
     main.showStatus(4, QStringLiteral("nowhere"));
-    for (QLabel *panel : main.statusPanels)
-        EXPECT_NE(panel->text(), QStringLiteral("nowhere"));
-    EXPECT_EQ(main.statusPanels[3]->text(), before);
+    for (const char *panel : {"statusPanel0", "statusPanel1", "statusPanel2", "statusPanel3"})
+        EXPECT_NE(child<QLabel>(main, panel).text(), QStringLiteral("nowhere"));
+    EXPECT_EQ(child<QLabel>(main, "statusPanel3").text(), before);
     main.showStatus(0, QStringLiteral("here"));
-    EXPECT_EQ(main.statusPanels[0]->text(), QStringLiteral("here"));
+    EXPECT_EQ(child<QLabel>(main, "statusPanel0").text(), QStringLiteral("here"));
     const QStringList log = logMessages();
     EXPECT_TRUE(log.contains("toCrew Stat panel= nowhere"));
     EXPECT_TRUE(log.contains("toCrew Stat panel= here"));
@@ -139,14 +166,16 @@ TEST_F(MainWindowTest, ShowStatusBeyondTheLastPanelOnlyLogs)
 
 TEST_F(MainWindowTest, ResizingKeepsThePanelSharesOfTheBar)
 {
-    TToCrewmintMainFrm main;
+    WindowState state;
+    TToCrewmintMainFrm main(state.settings, state.context);
     main.show();
     main.resize(1413, 700); // wide enough for the date in its share
     QApplication::processEvents();
-    const std::array<int, 3> widths = statusPanelWidths(main.StatusBar->width());
+    const std::array<int, 3> widths = statusPanelWidths(child<QWidget>(main, "StatusBar").width());
+    const char *const panels[] = {"statusPanel0", "statusPanel1", "statusPanel2"};
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(main.statusPanels[i]->width(), widths[i]) << i;
-    EXPECT_GT(main.ToolBar->linesDrawn(), 0);
+        EXPECT_EQ(child<QLabel>(main, panels[i]).width(), widths[i]) << i;
+    EXPECT_GT(child<TGradientToolBar>(main, "ToolBar").linesDrawn(), 0);
 }
 
 TEST_F(MainWindowTest, AltCombinationsNeverTypeIntoTheJobNumber)
@@ -160,8 +189,9 @@ TEST_F(MainWindowTest, AltCombinationsNeverTypeIntoTheJobNumber)
         menus << menu->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Help"}));
 
-    main.EditJobNo->setFocus();
-    main.EditJobNo->setText("J-1001");
+    QLineEdit &jobNumber = child<QLineEdit>(main, "jobNumber");
+    jobNumber.setFocus();
+    jobNumber.setText("J-1001");
     const struct {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -173,10 +203,10 @@ TEST_F(MainWindowTest, AltCombinationsNeverTypeIntoTheJobNumber)
         {Qt::Key_H, Qt::NoModifier, "J-1001h"}, // typing itself still works
     };
     for (const auto &c : cases) {
-        QTest::keyClick(main.EditJobNo, c.key, c.modifiers);
-        EXPECT_EQ(main.EditJobNo->text(), c.after) << c.key;
+        QTest::keyClick(&jobNumber, c.key, c.modifiers);
+        EXPECT_EQ(jobNumber.text(), c.after) << c.key;
         if (QWidget *menu = QApplication::activePopupWidget())
             menu->close();
-        main.EditJobNo->setFocus();
+        jobNumber.setFocus();
     }
 }

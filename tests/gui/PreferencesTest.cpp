@@ -6,7 +6,9 @@
 #include "env/QuarvexContext.h"
 #include "env/ScopedEnv.h"
 #include "fixtures/QuarvexFixture.h"
+#include "gui/OpenProject.h"
 #include "platform/Folders.h"
+#include "project/ProjectCatalogue.h"
 #include "settings/Settings.h"
 #include "support/GuiApp.h"
 #include "support/ScriptedUi.h"
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 const QString Labels = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\Labels]\r\n";
@@ -68,10 +71,11 @@ protected:
         // Qt takes the folder of its own settings from HOME once per process; each test
         // points it into its own temporary folder.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_root.filePath("nohome/.config"));
-        setStartupValues();
+        m_settings = startupSettings();
+        m_context = startupContext();
         m_fixture.standardProject().write();
+        m_dialog = std::make_unique<TPreferencesFrm>(m_settings, m_context.labels);
         openProject(true);
-        m_dialog = std::make_unique<TPreferencesFrm>();
     }
     void TearDown() override
     {
@@ -84,11 +88,13 @@ protected:
 
     QString home() const { return m_root.filePath("prog"); }
     QString hill() const { return m_fixture.projectPath("HILL"); }
+    // The open project: the settings write its section, the dialog previews its groups.
     void openProject(bool open)
     {
-        QuarvexRec.ProjectOpen = open;
-        QuarvexRec.ProjectPath = open ? hill() : QString();
-        QuarvexRec.ProjectShort = open ? QStringLiteral("HILL") : QString();
+        m_projectPath = open ? hill() : QString();
+        m_settings.project.section = open ? QStringLiteral("HILL") : QString();
+        if (m_dialog)
+            m_dialog->setProjectPath(m_projectPath);
     }
     QByteArray iniBytes() const
     {
@@ -114,8 +120,20 @@ protected:
     ScopedEnv m_env;
     QuarvexFixture m_fixture;
     ScriptedUi m_ui;
+    AppSettings m_settings;
+    QuarvexContext m_context;
+    QString m_projectPath;
     std::unique_ptr<TPreferencesFrm> m_dialog;
 };
+
+// Edit, Preferences of the main window, found by its caption as a user finds it.
+QAction &preferencesAction(const QWidget &window)
+{
+    for (QAction *action : window.findChildren<QAction *>())
+        if (action->text() == QLatin1String("&Preferences"))
+            return *action;
+    throw std::logic_error("the window has no Preferences action");
+}
 } // namespace
 
 TEST_F(PreferencesTest, MilestoneListHoldsTheCaptionsAndFollowsItsCheckBox)
@@ -139,8 +157,8 @@ TEST_F(PreferencesTest, MilestoneListHoldsTheCaptionsAndFollowsItsCheckBox)
 TEST_F(PreferencesTest, PreviewShowsTheSavedLevelAtOnceAndEachLevelOnClick)
 {
     TPreferencesFrm &d = *m_dialog;
-    AppRec.COLLAPSETASKS = 1;
-    AppRec.COLLAPSEMATERIALS = 0;
+    m_settings.tasksBy = GroupLevel::Category;
+    m_settings.materialsBy = GroupLevel::Library;
     d.show();
     EXPECT_EQ(d.memoTasks->toPlainText(), "CARP - Carpentry\nDEMO - Demolition crew");
     EXPECT_EQ(d.memoMaterials->toPlainText(), " - Materials");
@@ -199,8 +217,8 @@ TEST_F(PreferencesTest, APreviewErrorIsShownAndTheDialogStaysUsable)
 TEST_F(PreferencesTest, OkAppliesTheControlsAndWritesTheSettingsFile)
 {
     TPreferencesFrm &d = *m_dialog;
-    AppRec.JOBNUMBER = "J-1";
-    AppRec.donePhases = QStringList{"3"};
+    m_settings.project.jobNumber = "J-1";
+    m_settings.project.donePhases = QStringList{"3"};
     m_ui.onModal = [&](QObject *shown) {
         EXPECT_EQ(shown, &d);
         d.show();
@@ -208,13 +226,13 @@ TEST_F(PreferencesTest, OkAppliesTheControlsAndWritesTheSettingsFile)
         d.btnOk->click();
         return d.result();
     };
-    const PreferencesOutcome outcome = editPreferences(d);
+    const PreferencesOutcome outcome = editPreferences(d, m_settings, m_projectPath);
     EXPECT_TRUE(outcome.accepted);
     EXPECT_TRUE(outcome.inboxSet);
     const QString inbox = m_root.filePath("elsewhere/CrewmintInbox");
     EXPECT_TRUE(folderExists(inbox));
     EXPECT_EQ(m_ui.shown, QStringList{"inform: Path created: " + inbox});
-    EXPECT_EQ(optionTexts(preferenceValues(AppRec)), QStringList({inbox, "0", "0", "1", "0", "1", "1", "1", "7"}));
+    EXPECT_EQ(optionTexts(preferenceValues(m_settings)), QStringList({inbox, "0", "0", "1", "0", "1", "1", "1", "7"}));
     EXPECT_EQ(QString::fromUtf8(iniBytes()), "[Crewmint]\nInbox=" + inbox +
                                                  "\n[OPTIONS]\nCOLLAPSETASKS=0\nCOLLAPSEMATERIALS=1\nINCMILELOG=1\n"
                                                  "INCREFLOG=1\nMILEINDEX=7\n[CSV]\nshowHeader=0\nshowActivity=0\n"
@@ -224,7 +242,7 @@ TEST_F(PreferencesTest, OkAppliesTheControlsAndWritesTheSettingsFile)
 TEST_F(PreferencesTest, CancelChangesNothingAndTheNextShowingHasTheSettingsAgain)
 {
     TPreferencesFrm &d = *m_dialog;
-    const QStringList before = optionTexts(preferenceValues(AppRec));
+    const QStringList before = optionTexts(preferenceValues(m_settings));
     QByteArray written;
     m_ui.onModal = [&](QObject *) {
         written = iniBytes(); // the settings as the dialog opened on them
@@ -234,10 +252,10 @@ TEST_F(PreferencesTest, CancelChangesNothingAndTheNextShowingHasTheSettingsAgain
         d.btnCancel->click();
         return d.result();
     };
-    const PreferencesOutcome outcome = editPreferences(d);
+    const PreferencesOutcome outcome = editPreferences(d, m_settings, m_projectPath);
     EXPECT_FALSE(outcome.accepted);
     EXPECT_FALSE(outcome.inboxSet);
-    EXPECT_EQ(optionTexts(preferenceValues(AppRec)), before);
+    EXPECT_EQ(optionTexts(preferenceValues(m_settings)), before);
     EXPECT_FALSE(written.isEmpty());
     EXPECT_EQ(iniBytes(), written);
     EXPECT_FALSE(QFileInfo::exists(m_root.filePath("elsewhere")));
@@ -317,9 +335,9 @@ TEST_F(PreferencesTest, EnterAfterAClickOnAnyControlStillConfirms)
             QTest::keyClick(d.focusWidget(), Qt::Key_Return);
             return d.result();
         };
-        const QStringList before = optionTexts(preferenceValues(AppRec));
-        EXPECT_TRUE(editPreferences(d).accepted) << c.page;
-        EXPECT_NE(optionTexts(preferenceValues(AppRec)), before) << c.page;
+        const QStringList before = optionTexts(preferenceValues(m_settings));
+        EXPECT_TRUE(editPreferences(d, m_settings, m_projectPath).accepted) << c.page;
+        EXPECT_NE(optionTexts(preferenceValues(m_settings)), before) << c.page;
     }
     EXPECT_TRUE(QString::fromUtf8(iniBytes()).contains("showMaterial=1\n"));
 }
@@ -337,7 +355,7 @@ TEST_F(PreferencesTest, EveryShowingStartsOnTheFirstPage)
 TEST_F(PreferencesTest, TabWalksThePageTopToBottomThenTheButtons)
 {
     TPreferencesFrm &d = *m_dialog;
-    AppRec.COLLAPSETASKS = 1;
+    m_settings.tasksBy = GroupLevel::Category;
     d.show();
     QApplication::setActiveWindow(&d);
     // The widgets Tab reaches from btnOk on a page, until it comes back.
@@ -367,7 +385,11 @@ TEST_F(PreferencesTest, TabWalksThePageTopToBottomThenTheButtons)
 TEST_F(PreferencesTest, EditPreferencesOfTheMainWindowShowsTheDialog)
 {
     std::unique_ptr<AppForms> forms = startApplication();
-    openProject(true);
+    // The standard project open in the window.
+    forms->context.dataPath = m_fixture.dataPath();
+    getProject(m_fixture.dataPath(), QStringLiteral("Hill Street Offices"), forms->OpenProjectFrm->OpenRec);
+    forms->ToCrewmintMainFrm->doOpen();
+    ASSERT_TRUE(forms->ToCrewmintMainFrm->project().has_value());
     m_ui.onModal = [&](QObject *shown) {
         auto *dialog = qobject_cast<TPreferencesFrm *>(shown);
         EXPECT_EQ(dialog, forms->PreferencesFrm.get());
@@ -376,10 +398,10 @@ TEST_F(PreferencesTest, EditPreferencesOfTheMainWindowShowsTheDialog)
         dialog->btnOk->click();
         return dialog->result();
     };
-    ASSERT_FALSE(AppRec.showMaterial);
-    forms->ToCrewmintMainFrm->mnuEditPref->trigger();
+    ASSERT_FALSE(forms->settings.materials);
+    preferencesAction(*forms->ToCrewmintMainFrm).trigger();
     EXPECT_EQ(m_ui.modals, QStringList{"PreferencesFrm"});
-    EXPECT_TRUE(AppRec.showMaterial);
+    EXPECT_TRUE(forms->settings.materials);
 }
 
 TEST_F(PreferencesTest, ASettingsFileThatCannotBeWrittenKeepsTheChosenValuesInMemory)
@@ -393,11 +415,11 @@ TEST_F(PreferencesTest, ASettingsFileThatCannotBeWrittenKeepsTheChosenValuesInMe
         d.btnOk->click();
         return d.result();
     };
-    EXPECT_TRUE(editPreferences(d).accepted);
+    EXPECT_TRUE(editPreferences(d, m_settings, m_projectPath).accepted);
     const QString failed = "error: Unable to write to " + settingsFilePath() + ": ";
     ASSERT_EQ(m_ui.shown.size(), 2);
     for (const QString &shown : m_ui.shown)
         EXPECT_TRUE(shown.startsWith(failed)) << shown.toStdString();
-    EXPECT_TRUE(AppRec.showMaterial);
-    EXPECT_EQ(AppRec.COLLAPSETASKS, 0);
+    EXPECT_TRUE(m_settings.materials);
+    EXPECT_EQ(m_settings.tasksBy, GroupLevel::Library);
 }

@@ -28,7 +28,18 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
+
+// The window's widget or action of that object name; the test fails when there is none.
+template <class T> T &child(const QWidget &window, const char *name)
+{
+    T *found = window.findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        throw std::logic_error(std::string("the window has no ") + name);
+    return *found;
+}
 
 const QString Quarvex = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentrova Software Corp.\\quarvex\\2.0\\";
 
@@ -116,12 +127,12 @@ TEST_F(StartUpTest, ATitleOnTheCommandLineOpensThatProjectWithoutAnyDialog)
     const QString project = m_fixture.projectPath("HILL");
     EXPECT_EQ(main.windowTitle(), "ToCrewmint - [" + folderDrive(project) + "] Hill Street Offices");
     EXPECT_EQ(main.currentNotebookPage(), "Export");
-    EXPECT_EQ(main.EditJobNo->text(), "HILL"); // no job number stored yet
-    ASSERT_EQ(main.CheckListPhase->count(), 2);
-    EXPECT_EQ(main.CheckListPhase->item(0)->text(),
-              QString::fromUtf8("Démolition - Strip out, ground floor (2) lines"));
-    EXPECT_TRUE(main.tbSelectAll->isEnabled());
-    EXPECT_EQ(QuarvexRec.FullName, "Bob Builder");
+    EXPECT_EQ(child<QLineEdit>(main, "jobNumber").text(), "HILL"); // no job number stored yet
+    TPhaseChecklistPanel &phases = child<TPhaseChecklistPanel>(main, "phaseList");
+    ASSERT_EQ(phases.count(), 2);
+    EXPECT_EQ(phases.item(0)->text(), QString::fromUtf8("Démolition - Strip out, ground floor (2) lines"));
+    EXPECT_TRUE(child<QAction>(main, "selectAll").isEnabled());
+    EXPECT_EQ(forms->context.fullName, "Bob Builder");
     const QStringList messages = log();
     for (const QString &line : {QString("Command param 1 = hill STREET offices"), QString("User = bob"),
                                 QString("Project Open       = Hill Street Offices")})
@@ -135,9 +146,9 @@ TEST_F(StartUpTest, WithoutATitleTheLoginThenTheOpenDialogChooseTheProject)
     answerDialogs("  carol\t", "Hill Street Offices");
     auto forms = start({});
     EXPECT_EQ(m_ui.modals, (QStringList{"LoginFrm", "OpenProjectFrm"}));
-    EXPECT_EQ(QuarvexRec.UserName, "carol");
+    EXPECT_EQ(forms->context.userName, "carol");
     EXPECT_TRUE(log().contains("User = carol"));
-    EXPECT_TRUE(QuarvexRec.ProjectOpen);
+    EXPECT_TRUE(forms->ToCrewmintMainFrm->project().has_value());
     EXPECT_EQ(forms->ToCrewmintMainFrm->currentNotebookPage(), "Export");
 }
 
@@ -149,9 +160,9 @@ TEST_F(StartUpTest, CancellingTheOpenDialogLeavesNoProjectActive)
     EXPECT_EQ(m_ui.modals, QStringList{"OpenProjectFrm"});
     EXPECT_EQ(main.windowTitle(), "ToCrewmint Builder - <no project active>");
     EXPECT_EQ(main.currentNotebookPage(), "Splash");
-    EXPECT_FALSE(main.tbSelectAll->isEnabled());
-    EXPECT_EQ(main.SplashPanel->myVersion(), "Version 1.6.0.0");
-    EXPECT_EQ(main.SplashPanel->myTitle(), "quarvex link with Crewmint");
+    EXPECT_FALSE(child<QAction>(main, "selectAll").isEnabled());
+    EXPECT_EQ(child<TSplashPanel>(main, "Splash").myVersion(), "Version 1.6.0.0");
+    EXPECT_EQ(child<TSplashPanel>(main, "Splash").myTitle(), "quarvex link with Crewmint");
 }
 
 TEST_F(StartUpTest, RecentProjectsAreShownGreyedOrHidden)
@@ -159,17 +170,17 @@ TEST_F(StartUpTest, RecentProjectsAreShownGreyedOrHidden)
     auto forms = start({"Hill Street Offices"});
     TToCrewmintMainFrm &main = *forms->ToCrewmintMainFrm;
     main.refreshRecentProjects();
-    EXPECT_EQ(main.FileMRU[0]->text(), "&1 Hill Street Offices");
-    EXPECT_TRUE(main.FileMRU[0]->isVisible());
-    EXPECT_TRUE(main.FileMRU[0]->isEnabled());
-    EXPECT_TRUE(main.FileMRU[1]->isVisible());  // in the catalogue, folder gone: still listed
-    EXPECT_FALSE(main.FileMRU[2]->isVisible()); // empty slot
-    EXPECT_TRUE(main.FileMRU[3]->isVisible());
-    EXPECT_FALSE(main.FileMRU[3]->isEnabled()); // not in the catalogue
+    EXPECT_EQ(child<QAction>(main, "File1").text(), "&1 Hill Street Offices");
+    EXPECT_TRUE(child<QAction>(main, "File1").isVisible());
+    EXPECT_TRUE(child<QAction>(main, "File1").isEnabled());
+    EXPECT_TRUE(child<QAction>(main, "File2").isVisible());  // in the catalogue, folder gone: still listed
+    EXPECT_FALSE(child<QAction>(main, "File3").isVisible()); // empty slot
+    EXPECT_TRUE(child<QAction>(main, "File4").isVisible());
+    EXPECT_FALSE(child<QAction>(main, "File4").isEnabled()); // not in the catalogue
     // Choosing a title that cannot be opened keeps the open project.
     main.menuFileMRUClick(2);
-    EXPECT_EQ(QuarvexRec.ProjectName, "Hill Street Offices");
-    EXPECT_TRUE(QuarvexRec.ProjectOpen);
+    ASSERT_TRUE(main.project().has_value());
+    EXPECT_EQ(main.project()->name, "Hill Street Offices");
 }
 
 TEST_F(StartUpTest, TheFolderComboWarnsAboutNonDataFoldersAndSwitchesToDataFolders)
@@ -191,8 +202,8 @@ TEST_F(StartUpTest, TheFolderComboWarnsAboutNonDataFoldersAndSwitchesToDataFolde
     other.project("Quay Warehouse", "QUAY").phase(1, "Slab", "Ground slab");
     other.write();
     open.cbDirPathChange(other.dataPath());
-    EXPECT_EQ(QuarvexRec.DataPath, other.dataPath());
-    EXPECT_FALSE(QuarvexRec.ProjectOpen);
+    EXPECT_EQ(forms->context.dataPath, other.dataPath());
+    EXPECT_FALSE(forms->ToCrewmintMainFrm->project().has_value());
     ASSERT_EQ(open.qryProjects.recordCount(), 1);
     EXPECT_EQ(open.qryProjects.value("LongName").toString(), "Quay Warehouse");
     open.btnCancel->click();
@@ -233,10 +244,10 @@ TEST_F(StartUpTest, TheBrowseButtonTakesAChosenFolderThroughTheSameCheck)
             browser->selectFile(c.chosen);
             return c.accept ? int(QDialog::Accepted) : int(QDialog::Rejected);
         };
-        const QString before = QuarvexRec.DataPath;
+        const QString before = forms->context.dataPath;
         open.btnBrowsePath->click();
         EXPECT_EQ(startedAt, before);
-        EXPECT_EQ(QuarvexRec.DataPath, c.dataPath) << c.chosen.toStdString();
+        EXPECT_EQ(forms->context.dataPath, c.dataPath) << c.chosen.toStdString();
         EXPECT_EQ(open.cbDirPath->currentText(), c.dataPath) << c.chosen.toStdString();
         EXPECT_EQ(open.qryProjects.recordCount(), c.titles) << c.chosen.toStdString();
         EXPECT_EQ(m_ui.shown.join(""), c.shown);
@@ -287,8 +298,8 @@ TEST_F(StartUpTest, ADamagedUsersTableIsReportedAndTheStartUpGoesOn)
     const QStringList messages = log();
     EXPECT_TRUE(
         std::any_of(messages.begin(), messages.end(), [](const QString &m) { return m.startsWith("FillmyUser "); }));
-    EXPECT_TRUE(QuarvexRec.ProjectOpen);
-    EXPECT_TRUE(QuarvexRec.FullName.isEmpty());
+    EXPECT_TRUE(forms->ToCrewmintMainFrm->project().has_value());
+    EXPECT_TRUE(forms->context.fullName.isEmpty());
 }
 
 TEST_F(StartUpTest, AProjectWithoutItsLineItemsStaysClosedWithTheWarning)
@@ -300,25 +311,25 @@ TEST_F(StartUpTest, AProjectWithoutItsLineItemsStaysClosedWithTheWarning)
     EXPECT_EQ(m_ui.shown.at(0),
               "warn: Table open error @ " + m_fixture.projectPath("HILL") + "\r\n\r\n Check path in Edit|Preferences");
     EXPECT_EQ(forms->ToCrewmintMainFrm->windowTitle(), "ToCrewmint Builder - <no project active>");
-    EXPECT_FALSE(forms->ToCrewmintMainFrm->tbSelectAll->isEnabled());
+    EXPECT_FALSE(child<QAction>(*forms->ToCrewmintMainFrm, "selectAll").isEnabled());
 }
 
 TEST(AboutMemo, LinesFollowTheSettingsAndTheOpenProject)
 {
-    AppRec = TAppRec();
-    resetQuarvexRec();
-    QuarvexRec.Labels.Mile[3] = "Mile3";
-    AppRec.INCMILELOG = true;
-    AppRec.MILEINDEX = 2;
-    AppRec.COLLAPSETASKS = 5;
-    const QStringList lines = aboutMemoLines();
+    AppSettings settings;
+    QuarvexContext context;
+    context.labels.Mile[3] = "Mile3";
+    settings.stampMilestone = true;
+    settings.milestoneIndex = 2;
+    settings.tasksBy = GroupLevel(5);
+    const QStringList lines = aboutMemoLines(settings, context, QString(), QString());
     EXPECT_EQ(lines.at(11), "\tInclude Milestones\tYes");
     EXPECT_EQ(lines.at(12), "\tMilestone\t\tM3: Mile3");
     EXPECT_EQ(lines.at(13), "\tInclude Reference\tNo");
     EXPECT_EQ(lines.at(16), "\tProject\t");
     EXPECT_EQ(lines.at(lines.size() - 2), "\tTasks by\tNA");
-    AppRec.MILEINDEX = 8;
-    EXPECT_EQ(aboutMemoLines().at(12), "\tInclude Reference\tNo");
+    settings.milestoneIndex = 8;
+    EXPECT_EQ(aboutMemoLines(settings, context, QString(), QString()).at(12), "\tInclude Reference\tNo");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "gui/ValueGrid.h"
 #include "paradox/ParadoxFile.h"
 #include "phases/LineItems.h"
+#include "platform/AppLocations.h"
 #include "platform/IniFile.h"
 #include "settings/Settings.h"
 #include "support/FileOpens.h"
@@ -36,6 +37,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -65,7 +69,7 @@ protected:
         ini.write(("[Crewmint]\r\nInbox=" + inbox() + "\r\n[OPTIONS]\r\nINCMILELOG=1\r\nMILEINDEX=1\r\n").toUtf8());
         ini.close();
         m_forms = startApplication({"Hill Street Offices"});
-        QuarvexRec.DataPath = m_fixture.dataPath(); // no registry: the data folder is ours
+        m_forms->context.dataPath = m_fixture.dataPath(); // no registry: the data folder is ours
         main().show();
         main().startUp();
         GetProjectAgain();
@@ -80,14 +84,38 @@ protected:
     void GetProjectAgain()
     {
         main().menuFileMRUClick(1); // harmless when the entry is empty
-        main().FileMRU[0]->setText("&1 Hill Street Offices");
+        child<QAction>("File1").setText("&1 Hill Street Offices");
         main().menuFileMRUClick(1);
-        ASSERT_TRUE(QuarvexRec.ProjectOpen);
+        ASSERT_TRUE(main().project().has_value());
     }
     TToCrewmintMainFrm &main() { return *m_forms->ToCrewmintMainFrm; }
+    // The window's widget or action of that object name; the test fails when there is none.
+    template <class T> T &child(const char *name)
+    {
+        T *found = main().findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            throw std::logic_error(std::string("the window has no ") + name);
+        return *found;
+    }
+    TPhaseChecklistPanel &phaseList() { return child<TPhaseChecklistPanel>("phaseList"); }
+    QAction &exportButton() { return child<QAction>("exportCrewmint"); }
+    QLineEdit &jobNumber() { return child<QLineEdit>("jobNumber"); }
+    // The ids of the ticked phases, as the export takes them.
+    QStringList exportList() { return rebuildExportList(phaseList().phaseEntries()); }
     QString inbox() const { return m_home.filePath("inbox"); }
-    QListWidgetItem *phase(int row) { return main().CheckListPhase->item(row); }
-    QString status() { return main().statusPanels[0]->text(); }
+    QListWidgetItem *phase(int row) { return phaseList().item(row); }
+    QString status() { return child<QLabel>("statusPanel0").text(); }
+    // The messages of the debug log, without their times.
+    QStringList log() const
+    {
+        QFile file(debugLogPath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QStringList messages;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split("\r\n"))
+            if (const int at = line.indexOf("]  "); at >= 0)
+                messages << line.mid(at + 3);
+        return messages;
+    }
     QString setting(const QString &section, const QString &key) const
     {
         return IniFile(m_home.filePath("prog/ToCrewmint.INI")).readString(section, key, "<none>");
@@ -114,20 +142,20 @@ protected:
 
 TEST_F(WorkflowTest, TickExportAndStampAsTheCommandLineDoes)
 {
-    ASSERT_EQ(main().CheckListPhase->count(), 3);
+    ASSERT_EQ(phaseList().count(), 3);
     phase(0)->setCheckState(Qt::Checked); // Démolition, id 3
     phase(1)->setCheckState(Qt::Checked); // Finishes, id 9: ticked, then cleared again
     phase(2)->setCheckState(Qt::Checked); // Framing, id 7
     phase(1)->setCheckState(Qt::Unchecked);
-    EXPECT_EQ(AppRec.ExportList, (QStringList{"3", "7"}));
+    EXPECT_EQ(exportList(), (QStringList{"3", "7"}));
     EXPECT_EQ(status(), "4 Line items Direct=3.50; InDirect=0.50");
-    EXPECT_EQ(main().DBGridItems->model()->rowCount(), 4);
-    ASSERT_TRUE(main().tbExportCrew->isEnabled());
+    EXPECT_EQ(child<TLineItemsPanel>("lineItems").model()->rowCount(), 4);
+    ASSERT_TRUE(exportButton().isEnabled());
 
-    main().EditJobNo->setText("J-1001");
+    jobNumber().setText("J-1001");
     runExportDialogWhenShown();
     m_ui.answers.enqueue(Ui::Answer::Yes);
-    main().tbExportCrew->trigger();
+    exportButton().trigger();
 
     EXPECT_EQ(m_ui.shown, QStringList{"confirm: Write logging to quarvex Milestone Mile2/Reference for Phases(2)?"});
     EXPECT_EQ(phase(0)->checkState(), Qt::PartiallyChecked);
@@ -135,7 +163,7 @@ TEST_F(WorkflowTest, TickExportAndStampAsTheCommandLineDoes)
     EXPECT_EQ(phase(1)->checkState(), Qt::Unchecked);
     EXPECT_EQ(setting("HILL", "MRU_PHASE"), "3,7");
     EXPECT_EQ(setting("HILL", "JOBNUMBER"), "J-1001");
-    EXPECT_FALSE(main().tbExportCrew->isEnabled());
+    EXPECT_FALSE(exportButton().isEnabled());
 
     // Milestone M2 is set on exactly the exported line items.
     const db::TableData items =
@@ -168,9 +196,9 @@ TEST_F(WorkflowTest, ASecondExportWithTheSameJobNumberAsksBeforeReplacingTheWait
 {
     phase(0)->setCheckState(Qt::Checked);
     phase(2)->setCheckState(Qt::Checked);
-    main().EditJobNo->setText("J-1001");
+    jobNumber().setText("J-1001");
     runExportDialogWhenShown();
-    main().tbExportCrew->trigger();
+    exportButton().trigger();
     ASSERT_EQ(setting("HILL", "MRU_PHASE"), "3,7");
     const QString csv = inbox() + "/HILL_J-1001.csv";
     const QByteArray first = bytesOf(csv);
@@ -180,7 +208,7 @@ TEST_F(WorkflowTest, ASecondExportWithTheSameJobNumberAsksBeforeReplacingTheWait
     m_ui.shown.clear();
     m_ui.modals.clear();
     m_ui.answers.enqueue(Ui::Answer::No);
-    main().tbExportCrew->trigger();
+    exportButton().trigger();
     ASSERT_EQ(m_ui.shown.size(), 1);
     EXPECT_TRUE(m_ui.shown.at(0).startsWith("confirm: Files of the same name still wait in the inbox"))
         << m_ui.shown.at(0).toStdString();
@@ -189,9 +217,14 @@ TEST_F(WorkflowTest, ASecondExportWithTheSameJobNumberAsksBeforeReplacingTheWait
     EXPECT_EQ(bytesOf(csv), first);
     EXPECT_EQ(phase(1)->checkState(), Qt::Checked);
     EXPECT_EQ(setting("HILL", "MRU_PHASE"), "3,7");
+    // The refused run goes into the export history beside the first.
+    const QVector<HistoryRun> runs = ExportHistory(historyFilePath()).runs({});
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(std::count_if(runs.begin(), runs.end(), [](const HistoryRun &run) { return run.status == "refused"; }),
+              1);
 
     m_ui.answers.enqueue(Ui::Answer::Yes); // replace
-    main().tbExportCrew->trigger();
+    exportButton().trigger();
     EXPECT_TRUE(first.contains("Framing"));
     EXPECT_FALSE(bytesOf(csv).contains("Framing")); // now the file of phase 9 alone
     EXPECT_EQ(phase(1)->checkState(), Qt::PartiallyChecked);
@@ -208,21 +241,70 @@ TEST_F(WorkflowTest, AFailedExportLeavesTheTicksAndTheRecordedPhases)
     blocker.close();
     phase(0)->setCheckState(Qt::Checked);
     runExportDialogWhenShown();
-    main().tbExportCrew->trigger();
+    exportButton().trigger();
     EXPECT_EQ(phase(0)->checkState(), Qt::Checked);
     EXPECT_EQ(setting("HILL", "MRU_PHASE"), ""); // written at the opening, never with phase 3
     EXPECT_TRUE(m_forms->exportRunDialog->exportResult().reason.contains("inbox"))
         << m_forms->exportRunDialog->exportResult().reason.toStdString();
-    EXPECT_TRUE(main().tbExportCrew->isEnabled()); // ticked again: a retry needs no new ticks
+    EXPECT_TRUE(exportButton().isEnabled()); // ticked again: a retry needs no new ticks
     EXPECT_EQ(QFileInfo(inbox()).isFile(), true);
+}
+
+TEST_F(WorkflowTest, AnExportWhosePhasesCannotBeRecordedStopsBeforeGreyingAndStamping)
+{
+    phase(0)->setCheckState(Qt::Checked); // Démolition, id 3
+    phase(2)->setCheckState(Qt::Checked); // Framing, id 7
+    jobNumber().setText("J-1001");
+    // The settings file cannot be written now that the project is open: a folder has its name.
+    ASSERT_TRUE(QFile::remove(settingsFilePath()));
+    ASSERT_TRUE(QDir().mkpath(settingsFilePath()));
+    const int logBefore = log().size();
+    runExportDialogWhenShown();
+    m_ui.answers.enqueue(Ui::Answer::Yes); // stamping would be allowed, were it asked
+    exportButton().trigger();
+
+    ASSERT_EQ(m_ui.shown.size(), 1) << m_ui.shown.join("|").toStdString();
+    EXPECT_TRUE(m_ui.shown.at(0).startsWith("error: Unable to write to " + settingsFilePath() + ": "))
+        << m_ui.shown.at(0).toStdString();
+    for (const QString &shown : m_ui.shown)
+        EXPECT_FALSE(shown.startsWith("confirm: Write logging")) << shown.toStdString();
+    EXPECT_EQ(m_ui.answers.size(), 1); // the stamp question never came
+
+    // The ticked phases stay ticked, not grey.
+    for (const PhaseEntry &entry : phaseList().phaseEntries()) {
+        if (entry.id == 3 || entry.id == 7) {
+            EXPECT_NE(entry.state, PhaseState::Grey) << entry.id;
+        }
+    }
+    EXPECT_EQ(phase(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(phase(2)->checkState(), Qt::Checked);
+
+    const QStringList statuses = log().mid(logBefore);
+    EXPECT_TRUE(statuses.contains("toCrew Stat panel= Project export Aborted")) << statuses.join("|").toStdString();
+    EXPECT_FALSE(std::any_of(statuses.begin(), statuses.end(), [](const QString &line) {
+        return line.startsWith("toCrew Stat panel= Project exported to");
+    }));
+
+    // The files are in the inbox and the run is in the export history, unstamped.
+    for (const char *name : {"/HILL_J-1001.xls", "/HILL_J-1001.csv"})
+        EXPECT_TRUE(QFileInfo(inbox() + name).isFile()) << name;
+    const QVector<HistoryRun> runs = ExportHistory(historyFilePath()).runs({});
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.at(0).status, "done");
+    EXPECT_EQ(runs.at(0).jobNumber, "J-1001");
+    EXPECT_TRUE(runs.at(0).stampedField.isEmpty());
+    const db::TableData items =
+        db::readParadoxTable(m_fixture.projectPath("HILL") + "/" + QuarvexFixture::lineItemFile);
+    for (const auto &record : items.records)
+        EXPECT_EQ(record.at(FirstMilestone + 1), QVariant()) << record.at(0).toInt();
 }
 
 TEST_F(WorkflowTest, AJobNumberThatCannotNameAFileIsRefused)
 {
     phase(0)->setCheckState(Qt::Checked);
-    main().EditJobNo->setText("J/1");
+    jobNumber().setText("J/1");
     runExportDialogWhenShown();
-    main().tbExportCrew->trigger();
+    exportButton().trigger();
     ASSERT_FALSE(m_ui.shown.isEmpty());
     EXPECT_EQ(m_ui.shown.at(0), "inform: Job number \"J/1\" cannot name a file: it holds the character \"/\".");
     EXPECT_EQ(status(), "2 Line items Direct=2.00; InDirect=0.00"); // the refresh after "Project export Aborted"
@@ -237,11 +319,11 @@ TEST_F(WorkflowTest, NothingTickedOrNothingToExportIsSaid)
     EXPECT_EQ(
         m_ui.shown,
         QStringList{"inform: No items selected\r\n - grey checkmarks are complete\r\n - white boxes are unselected"});
-    EXPECT_EQ(AppRec.donePhases, QStringList{"9"});
+    EXPECT_EQ(m_forms->settings.project.donePhases, QStringList{"9"});
 
     m_ui.shown.clear();
-    AppRec.showActivity = false;
-    AppRec.showMaterial = false;
+    m_forms->settings.tasks = false;
+    m_forms->settings.materials = false;
     main().tbExportCrewClick();
     EXPECT_EQ(m_ui.shown.value(0), "inform: Both Activities and Materials have been disabled");
     EXPECT_TRUE(m_ui.modals.contains("PreferencesFrm")) << m_ui.modals.join(",").toStdString();
@@ -255,14 +337,14 @@ TEST_F(WorkflowTest, ChecklistCyclesAndSelectOrClearAll)
     main().tbSelectAllClick();
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(phase(row)->checkState(), Qt::Checked) << row;
-    EXPECT_EQ(AppRec.ExportList.size(), 3);
+    EXPECT_EQ(exportList().size(), 3);
     phase(1)->setCheckState(Qt::PartiallyChecked);
     main().tbClearAllClick();
     EXPECT_EQ(phase(0)->checkState(), Qt::Unchecked);
     EXPECT_EQ(phase(1)->checkState(), Qt::PartiallyChecked);
-    EXPECT_TRUE(AppRec.ExportList.isEmpty());
+    EXPECT_TRUE(exportList().isEmpty());
     EXPECT_EQ(status(), "Project Hill Street Offices Active, select for export.");
-    EXPECT_FALSE(main().tbExportCrew->isEnabled());
+    EXPECT_FALSE(exportButton().isEnabled());
 }
 
 TEST_F(WorkflowTest, LineItemColumnsKeepTheirWidthsInCharactersOnOneLineEach)
@@ -270,7 +352,7 @@ TEST_F(WorkflowTest, LineItemColumnsKeepTheirWidthsInCharactersOnOneLineEach)
     main().resize(1100, 700);
     phase(0)->setCheckState(Qt::Checked);
     phase(2)->setCheckState(Qt::Checked);
-    TLineItemsPanel &grid = *main().DBGridItems;
+    TLineItemsPanel &grid = child<TLineItemsPanel>("lineItems");
     ASSERT_EQ(grid.model()->columnCount(), 6);
     // Fitting to the grid adds the same pixels to every column, so the differences between
     // columns stay those of their widths in characters: 15, 30, 8, 8, 20 and 20.
@@ -293,8 +375,8 @@ TEST_F(WorkflowTest, TheExportDialogsBarIsEmptyAfterARefusalAndFullAfterAnExport
     phase(0)->setCheckState(Qt::Checked);
     runExportDialogWhenShown();
     for (const QString job : {"", "J-5"}) {
-        main().EditJobNo->setText(job);
-        main().tbExportCrew->trigger();
+        jobNumber().setText(job);
+        exportButton().trigger();
         const bool done = m_forms->exportRunDialog->exportResult().status == ExportStatus::Done;
         EXPECT_EQ(done, !job.isEmpty());
         EXPECT_GT(bar->maximum(), bar->minimum()) << "busy after job \"" << job.toStdString() << "\"";
@@ -306,13 +388,14 @@ TEST_F(WorkflowTest, ThePhaseListShowsItsCountsAndKeepsTheWidthTheUserGaveIt)
 {
     main().resize(main().minimumSize());
     main().fillPhaseList();
-    QListWidget &list = *main().CheckListPhase;
+    QListWidget &list = phaseList();
     EXPECT_GE(list.viewport()->width(), list.sizeHintForColumn(0)); // "... (2) lines" shows whole
 
     // A drag of the splitter's handle, as a user moves it.
-    QSplitterHandle *handle = main().Splitter1->handle(1);
+    QSplitter &splitter = child<QSplitter>("phaseSplitter");
+    QSplitterHandle *handle = splitter.handle(1);
     const QPoint from = handle->rect().center();
-    const int before = main().Splitter1->sizes().at(0);
+    const int before = splitter.sizes().at(0);
     for (const auto &[type, at] : {std::pair{QEvent::MouseButtonPress, from},
                                    {QEvent::MouseMove, from + QPoint(40, 0)},
                                    {QEvent::MouseButtonRelease, from + QPoint(40, 0)}}) {
@@ -320,18 +403,18 @@ TEST_F(WorkflowTest, ThePhaseListShowsItsCountsAndKeepsTheWidthTheUserGaveIt)
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(handle, &event);
     }
-    const int moved = main().Splitter1->sizes().at(0);
+    const int moved = splitter.sizes().at(0);
     ASSERT_EQ(moved, before + 40);
     main().close();
     EXPECT_EQ(setting("OPTIONS", "PHASELISTWIDTH"), QString::number(moved));
 
     m_forms.reset();
     m_forms = startApplication({"Hill Street Offices"});
-    QuarvexRec.DataPath = m_fixture.dataPath();
+    m_forms->context.dataPath = m_fixture.dataPath();
     main().show();
     main().startUp();
     GetProjectAgain();
-    EXPECT_EQ(main().Splitter1->sizes().at(0), moved);
+    EXPECT_EQ(child<QSplitter>("phaseSplitter").sizes().at(0), moved);
 }
 
 TEST(LineItemColumns, WidthsSpreadTheDifferenceEvenly)
@@ -354,9 +437,9 @@ protected:
         WorkflowTest::SetUp();
         phase(0)->setCheckState(Qt::Checked);
         phase(2)->setCheckState(Qt::Checked);
-        main().EditJobNo->setText("J-1");
+        jobNumber().setText("J-1");
         runExportDialogWhenShown();
-        main().tbExportCrew->trigger();
+        exportButton().trigger();
         ASSERT_EQ(phase(2)->checkState(), Qt::PartiallyChecked);
         const QString costLines = m_fixture.projectPath("HILL") + "/" + QuarvexFixture::costLineFile;
         db::TableData table = db::readParadoxTable(costLines);
@@ -393,8 +476,8 @@ TEST_F(ChangedEstimateTest, TheWindowRecordsItsExportAndMarksTheGreyPhaseThatCha
 
     // Exported again, the phase no longer differs from its last export.
     phase(2)->setCheckState(Qt::Checked);
-    main().EditJobNo->setText("J-2");
-    main().tbExportCrew->trigger();
+    jobNumber().setText("J-2");
+    exportButton().trigger();
     EXPECT_FALSE(phase(2)->text().endsWith(TPhaseChecklistPanel::changedMark())) << phase(2)->text().toStdString();
     EXPECT_EQ(ExportHistory(historyFilePath()).runs({}).size(), 2);
 }
@@ -418,7 +501,7 @@ TEST_F(ChangedEstimateTest, ThePreviewShowsTheRowsSortedOnRequestAndHighlightsTh
 {
     phase(0)->setCheckState(Qt::Checked);
     phase(2)->setCheckState(Qt::Checked);
-    ASSERT_TRUE(main().tbPreview->isEnabled());
+    ASSERT_TRUE(child<QAction>("preview").isEnabled());
     const QStringList inboxBefore = QDir(inbox()).entryList(QDir::Files);
     int shown = 0;
     onDialog<TExportPreviewFrm>([&](TExportPreviewFrm &preview) {
@@ -438,7 +521,7 @@ TEST_F(ChangedEstimateTest, ThePreviewShowsTheRowsSortedOnRequestAndHighlightsTh
             codes << grid.text(row, code);
         EXPECT_EQ(codes, (QStringList{"HD", "Remove partitions", "SC", "FW"}));
     });
-    main().tbPreview->trigger();
+    child<QAction>("preview").trigger();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(QDir(inbox()).entryList(QDir::Files), inboxBefore);
     EXPECT_EQ(ExportHistory(historyFilePath()).runs({}).size(), 1);
@@ -462,7 +545,7 @@ TEST_F(ChangedEstimateTest, TheHistoryDialogShowsARunsPhasesRowsAndFiles)
         EXPECT_EQ(history.chosenFolder(), inbox());
         EXPECT_TRUE(history.openFolderButton()->isEnabled());
     });
-    main().mnuFileHistory->trigger();
+    child<QAction>("exportHistory").trigger();
     EXPECT_EQ(shown, 1);
 }
 
