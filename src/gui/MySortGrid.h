@@ -57,7 +57,7 @@ public:
     bool lastSortAscending() const { return m_lastSortAscending; }
     int sortedColumn() const { return m_sortedColumn; } // -1 before any sort, -300 after a refused one
     bool sortedDescending() const { return m_sortedDescending; }
-    const QStringList &SavedSQL() const { return m_savedSql; }
+    const QStringList &savedSql() const { return m_savedSql; }
 
     // Selects the dataset's current record (after the caller moved it, e.g. by a locate).
     void showCurrentRecord();

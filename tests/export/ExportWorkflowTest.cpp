@@ -83,8 +83,10 @@ protected:
     // Opens the project, lists its phases with 3 and 7 ticked and keeps the line items' bytes.
     void openProject()
     {
-        const std::optional<ProjectContext> project = openProjectByTitle("Hill Street Offices", m_context, m_settings);
-        ASSERT_TRUE(project.has_value());
+        QString error;
+        const std::optional<ProjectContext> project =
+            openProjectByTitle("Hill Street Offices", m_context, m_settings, error);
+        ASSERT_TRUE(project.has_value()) << error.toStdString();
         m_project = *project;
         const PhaseLoad load = loadProjectPhases(m_project.path, m_settings.project.donePhases);
         ASSERT_TRUE(load.ok()) << load.error.toStdString();

@@ -134,7 +134,7 @@ TEST(MySortGrid, WorkedExampleClicksOnTheCatalogue)
         EXPECT_EQ(c.set.recNo(), 0);
         EXPECT_EQ(c.grid.currentIndex().row(), 0);
     }
-    EXPECT_EQ(c.grid.SavedSQL(), QStringList{catalogueSql + " ORDER BY MODIFIED ASC, SHORTNAME ASC , LONGNAME DESC "});
+    EXPECT_EQ(c.grid.savedSql(), QStringList{catalogueSql + " ORDER BY MODIFIED ASC, SHORTNAME ASC , LONGNAME DESC "});
     EXPECT_FALSE(c.grid.sortBusy());
 }
 

@@ -72,7 +72,9 @@ protected:
         // points it into its own temporary folder.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_root.filePath("nohome/.config"));
         m_settings = startupSettings();
-        m_context = startupContext();
+        QString registryError;
+        m_context = startupContext(registryError);
+        ASSERT_EQ(registryError, "");
         m_fixture.standardProject().write();
         m_dialog = std::make_unique<TPreferencesFrm>(m_settings, m_context.labels);
         openProject(true);

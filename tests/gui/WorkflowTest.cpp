@@ -299,6 +299,35 @@ TEST_F(WorkflowTest, AnExportWhosePhasesCannotBeRecordedStopsBeforeGreyingAndSta
         EXPECT_EQ(record.at(FirstMilestone + 1), QVariant()) << record.at(0).toInt();
 }
 
+// While an export runs (its dialog up, or stamping after it), the window neither closes nor
+// starts another export: both would act on a run half done.
+TEST_F(WorkflowTest, WhileAnExportRunsTheWindowNeitherClosesNorStartsAnother)
+{
+    phase(0)->setCheckState(Qt::Checked);
+    jobNumber().setText("J-BUSY");
+    bool closedMeanwhile = true;
+    int exportDialogs = 0;
+    m_ui.onModal = [&](QObject *object) {
+        auto *dialog = qobject_cast<ExportRunDialog *>(object);
+        if (!dialog)
+            return 0;
+        if (++exportDialogs == 1) {
+            closedMeanwhile = main().close();
+            exportButton().trigger(); // a second press while the first export runs
+        }
+        dialog->show();
+        dialog->startUp();
+        dialog->btnOk->click();
+        return 1;
+    };
+    exportButton().trigger();
+    EXPECT_EQ(exportDialogs, 1);
+    EXPECT_FALSE(closedMeanwhile);
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_EQ(phase(0)->checkState(), Qt::PartiallyChecked); // the one export finished and was recorded
+    EXPECT_TRUE(main().close());                             // once it has ended, the window closes
+}
+
 TEST_F(WorkflowTest, AJobNumberThatCannotNameAFileIsRefused)
 {
     phase(0)->setCheckState(Qt::Checked);
