@@ -5,7 +5,7 @@
 
 #include "export/LineItemStamping.h"
 #include "phases/PhaseChecklist.h"
-#include "platform/Ui.h"
+#include "platform/UserMessage.h"
 #include "settings/Settings.h"
 
 #include <QString>

@@ -1,17 +1,10 @@
 #pragma once
 
+#include "platform/UserMessage.h"
+
 #include <QString>
 
 class QObject;
-
-// A message for the user that the core hands back instead of showing it: only the
-// front-ends speak to the user.
-struct UserMessage {
-    enum class Kind { Inform, Error };
-    Kind kind = Kind::Inform;
-    QString text;
-    bool operator==(const UserMessage &o) const { return kind == o.kind && text == o.text; }
-};
 
 // Every message box, confirmation and modal showing goes through this seam:
 // the GUI answers with real dialogs, the command line on its standard streams,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Ui.h"
+#include "platform/UserMessage.h"
 
 #include <QString>
 #include <QVector>

@@ -4,7 +4,7 @@
 #include "platform/BackgroundSha256.h"
 #include "platform/Progress.h"
 #include "platform/SafeFile.h"
-#include "platform/Ui.h"
+#include "platform/UserMessage.h"
 #include "writers/DatasetRows.h"
 #include "writers/WriterBase.h"
 
