@@ -133,28 +133,28 @@ void TToCrewmintMainFrm::buildMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     m_openAction = file->addAction(QStringLiteral("&Open Project"));
     file->addSeparator();
-    connect(m_openAction, &QAction::triggered, this, &TToCrewmintMainFrm::mnuFileOpenClick);
+    connect(m_openAction, &QAction::triggered, this, &TToCrewmintMainFrm::openProjectFromDialog);
     for (int i = 0; i < 5; ++i) {
         m_recentActions[i] = file->addAction(QString::number(i + 1));
         m_recentActions[i]->setObjectName(QStringLiteral("File%1").arg(i + 1));
         m_recentActions[i]->setVisible(false);
-        connect(m_recentActions[i], &QAction::triggered, this, [this, i] { menuFileMRUClick(i + 1); });
+        connect(m_recentActions[i], &QAction::triggered, this, [this, i] { openRecentProject(i + 1); });
     }
     connect(file, &QMenu::aboutToShow, this, &TToCrewmintMainFrm::refreshRecentProjects);
     file->addSeparator();
     m_historyAction = file->addAction(QStringLiteral("Export &history"));
     m_historyAction->setObjectName(QStringLiteral("exportHistory"));
-    connect(m_historyAction, &QAction::triggered, this, &TToCrewmintMainFrm::mnuFileHistoryClick);
+    connect(m_historyAction, &QAction::triggered, this, &TToCrewmintMainFrm::showExportHistory);
     file->addSeparator();
     m_exitAction = file->addAction(QStringLiteral("E&xit"));
     connect(m_exitAction, &QAction::triggered, this, &QWidget::close);
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     m_preferencesAction = edit->addAction(QStringLiteral("&Preferences"));
-    connect(m_preferencesAction, &QAction::triggered, this, &TToCrewmintMainFrm::mnuEditPrefClick);
+    connect(m_preferencesAction, &QAction::triggered, this, &TToCrewmintMainFrm::showPreferences);
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     m_aboutAction = help->addAction(QStringLiteral("&About"));
-    connect(m_aboutAction, &QAction::triggered, this, &TToCrewmintMainFrm::mnuAboutClick);
+    connect(m_aboutAction, &QAction::triggered, this, &TToCrewmintMainFrm::showAbout);
 }
 
 void TToCrewmintMainFrm::buildToolBar()
@@ -172,7 +172,7 @@ void TToCrewmintMainFrm::buildToolBar()
     m_previewAction->setObjectName(QStringLiteral("preview"));
     m_previewAction->setEnabled(false);
     connect(m_exportAction, &QAction::enabledChanged, m_previewAction, &QAction::setEnabled);
-    connect(m_previewAction, &QAction::triggered, this, &TToCrewmintMainFrm::tbPreviewClick);
+    connect(m_previewAction, &QAction::triggered, this, &TToCrewmintMainFrm::showExportPreview);
     m_toolBar->addSeparator();
     m_selectAllAction = m_toolBar->addAction(QStringLiteral("Select All"));
     m_selectAllAction->setObjectName(QStringLiteral("selectAll"));
@@ -180,9 +180,9 @@ void TToCrewmintMainFrm::buildToolBar()
     m_clearAllAction->setObjectName(QStringLiteral("clearAll"));
     for (QAction *button : {m_exportAction, m_selectAllAction, m_clearAllAction})
         button->setEnabled(false);
-    connect(m_exportAction, &QAction::triggered, this, &TToCrewmintMainFrm::tbExportCrewClick);
-    connect(m_selectAllAction, &QAction::triggered, this, &TToCrewmintMainFrm::tbSelectAllClick);
-    connect(m_clearAllAction, &QAction::triggered, this, &TToCrewmintMainFrm::tbClearAllClick);
+    connect(m_exportAction, &QAction::triggered, this, &TToCrewmintMainFrm::exportCrewmint);
+    connect(m_selectAllAction, &QAction::triggered, this, &TToCrewmintMainFrm::selectAllPhases);
+    connect(m_clearAllAction, &QAction::triggered, this, &TToCrewmintMainFrm::clearAllPhases);
 }
 
 QWidget *TToCrewmintMainFrm::buildExportPage()
@@ -510,7 +510,7 @@ void TToCrewmintMainFrm::setMRU(const QString &prefix, QString name, QAction *it
         Ui::current().inform(error);
 }
 
-void TToCrewmintMainFrm::mnuFileOpenClick()
+void TToCrewmintMainFrm::openProjectFromDialog()
 {
     if (m_dialogs.openProject && Ui::current().showModal(m_dialogs.openProject) == QDialog::Accepted)
         doOpen();
@@ -518,7 +518,7 @@ void TToCrewmintMainFrm::mnuFileOpenClick()
         reloadPhaseList();
 }
 
-void TToCrewmintMainFrm::menuFileMRUClick(int entry)
+void TToCrewmintMainFrm::openRecentProject(int entry)
 {
     // The caption without its three-character prefix, at most 100 characters.
     const QString title = m_recentActions[entry - 1]->text().mid(3, 100);
@@ -529,7 +529,7 @@ void TToCrewmintMainFrm::menuFileMRUClick(int entry)
     doOpen();
 }
 
-void TToCrewmintMainFrm::mnuAboutClick()
+void TToCrewmintMainFrm::showAbout()
 {
     if (!m_dialogs.about)
         return;
@@ -538,7 +538,7 @@ void TToCrewmintMainFrm::mnuAboutClick()
     Ui::current().showModal(m_dialogs.about);
 }
 
-void TToCrewmintMainFrm::mnuEditPrefClick()
+void TToCrewmintMainFrm::showPreferences()
 {
     if (!m_dialogs.preferences)
         return;
@@ -580,9 +580,9 @@ void TToCrewmintMainFrm::sizePhaseList()
     m_splitter->setSizes({wanted, std::max(1, total - wanted)});
 }
 
-void TToCrewmintMainFrm::tbSelectAllClick() { m_phaseList->tickAll(); }
+void TToCrewmintMainFrm::selectAllPhases() { m_phaseList->tickAll(); }
 
-void TToCrewmintMainFrm::tbClearAllClick() { m_phaseList->clearTicks(); }
+void TToCrewmintMainFrm::clearAllPhases() { m_phaseList->clearTicks(); }
 
 void TToCrewmintMainFrm::refreshItems()
 {
@@ -615,12 +615,12 @@ void TToCrewmintMainFrm::showProgressRange(int maximum)
     m_progressBar->setValue(0);
 }
 
-void TToCrewmintMainFrm::tbExportCrewClick()
+void TToCrewmintMainFrm::exportCrewmint()
 {
     m_progressBar->setValue(0);
     if (!m_settings.tasks && !m_settings.materials) {
         Ui::current().inform(QStringLiteral("Both Activities and Materials have been disabled"));
-        mnuEditPrefClick();
+        showPreferences();
         return;
     }
     if (!m_project)
@@ -656,7 +656,7 @@ void TToCrewmintMainFrm::markChangedPhases()
     sizePhaseList();
 }
 
-void TToCrewmintMainFrm::tbPreviewClick()
+void TToCrewmintMainFrm::showExportPreview()
 {
     if (!m_project)
         return;
@@ -669,7 +669,7 @@ void TToCrewmintMainFrm::tbPreviewClick()
     Ui::current().showModal(&dialog);
 }
 
-void TToCrewmintMainFrm::mnuFileHistoryClick()
+void TToCrewmintMainFrm::showExportHistory()
 {
     TExportHistoryFrm dialog(this);
     try {

@@ -85,15 +85,15 @@ public:
     void reloadPhaseList();
     // Refreshes the five recent-project entries of the File menu.
     void refreshRecentProjects();
-    void menuFileMRUClick(int entry);
+    void openRecentProject(int entry);
 
     // The phase check list of the open project.
     void fillPhaseList();
-    void tbSelectAllClick();
-    void tbClearAllClick();
+    void selectAllPhases();
+    void clearAllPhases();
 
     // The export command: checks, then the export with the export dialog.
-    void tbExportCrewClick();
+    void exportCrewmint();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -112,14 +112,14 @@ private:
     void sizePhaseList();
 
     void setButtons(bool on);
-    void mnuFileOpenClick();
-    void mnuAboutClick();
-    void mnuEditPrefClick();
+    void openProjectFromDialog();
+    void showAbout();
+    void showPreferences();
     void doPhaseChecklist();
     // Shows the rows the ticked phases would export, before anything is written.
-    void tbPreviewClick();
+    void showExportPreview();
     // File, Export history.
-    void mnuFileHistoryClick();
+    void showExportHistory();
     // Marks the grey phases whose rows changed since their export.
     void markChangedPhases();
     // Line items of the ticked phases, their sums in the status bar and the Export button.

@@ -178,7 +178,7 @@ TEST_F(StartUpTest, RecentProjectsAreShownGreyedOrHidden)
     EXPECT_TRUE(child<QAction>(main, "File4").isVisible());
     EXPECT_FALSE(child<QAction>(main, "File4").isEnabled()); // not in the catalogue
     // Choosing a title that cannot be opened keeps the open project.
-    main.menuFileMRUClick(2);
+    main.openRecentProject(2);
     ASSERT_TRUE(main.project().has_value());
     EXPECT_EQ(main.project()->name, "Hill Street Offices");
 }

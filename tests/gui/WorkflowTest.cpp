@@ -83,9 +83,9 @@ protected:
     // The registry names no data folder: open the title again now that DataPath is set.
     void GetProjectAgain()
     {
-        main().menuFileMRUClick(1); // harmless when the entry is empty
+        main().openRecentProject(1); // harmless when the entry is empty
         child<QAction>("File1").setText("&1 Hill Street Offices");
-        main().menuFileMRUClick(1);
+        main().openRecentProject(1);
         ASSERT_TRUE(main().project().has_value());
     }
     TToCrewmintMainFrm &main() { return *m_forms->ToCrewmintMainFrm; }
@@ -344,7 +344,7 @@ TEST_F(WorkflowTest, AJobNumberThatCannotNameAFileIsRefused)
 TEST_F(WorkflowTest, NothingTickedOrNothingToExportIsSaid)
 {
     phase(1)->setCheckState(Qt::PartiallyChecked); // marked done by hand
-    main().tbExportCrewClick();
+    main().exportCrewmint();
     EXPECT_EQ(
         m_ui.shown,
         QStringList{"inform: No items selected\r\n - grey checkmarks are complete\r\n - white boxes are unselected"});
@@ -353,7 +353,7 @@ TEST_F(WorkflowTest, NothingTickedOrNothingToExportIsSaid)
     m_ui.shown.clear();
     m_forms->settings.tasks = false;
     m_forms->settings.materials = false;
-    main().tbExportCrewClick();
+    main().exportCrewmint();
     EXPECT_EQ(m_ui.shown.value(0), "inform: Both Activities and Materials have been disabled");
     EXPECT_TRUE(m_ui.modals.contains("PreferencesFrm")) << m_ui.modals.join(",").toStdString();
 }
@@ -363,12 +363,12 @@ TEST_F(WorkflowTest, ChecklistCyclesAndSelectOrClearAll)
     QListWidgetItem *item = phase(0);
     EXPECT_EQ(item->checkState(), Qt::Unchecked);
     item->setCheckState(Qt::PartiallyChecked);
-    main().tbSelectAllClick();
+    main().selectAllPhases();
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(phase(row)->checkState(), Qt::Checked) << row;
     EXPECT_EQ(exportList().size(), 3);
     phase(1)->setCheckState(Qt::PartiallyChecked);
-    main().tbClearAllClick();
+    main().clearAllPhases();
     EXPECT_EQ(phase(0)->checkState(), Qt::Unchecked);
     EXPECT_EQ(phase(1)->checkState(), Qt::PartiallyChecked);
     EXPECT_TRUE(exportList().isEmpty());
@@ -517,7 +517,7 @@ TEST_F(ChangedEstimateTest, OpeningTheProjectReadsEachTableFileOnce)
 {
     FileOpens opens(m_fixture.projectPath("HILL"));
     ASSERT_TRUE(opens.watching());
-    main().menuFileMRUClick(1);
+    main().openRecentProject(1);
     ASSERT_TRUE(phase(2)->text().endsWith(TPhaseChecklistPanel::changedMark()));
     const QMap<QString, int> counts = opens.take();
     EXPECT_EQ(counts.value(QuarvexFixture::lineItemFile), 1);
