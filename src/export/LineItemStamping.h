@@ -16,7 +16,7 @@ namespace db {
 class RecordPatcher;
 }
 
-// What to stamp (INCMILELOG, MILEINDEX and INCREFLOG of the settings store).
+// What to stamp (keys INCMILELOG, MILEINDEX and INCREFLOG of the settings).
 struct StampChoice {
     bool milestone = false;
     int mileIndex = 0; // 0..7 for M1..M8

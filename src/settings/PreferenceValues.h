@@ -8,7 +8,7 @@
 struct AppSettings;
 
 // What the preferences dialog shows and hands back: the export folder text and
-// the options of the settings store.
+// the options of the settings.
 struct PreferenceValues {
     QString exportHome;
     bool showHeader = true;

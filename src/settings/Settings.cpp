@@ -20,7 +20,7 @@ bool isBlank(QChar c) { return c <= QLatin1Char(' '); }
 struct GlobalKey {
     QString section;
     QString key;
-    QString text; // the store's value as the file holds it
+    QString text; // the settings' value as the file holds it
 };
 
 // The global keys in the order a new file gets them.
