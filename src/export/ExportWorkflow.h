@@ -28,7 +28,6 @@ public:
 };
 
 struct ExportOutcome {
-    ExportRequest request; // as it ran: replaceWaiting set when the front-end said so
     ExportResult result;
     RecordedExport recorded; // for a finished run only
     bool stamped = false;    // stamping was asked for and done (see stamps)

@@ -303,7 +303,6 @@ TEST_F(ExportWorkflowTest, WaitingFilesAreReplacedOnlyWhenTheFrontEndSaysSo)
     EXPECT_EQ(keeping.calls, QStringList{"replace waiting files?"});
     EXPECT_EQ(keeping.waitingFiles, waiting);
     EXPECT_TRUE(m_ran.isEmpty());
-    EXPECT_FALSE(kept.request.replaceWaiting);
     for (const QString &path : waiting) {
         EXPECT_EQ(fileBytes(path), "sent before") << path.toStdString();
         EXPECT_TRUE(kept.result.reason.contains(path)) << kept.result.reason.toStdString();
@@ -321,7 +320,6 @@ TEST_F(ExportWorkflowTest, WaitingFilesAreReplacedOnlyWhenTheFrontEndSaysSo)
     EXPECT_EQ(replacing.calls, (QStringList{"replace waiting files?", "run", "recorded"}));
     ASSERT_EQ(m_ran.size(), 1);
     EXPECT_TRUE(m_ran.at(0).replaceWaiting);
-    EXPECT_TRUE(replaced.request.replaceWaiting);
     for (const QString &path : waiting)
         EXPECT_NE(fileBytes(path), "sent before") << path.toStdString();
     EXPECT_EQ(setting("HILL", "MRU_PHASE"), "3,7");
