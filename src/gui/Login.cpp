@@ -14,8 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QString LoginName;
-
 namespace {
 
 // Blanks and control characters removed from both ends.
@@ -77,7 +75,7 @@ TLoginFrm::TLoginFrm(QWidget *parent) : QDialog(parent)
 
 void TLoginFrm::showEvent(QShowEvent *event)
 {
-    edtUserName->setText(LoginName);
+    edtUserName->setText(m_userName);
     edtUserName->deselect();
     edtUserName->setFocus();
     QDialog::showEvent(event);
@@ -85,8 +83,8 @@ void TLoginFrm::showEvent(QShowEvent *event)
 
 void TLoginFrm::btnOkOkClick()
 {
-    LoginName = trimmedName(edtUserName->text());
-    if (LoginName.isEmpty()) {
+    m_userName = trimmedName(edtUserName->text());
+    if (m_userName.isEmpty()) {
         edtUserName->setFocus();
         return;
     }
@@ -102,9 +100,9 @@ void loginAndSelectProject(const QStringList &arguments, QuarvexContext &context
         if (const QString error = getProject(context.dataPath, arguments.first(), openDialog.OpenRec); !error.isEmpty())
             Ui::current().inform(error);
     } else {
-        LoginName = context.userName;
+        login.setUserName(context.userName);
         if (Ui::current().showModal(&login) == QDialog::Accepted)
-            context.userName = LoginName;
+            context.userName = login.userName();
     }
     debugLog(QStringLiteral("User = ") + context.userName);
     if (const QString failure = fillMyUser(context); !failure.isEmpty())

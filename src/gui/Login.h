@@ -11,13 +11,14 @@ class QPushButton;
 class TOpenProjectFrm;
 struct QuarvexContext;
 
-// The name the login dialog shows and edits.
-extern QString LoginName;
-
 class TLoginFrm : public QDialog {
     Q_OBJECT
 public:
     explicit TLoginFrm(QWidget *parent = nullptr);
+
+    // The name the dialog shows when it opens, and after OK the trimmed name entered.
+    const QString &userName() const { return m_userName; }
+    void setUserName(const QString &name) { m_userName = name; }
 
     QLabel *pnlHeader = nullptr;
     QLabel *lblName = nullptr;
@@ -30,6 +31,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    QString m_userName;
 };
 
 // At the first activation: the project named by the first argument, or the
