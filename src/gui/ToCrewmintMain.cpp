@@ -131,9 +131,9 @@ void TToCrewmintMainFrm::setDialogs(const MainDialogs &dialogs)
 void TToCrewmintMainFrm::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    m_openAction = file->addAction(QStringLiteral("&Open Project"));
+    auto *openAction = file->addAction(QStringLiteral("&Open Project"));
     file->addSeparator();
-    connect(m_openAction, &QAction::triggered, this, &TToCrewmintMainFrm::openProjectFromDialog);
+    connect(openAction, &QAction::triggered, this, &TToCrewmintMainFrm::openProjectFromDialog);
     for (int i = 0; i < 5; ++i) {
         m_recentActions[i] = file->addAction(QString::number(i + 1));
         m_recentActions[i]->setObjectName(QStringLiteral("File%1").arg(i + 1));
@@ -142,19 +142,19 @@ void TToCrewmintMainFrm::buildMenus()
     }
     connect(file, &QMenu::aboutToShow, this, &TToCrewmintMainFrm::refreshRecentProjects);
     file->addSeparator();
-    m_historyAction = file->addAction(QStringLiteral("Export &history"));
-    m_historyAction->setObjectName(QStringLiteral("exportHistory"));
-    connect(m_historyAction, &QAction::triggered, this, &TToCrewmintMainFrm::showExportHistory);
+    auto *historyAction = file->addAction(QStringLiteral("Export &history"));
+    historyAction->setObjectName(QStringLiteral("exportHistory"));
+    connect(historyAction, &QAction::triggered, this, &TToCrewmintMainFrm::showExportHistory);
     file->addSeparator();
-    m_exitAction = file->addAction(QStringLiteral("E&xit"));
-    connect(m_exitAction, &QAction::triggered, this, &QWidget::close);
+    auto *exitAction = file->addAction(QStringLiteral("E&xit"));
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    m_preferencesAction = edit->addAction(QStringLiteral("&Preferences"));
-    connect(m_preferencesAction, &QAction::triggered, this, &TToCrewmintMainFrm::showPreferences);
+    auto *preferencesAction = edit->addAction(QStringLiteral("&Preferences"));
+    connect(preferencesAction, &QAction::triggered, this, &TToCrewmintMainFrm::showPreferences);
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    m_aboutAction = help->addAction(QStringLiteral("&About"));
-    connect(m_aboutAction, &QAction::triggered, this, &TToCrewmintMainFrm::showAbout);
+    auto *aboutAction = help->addAction(QStringLiteral("&About"));
+    connect(aboutAction, &QAction::triggered, this, &TToCrewmintMainFrm::showAbout);
 }
 
 void TToCrewmintMainFrm::buildToolBar()
@@ -193,10 +193,10 @@ QWidget *TToCrewmintMainFrm::buildExportPage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_tabs = new QTabWidget;
-    m_phasesTab = buildPhasesTab();
-    m_filesTab = buildFilesTab();
-    m_tabs->addTab(m_phasesTab, QStringLiteral("Phases"));
-    m_tabs->addTab(m_filesTab, QStringLiteral("CSV/ XLS files"));
+    auto *phasesTab = buildPhasesTab();
+    auto *filesTab = buildFilesTab();
+    m_tabs->addTab(phasesTab, QStringLiteral("Phases"));
+    m_tabs->addTab(filesTab, QStringLiteral("CSV/ XLS files"));
     layout->addWidget(m_tabs, 1);
     layout->addWidget(buildStatusBar());
     return page;
@@ -209,20 +209,20 @@ QWidget *TToCrewmintMainFrm::buildPhasesTab()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_jobHeader = new QWidget;
-    m_jobHeader->setFixedHeight(31);
-    auto *header = new QHBoxLayout(m_jobHeader);
+    auto *jobHeader = new QWidget;
+    jobHeader->setFixedHeight(31);
+    auto *header = new QHBoxLayout(jobHeader);
     header->setContentsMargins(8, 4, 8, 4);
-    m_jobLabel = new QLabel(QStringLiteral("Job Number"));
+    auto *jobLabel = new QLabel(QStringLiteral("Job Number"));
     m_jobNumberEdit = new QLineEdit(QStringLiteral("9999"));
     m_jobNumberEdit->setObjectName(QStringLiteral("jobNumber"));
     m_jobNumberEdit->setMaxLength(12);
     m_jobNumberEdit->setToolTip(QStringLiteral("Shiftdial Job number"));
     m_jobNumberEdit->setFixedWidth(120);
-    header->addWidget(m_jobLabel);
+    header->addWidget(jobLabel);
     header->addWidget(m_jobNumberEdit);
     header->addStretch(1);
-    layout->addWidget(m_jobHeader);
+    layout->addWidget(jobHeader);
 
     m_splitter = new QSplitter(Qt::Horizontal);
     m_splitter->setObjectName(QStringLiteral("phaseSplitter"));
