@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "platform/ProcessList.h"
 #include "sql/Session.h"
+#include "support/LogMessages.h"
 #include "support/ScriptedUi.h"
 
 #include <QDir>
@@ -22,19 +23,7 @@ protected:
         m_env.set("TOCREWMINT_HOME", m_home.path());
         DebugLogOff = false;
     }
-    QStringList logEntries() const
-    {
-        QFile file(debugLogPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList entries;
-        for (const QString &line : QString::fromUtf8(file.readAll()).split("\r\n")) {
-            const int start = line.indexOf("]  ");
-            if (start >= 0)
-                entries << line.mid(start + 3);
-        }
-        return entries;
-    }
+    QStringList logEntries() const { return debugLogMessages(debugLogPath()); }
 
     QTemporaryDir m_home;
     ScopedEnv m_env;

@@ -12,6 +12,7 @@
 #include "settings/Settings.h"
 #include "sql/Query.h"
 #include "support/GuiApp.h"
+#include "support/LogMessages.h"
 #include "support/ScriptedUi.h"
 
 #include <QAction>
@@ -82,16 +83,7 @@ protected:
         forms->ToCrewmintMainFrm->startUp();
         return forms;
     }
-    QStringList log() const
-    {
-        QFile file(m_home.filePath("DEBUG.LOG"));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        QStringList messages;
-        for (const QString &line : QString::fromUtf8(file.readAll()).split("\r\n"))
-            if (const int at = line.indexOf("]  "); at >= 0)
-                messages << line.mid(at + 3);
-        return messages;
-    }
+    QStringList log() const { return debugLogMessages(m_home.filePath("DEBUG.LOG")); }
     // Drives the login and the open dialog the way a user would.
     void answerDialogs(const QString &userTyped, const QString &projectTitle)
     {

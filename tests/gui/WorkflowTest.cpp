@@ -18,6 +18,7 @@
 #include "settings/Settings.h"
 #include "support/FileOpens.h"
 #include "support/GuiApp.h"
+#include "support/LogMessages.h"
 #include "support/ScriptedUi.h"
 
 #include <QAction>
@@ -106,16 +107,7 @@ protected:
     QListWidgetItem *phase(int row) { return phaseList().item(row); }
     QString status() { return child<QLabel>("statusPanel0").text(); }
     // The messages of the debug log, without their times.
-    QStringList log() const
-    {
-        QFile file(debugLogPath());
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        QStringList messages;
-        for (const QString &line : QString::fromUtf8(file.readAll()).split("\r\n"))
-            if (const int at = line.indexOf("]  "); at >= 0)
-                messages << line.mid(at + 3);
-        return messages;
-    }
+    QStringList log() const { return debugLogMessages(debugLogPath()); }
     QString setting(const QString &section, const QString &key) const
     {
         return IniFile(m_home.filePath("prog/ToCrewmint.INI")).readString(section, key, "<none>");
