@@ -289,10 +289,8 @@ bool ExportRun::writeFiles(db::Table &table, const QString &baseName)
         m_messages += writer->messages();
         if (status != RunStatus::Done) {
             debugLog(QStringLiteral("Export writer ended without success: ") + writer->closingText());
-            if (!failed()) {
-                m_status = status == RunStatus::Cancelled ? ExportStatus::Cancelled : ExportStatus::Failed;
-                m_reason = writer->closingText();
-            }
+            endWith(status == RunStatus::Cancelled ? ExportStatus::Cancelled : ExportStatus::Failed,
+                    writer->closingText());
             return false;
         }
     }
@@ -364,10 +362,15 @@ bool ExportRun::refuseWaitingFiles()
 void ExportRun::fail(ExportStatus status, const QString &message)
 {
     m_messages.append({UserMessage::Kind::Inform, message});
+    endWith(status, message);
+}
+
+void ExportRun::endWith(ExportStatus status, const QString &reason)
+{
     if (failed())
         return;
     m_status = status;
-    m_reason = message;
+    m_reason = reason;
 }
 
 void ExportRun::reset()

@@ -79,6 +79,8 @@ private:
     bool refuseWaitingFiles();
     // The run ends with the status and the reason (the first failure's) and tells the user.
     void fail(ExportStatus status, const QString &message);
+    // The same without telling: the one who failed has told already.
+    void endWith(ExportStatus status, const QString &reason);
     bool failed() const { return m_status != ExportStatus::Done; }
     void removeWrittenFiles();
     void readRows(const db::Table &table);

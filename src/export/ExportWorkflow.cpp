@@ -12,8 +12,9 @@ ExportOutcome ExportWorkflow::execute(const Runner &runner)
 {
     ExportOutcome outcome;
     const QStringList waiting = m_request.replaceWaiting ? QStringList() : waitingExportFiles(m_request);
-    const bool keepWaiting = !waiting.isEmpty() && !m_frontEnd.replaceWaitingFiles(waiting);
-    m_request.replaceWaiting = m_request.replaceWaiting || (!waiting.isEmpty() && !keepWaiting);
+    if (!waiting.isEmpty())
+        m_request.replaceWaiting = m_frontEnd.replaceWaitingFiles(waiting);
+    const bool keepWaiting = !waiting.isEmpty() && !m_request.replaceWaiting;
     HistoryRun history = startHistoryRun(m_request, m_phases);
     // Files the user keeps are refused by the run at once, before it shows anything.
     outcome.result = keepWaiting ? runExport(m_request) : runner(m_request);

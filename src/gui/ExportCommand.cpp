@@ -7,6 +7,8 @@
 #include "platform/Progress.h"
 #include "platform/Ui.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 
 // Stamping's progress as the command's signals.
@@ -63,18 +65,6 @@ private:
     StampProgress m_progress;
 };
 
-// Clears a flag when the scope ends.
-class BusyScope {
-public:
-    explicit BusyScope(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~BusyScope() { m_flag = false; }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    bool &m_flag;
-};
-
 } // namespace
 
 TExportCommand::TExportCommand(ExportRunDialog &dialog, AppSettings &settings, QObject *parent)
@@ -84,7 +74,7 @@ TExportCommand::TExportCommand(ExportRunDialog &dialog, AppSettings &settings, Q
 
 bool TExportCommand::run(const ExportRequest &request, const QVector<PhaseEntry> &phases, const QuarvexLabels &labels)
 {
-    const BusyScope busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     WindowFrontEnd frontEnd(*this, labels);
     ExportWorkflow workflow(request, phases, m_settings, frontEnd);
     const ExportOutcome outcome = workflow.execute([this](const ExportRequest &asked) {
