@@ -1,9 +1,12 @@
 #include "cli/CliProject.h"
 
 #include "cli/CliUi.h"
+#include "env/DebugLog.h"
 #include "env/QuarvexContext.h"
 #include "env/RegistryReader.h"
 #include "export/ExportGrouping.h"
+#include "export/ExportHistory.h"
+#include "export/RunRecovery.h"
 #include "platform/Folders.h"
 #include "project/ProjectCatalogue.h"
 #include "project/ProjectOpening.h"
@@ -39,6 +42,11 @@ int cliFailure(QTextStream &err, int status, const QString &text)
 void startCliSession(CliSession &session, const QString &dataFolder, QTextStream &err)
 {
     session.settings = startupSettings();
+    if (session.writesNothing)
+        DebugLogOff = true; // the start-up switched the log on again
+    else
+        for (const QString &message : recoverInterruptedRuns(historyFilePath()).messages)
+            err << cliMessageLine(message) << Qt::endl;
     QString error;
     session.context = startupContext(error);
     if (!error.isEmpty())

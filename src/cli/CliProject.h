@@ -24,11 +24,13 @@ struct CliSession {
     AppSettings settings;
     QuarvexContext context;
     std::optional<ProjectContext> project;
+    bool writesNothing = false; // a dry run: no log entry, no settings, no history
 };
 
 // Folders, settings and quarvex's registry values as the window reads them at
 // start; a non-empty dataFolder replaces quarvex's data folder. A registry value of the
-// wrong kind is a line on err.
+// wrong kind is a line on err. Unless the session writes nothing, export runs that earlier
+// copies left cut short are finished first (one line on err for each).
 void startCliSession(CliSession &session, const QString &dataFolder, QTextStream &err);
 
 // ExitOk when the data folder holds System; else ExitNotFound after one line

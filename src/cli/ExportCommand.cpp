@@ -121,12 +121,17 @@ int reportOutcome(const QString &projectName, const ExportOutcome &outcome, QTex
     for (const UserMessage &message : result.messages)
         debugLog(message.text); // told once below, by the failure's line
     if (result.status == ExportStatus::Done && !outcome.recorded.ok()) {
-        printLines({outcome.recorded.error}, err);
         printLines(outcome.historyMessages, err);
-        return ExitFailed;
+        return cliFailure(err, ExitFailed,
+                          QStringLiteral("Export of \"%1\": the files %2 and %3 are in the inbox, but the phases could "
+                                         "not be recorded as sent: %4. The next run records them.")
+                              .arg(projectName, result.xlsPath, result.csvPath, outcome.recorded.error.simplified()));
     }
     printLines(outcome.stamps.messages, err);
     printLines(outcome.historyMessages, err);
+    if (result.status == ExportStatus::NamesInUse)
+        return cliFailure(err, ExitFilesWaiting,
+                          QStringLiteral("Export of \"%1\" refused: %2").arg(projectName, result.reason));
     if (result.status == ExportStatus::FilesWaiting)
         return cliFailure(err, ExitFilesWaiting,
                           QStringLiteral("Export of \"%1\" refused: %2 Give --replace to replace them, or another "
@@ -155,13 +160,18 @@ int runExportCommand(CliSession &session, const ExportOptions &options, QTextStr
     const ExportRequest request = requestFor(session, options, rebuildExportList(phases));
     if (!request.tasks && !request.materials)
         return cliFailure(err, ExitFailed, QStringLiteral("Both Activities and Materials have been disabled"));
-    if (request.phaseIds.isEmpty())
-        return cliFailure(err, ExitOk,
-                          QStringLiteral("No pending phases in project \"%1\"; nothing exported").arg(projectName));
+    const QString nothingPending =
+        QStringLiteral("No pending phases in project \"%1\"; nothing exported").arg(projectName);
     if (options.dryRun)
-        return runDryRun(projectName, request, out, err);
+        return request.phaseIds.isEmpty() ? cliFailure(err, ExitOk, nothingPending)
+                                          : runDryRun(projectName, request, out, err);
     CliFrontEnd frontEnd(out, reads);
     ExportWorkflow workflow(request, phases, session.settings, frontEnd);
-    const ExportOutcome outcome = workflow.execute([](const ExportRequest &asked) { return runExport(asked); });
+    const ExportOutcome outcome = workflow.execute(
+        [](const ExportRequest &asked, ExportSteps &steps) { return runExport(asked, nullptr, nullptr, &steps); });
+    if (request.phaseIds.isEmpty()) { // recorded in the history as a run with nothing to export
+        printLines(outcome.historyMessages, err);
+        return cliFailure(err, ExitOk, nothingPending);
+    }
     return reportOutcome(projectName, outcome, err);
 }

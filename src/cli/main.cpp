@@ -4,6 +4,7 @@
 #include "cli/ExportCommand.h"
 #include "cli/HistoryCommand.h"
 #include "cli/ListCommands.h"
+#include "cli/RestampCommand.h"
 #include "cli/SqlCommand.h"
 #include "env/DebugLog.h"
 #include "settings/VersionInfo.h"
@@ -37,11 +38,13 @@ const char *const Usage = R"(usage: tocrewmint-cli [--data DIR] COMMAND ...
                                 the export runs, newest first
   changes TITLE [--phase ID ...] [--json]
                                 rows added, removed and changed since each phase's last export
+  restamp RUN                   stamp the phases an export run left unstamped (see history)
   sql FOLDER STATEMENT [--filter EXPR]   one local SQL statement, rows as CSV with a title row
 global: --data DIR              the quarvex data folder, instead of the registry's
         --help, --version
 exit status: 0 done, 1 usage, 2 project, phase or data folder not found, 3 failed,
-             4 refused: files of the same names still wait in the inbox (--replace overrides it)
+             4 refused: files of the same names still wait in the inbox (--replace overrides it),
+               or another export is writing them
 See tocrewmint-cli(1).
 )";
 
@@ -206,9 +209,7 @@ const QVector<Command> &commands()
          [](const CommandCall &c) { return runPhasesCommand(c.session, c.arguments.at(0), c.out, c.err); }},
         {"export", "export TITLE [options]", 1, ExportOptionNames, true,
          [](const CommandCall &c) {
-             const ExportOptions options = exportOptions(c.parser, c.arguments.at(0));
-             DebugLogOff = options.dryRun; // the start-up switched the log on again
-             return runExportCommand(c.session, options, c.out, c.err);
+             return runExportCommand(c.session, exportOptions(c.parser, c.arguments.at(0)), c.out, c.err);
          }},
         {"history", "history [TITLE] [--since DATE] [--limit N] [--json]", 0, HistoryOptionNames, false,
          [](const CommandCall &c) {
@@ -225,6 +226,15 @@ const QVector<Command> &commands()
          [](const CommandCall &c) {
              return runChangesCommand(c.session, c.arguments.at(0), phaseIdsOf(c.parser), c.parser.isSet("json"), c.out,
                                       c.err);
+         }},
+        {"restamp",
+         "restamp RUN",
+         1,
+         {},
+         false,
+         [](const CommandCall &c) {
+             startCliSession(c.session, c.parser.value("data"), c.err);
+             return runRestampCommand(c.arguments.at(0), c.out, c.err);
          }},
         {"sql",
          "sql FOLDER STATEMENT [--filter EXPR]",
@@ -266,6 +276,7 @@ int runCommand(const QCommandLineParser &parser, QTextStream &out, QTextStream &
     const QStringList positional = parser.positionalArguments();
     const Command &command = commandNamed(positional.value(0));
     CliSession session;
+    session.writesNothing = parser.isSet("dry-run");
     const CommandCall call{parser, positional.mid(1), out, err, session};
     checkCall(parser, command, call.arguments);
     if (command.readsData) {

@@ -1,7 +1,9 @@
 #include "export/ExportHistory.h"
 
 #include "env/DebugLog.h"
+#include "export/ExportRun.h"
 #include "platform/AppLocations.h"
+#include "platform/ProcessList.h"
 #include "settings/Settings.h"
 #include "sql/Sqlite.h"
 
@@ -43,13 +45,20 @@ const QVector<QStringList> &schemaUpgrades()
          QStringLiteral("CREATE INDEX run_totals_by_run ON run_totals(run_id)"),
          QStringLiteral("CREATE INDEX run_files_by_run ON run_files(run_id)"),
          QStringLiteral("CREATE INDEX run_rows_by_run ON run_rows(run_id)")},
+        // A run's record is kept from its start, with the step it reached and its files' temporary names.
+        {QStringLiteral("ALTER TABLE runs ADD COLUMN inbox TEXT"),
+         QStringLiteral("ALTER TABLE runs ADD COLUMN process TEXT"),
+         QStringLiteral("ALTER TABLE runs ADD COLUMN step TEXT"),
+         QStringLiteral("ALTER TABLE run_files ADD COLUMN temporary TEXT"),
+         QStringLiteral("CREATE INDEX runs_by_status ON runs(status)")},
     };
     return upgrades;
 }
 
 const char *const RunColumns = "id, program, started, ended, user, host, version, data_folder, project_folder, "
                                "project_title, project_short, job_number, tasks, tasks_by, materials, materials_by, "
-                               "status, reason, stamped_field";
+                               "status, reason, stamped_field, inbox, process, step";
+const int RunColumnCount = 22;
 
 QString isoText(const QDateTime &when) { return when.toUTC().toString(Qt::ISODate); }
 
@@ -88,11 +97,28 @@ void upgradeSchema(Connection &db, const QString &fileName)
     transaction.commit();
 }
 
-std::unique_ptr<Connection> openHistory(const QString &fileName)
+// A link under the history's name, or under one of its journal files' names, would make
+// the history be written wherever it points.
+void refuseLinks(const QString &fileName)
 {
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QFileInfo file(fileName + QLatin1String(suffix));
+        if (file.isSymLink())
+            throw db::DbError(QStringLiteral("%1 is a symbolic link (to %2); it is not followed, so that nothing is "
+                                             "written outside the settings folder. Remove the link.")
+                                  .arg(file.filePath(), file.symLinkTarget()));
+    }
+}
+
+std::unique_ptr<Connection> openHistory(const QString &fileName,
+                                        ExportHistory::Durability durability = ExportHistory::Durability::Now)
+{
+    refuseLinks(fileName);
     auto db = std::make_unique<Connection>(fileName);
     db->setBusyTimeout(BusyTimeoutMs);
     db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (durability == ExportHistory::Durability::Deferred)
+        db->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     upgradeSchema(*db, fileName);
     return db;
 }
@@ -121,22 +147,42 @@ void bindValue(Statement &statement, int index, bool value) { statement.bindInte
 
 void bindValue(Statement &statement, int index, double value) { statement.bindReal(index, value); }
 
-// The values bound to the statement's parameters in order.
-template <class... Values> void bindValues(Statement &statement, const Values &...values)
+// The values bound to the statement's parameters in order, from the parameter first on.
+template <class... Values> void bindValuesFrom(Statement &statement, int first, const Values &...values)
 {
-    int index = 0;
+    int index = first - 1;
     (bindValue(statement, ++index, values), ...);
 }
 
+template <class... Values> void bindValues(Statement &statement, const Values &...values)
+{
+    bindValuesFrom(statement, 1, values...);
+}
+
+// A new run gets the next id; a run with an id replaces the record of that id.
 qint64 insertRun(Connection &db, const HistoryRun &run)
 {
-    Statement insert = db.prepare(QStringLiteral("INSERT INTO runs (%1) VALUES (NULL%2)")
-                                      .arg(QLatin1String(RunColumns), QStringLiteral(", ?").repeated(18)));
-    bindValues(insert, run.program, isoText(run.started), isoText(run.ended), run.user, run.host, run.version,
-               run.dataFolder, run.projectFolder, run.projectTitle, run.projectShort, run.jobNumber, run.tasks,
-               run.tasksBy, run.materials, run.materialsBy, run.status, run.reason, run.stampedField);
+    Statement insert =
+        db.prepare(QStringLiteral("INSERT OR REPLACE INTO runs (%1) VALUES (?%2)")
+                       .arg(QLatin1String(RunColumns), QStringLiteral(", ?").repeated(RunColumnCount - 1)));
+    insert.bind(1, run.id > 0 ? QVariant(run.id) : QVariant());
+    bindValuesFrom(insert, 2, run.program, isoText(run.started), isoText(run.ended), run.user, run.host, run.version,
+                   run.dataFolder, run.projectFolder, run.projectTitle, run.projectShort, run.jobNumber, run.tasks,
+                   run.tasksBy, run.materials, run.materialsBy, run.status, run.reason, run.stampedField, run.inbox,
+                   run.process, run.step);
     insert.step();
     return db.lastInsertRowId();
+}
+
+void deleteDetails(Connection &db, qint64 id, ExportHistory::Rows rows)
+{
+    for (const char *table : {"run_phases", "run_totals", "run_files", "run_rows"}) {
+        if (rows == ExportHistory::Rows::Keep && qstrcmp(table, "run_rows") == 0)
+            continue;
+        Statement remove = db.prepare(QStringLiteral("DELETE FROM %1 WHERE run_id = ?").arg(QLatin1String(table)));
+        remove.bindInteger(1, id);
+        remove.step();
+    }
 }
 
 // One row per item into a table of run details, the statement prepared once; bindItem(insert,
@@ -152,7 +198,7 @@ void insertEach(Connection &db, const QString &sql, const QVector<Item> &items, 
     }
 }
 
-void insertDetails(Connection &db, qint64 id, const HistoryRun &run)
+void insertDetails(Connection &db, qint64 id, const HistoryRun &run, ExportHistory::Rows rows)
 {
     insertEach(
         db, QStringLiteral("INSERT INTO run_phases VALUES (?, ?, ?, ?, ?)"), run.phases,
@@ -161,9 +207,14 @@ void insertDetails(Connection &db, qint64 id, const HistoryRun &run)
                [&](Statement &insert, int, const HistoryTotal &t) {
                    bindValues(insert, id, t.kind, t.rows, t.quantity, t.cost);
                });
-    insertEach(
-        db, QStringLiteral("INSERT INTO run_files VALUES (?, ?, ?, ?, ?)"), run.files,
-        [&](Statement &insert, int i, const HistoryFile &f) { bindValues(insert, id, i, f.path, f.size, f.sha256); });
+    insertEach(db,
+               QStringLiteral("INSERT INTO run_files (run_id, position, path, size, sha256, temporary) "
+                              "VALUES (?, ?, ?, ?, ?, ?)"),
+               run.files, [&](Statement &insert, int i, const HistoryFile &f) {
+                   bindValues(insert, id, i, f.path, f.size, f.sha256, f.temporary);
+               });
+    if (rows == ExportHistory::Rows::Keep)
+        return;
     insertEach(db, QStringLiteral("INSERT INTO run_rows VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"), run.rows,
                [&](Statement &insert, int i, const ExportRow &r) {
                    bindValues(insert, id, i, r.phaseId, r.phaseName, r.type, r.code, r.name, r.quantity, r.cost);
@@ -193,6 +244,9 @@ HistoryRun runFromRow(const Statement &s)
     run.status = s.columnValue(c++).toString();
     run.reason = s.columnValue(c++).toString();
     run.stampedField = s.columnValue(c++).toString();
+    run.inbox = s.columnValue(c++).toString();
+    run.process = s.columnValue(c++).toString();
+    run.step = s.columnValue(c++).toString();
     return run;
 }
 
@@ -215,10 +269,11 @@ void readDetails(Connection &db, HistoryRun &run)
     while (totals.step())
         run.totals.append({totals.columnValue(0).toString(), totals.columnValue(1).toInt(),
                            totals.columnValue(2).toDouble(), totals.columnValue(3).toDouble()});
-    Statement files = detailsOf(db, QStringLiteral("path, size, sha256"), QStringLiteral("run_files"), run.id);
+    Statement files =
+        detailsOf(db, QStringLiteral("path, size, sha256, temporary"), QStringLiteral("run_files"), run.id);
     while (files.step())
-        run.files.append(
-            {files.columnValue(0).toString(), files.columnValue(1).toLongLong(), files.columnValue(2).toString()});
+        run.files.append({files.columnValue(0).toString(), files.columnValue(1).toLongLong(),
+                          files.columnValue(2).toString(), files.columnValue(3).toString()});
     Statement rows = detailsOf(db, QStringLiteral("phase_id, phase_name, type, code, name, quantity, cost"),
                                QStringLiteral("run_rows"), run.id);
     while (rows.step())
@@ -230,6 +285,7 @@ void readDetails(Connection &db, HistoryRun &run)
 // The history to read, or null when there is none yet.
 std::unique_ptr<Connection> openForReading(const QString &fileName)
 {
+    refuseLinks(fileName);
     if (!QFileInfo::exists(fileName))
         return nullptr;
     auto db = std::make_unique<Connection>(fileName);
@@ -246,7 +302,10 @@ std::unique_ptr<Connection> openForReading(const QString &fileName)
     return db;
 }
 
-HistoryFile fileRecord(const QString &path, const QString &sha256) { return {path, QFileInfo(path).size(), sha256}; }
+HistoryFile fileRecord(const QString &path, const QString &sha256)
+{
+    return {path, QFileInfo(path).size(), sha256, QString()};
+}
 
 QString canonicalFolder(const QString &folder)
 {
@@ -283,6 +342,10 @@ HistoryRun startHistoryRun(const ExportRequest &request, const QVector<PhaseEntr
     run.tasksBy = int(request.tasksBy);
     run.materials = request.materials;
     run.materialsBy = int(request.materialsBy);
+    run.inbox = inboxFolder(request);
+    run.status = QStringLiteral("running");
+    run.process = processTag();
+    run.step = QStringLiteral("started");
     return run;
 }
 
@@ -292,7 +355,8 @@ QString historyStatusText(ExportStatus status)
     case ExportStatus::Done: return QStringLiteral("done");
     case ExportStatus::Cancelled: return QStringLiteral("cancelled");
     case ExportStatus::Refused:
-    case ExportStatus::FilesWaiting: return QStringLiteral("refused");
+    case ExportStatus::FilesWaiting:
+    case ExportStatus::NamesInUse: return QStringLiteral("refused");
     case ExportStatus::NothingToExport: return QStringLiteral("nothing");
     case ExportStatus::Failed: break;
     }
@@ -319,6 +383,8 @@ QVector<HistoryTotal> rowTotals(const QVector<ExportRow> &rows)
 void finishHistoryRun(HistoryRun &run, const ExportResult &result)
 {
     run.ended = QDateTime::currentDateTimeUtc();
+    run.process.clear();
+    run.step.clear();
     run.status = historyStatusText(result.status);
     run.reason = result.reason.simplified();
     if (result.status != ExportStatus::Done)
@@ -326,6 +392,15 @@ void finishHistoryRun(HistoryRun &run, const ExportResult &result)
     run.rows = result.rows;
     run.totals = rowTotals(result.rows);
     run.files = {fileRecord(result.xlsPath, result.xlsSha256), fileRecord(result.csvPath, result.csvSha256)};
+}
+
+void addFilesToHistoryRun(HistoryRun &run, const QVector<WrittenFile> &files, const QVector<ExportRow> &rows)
+{
+    run.files.clear();
+    for (const WrittenFile &file : files)
+        run.files.append({file.path, file.size, file.sha256, file.temporary});
+    run.rows = rows;
+    run.totals = rowTotals(rows);
 }
 
 void addStampsToHistoryRun(HistoryRun &run, const StampChoice &choice, const StampResult &stamps)
@@ -349,13 +424,30 @@ ExportHistory::ExportHistory(QString fileName) : m_fileName(std::move(fileName))
 
 int ExportHistory::schemaVersion() { return int(schemaUpgrades().size()); }
 
-QStringList ExportHistory::record(const HistoryRun &run)
+namespace {
+
+qint64 writeRun(Connection &db, const HistoryRun &run, ExportHistory::Rows rows)
 {
-    QStringList messages;
+    db::sqlite::Transaction transaction(db);
+    if (run.id > 0)
+        deleteDetails(db, run.id, rows);
+    const qint64 id = insertRun(db, run);
+    insertDetails(db, id, run, rows);
+    transaction.commit();
+    return id;
+}
+
+} // namespace
+
+// A history found unreadable or damaged, when it is opened or while the run is written, is set
+// aside once and the run written into a new one.
+qint64 ExportHistory::save(const HistoryRun &run, QStringList &messages, Rows rows, Durability durability)
+{
+    qint64 id = 0;
+    const int logged = int(messages.size());
     try {
-        std::unique_ptr<Connection> db;
         try {
-            db = openHistory(m_fileName);
+            id = writeRun(*openHistory(m_fileName, durability), run, rows);
         } catch (const db::sqlite::SqliteError &e) {
             if (!e.unreadableFile())
                 throw;
@@ -365,18 +457,39 @@ QStringList ExportHistory::record(const HistoryRun &run)
             messages << QStringLiteral("The export history %1 could not be read (%2); it was set aside as %3 and a "
                                        "new history started.")
                             .arg(m_fileName, e.message(), aside);
-            db = openHistory(m_fileName);
+            id = writeRun(*openHistory(m_fileName, durability), run, Rows::Write);
         }
-        db::sqlite::Transaction transaction(*db);
-        insertDetails(*db, insertRun(*db, run), run);
-        transaction.commit();
     } catch (const db::DbError &e) {
         messages << QStringLiteral("The export run was not recorded in the export history %1: %2")
                         .arg(m_fileName, e.message());
     }
-    for (const QString &message : qAsConst(messages))
-        debugLog(message);
+    for (int i = logged; i < messages.size(); ++i)
+        debugLog(messages.at(i));
+    return id;
+}
+
+QStringList ExportHistory::record(const HistoryRun &run)
+{
+    QStringList messages;
+    HistoryRun added = run;
+    added.id = 0;
+    save(added, messages);
     return messages;
+}
+
+QVector<HistoryRun> ExportHistory::unfinishedRuns() const
+{
+    const std::unique_ptr<Connection> db = openForReading(m_fileName);
+    if (!db)
+        return {};
+    Statement select = db->prepare(
+        QStringLiteral("SELECT %1 FROM runs WHERE status = 'running' ORDER BY id").arg(QLatin1String(RunColumns)));
+    QVector<HistoryRun> runs;
+    while (select.step())
+        runs.append(runFromRow(select));
+    for (HistoryRun &run : runs)
+        readDetails(*db, run);
+    return runs;
 }
 
 QVector<HistoryRun> ExportHistory::runs(const HistoryQuery &query) const

@@ -1,9 +1,12 @@
 #pragma once
 
 // The export history: one record per export run, from either front-end, in the SQLite
-// database history.db beside the settings file. Parallel runs all record (WAL, a busy
+// database history.db beside the settings file. A run's record is written when it starts
+// (status "running") and saved again at each step, so that a run cut short can be finished
+// or undone by the next one (see RunRecovery). Parallel runs all record (WAL, a busy
 // timeout); the schema carries its version and is upgraded in place; a file that is not
-// a readable database is set aside under a dated name and a new one started.
+// a readable database, or that turns out damaged while it is written, is set aside under a
+// dated name and a new one started. A history that is a symbolic link is not followed.
 
 #include "export/ExportJob.h"
 
@@ -22,7 +25,8 @@ struct HistoryPhase {
 struct HistoryFile {
     QString path;
     qint64 size = 0;
-    QString sha256; // lower-case hex
+    QString sha256;    // lower-case hex
+    QString temporary; // where the file is until it is put in place; empty once it is
 };
 
 // The rows, quantity and cost of one kind of row ("A" tasks, "M" materials).
@@ -51,8 +55,11 @@ struct HistoryRun {
     int tasksBy = 2;
     bool materials = false;
     int materialsBy = 2;
-    QString status; // "done", "failed", "cancelled", "refused", "nothing"
+    QString inbox;
+    QString status; // "running", "done", "failed", "cancelled", "refused", "nothing", "interrupted"
     QString reason;
+    QString process; // the process of a running run (processTag()); empty once it ended
+    QString step;    // how far a running run came: "started", "written", "placed", "recorded"
     QVector<HistoryTotal> totals;
     QVector<HistoryFile> files;
     QString stampedField;    // "M1".."M8", "REFERENCE", both joined by "+", or empty
@@ -63,6 +70,8 @@ struct HistoryRun {
 HistoryRun startHistoryRun(const ExportRequest &request, const QVector<PhaseEntry> &phases);
 // The run's end: status, reason, rows, totals and each file's size and checksum.
 void finishHistoryRun(HistoryRun &run, const ExportResult &result);
+// The files complete under their temporary names, and the rows and totals they hold.
+void addFilesToHistoryRun(HistoryRun &run, const QVector<WrittenFile> &files, const QVector<ExportRow> &rows);
 // The phases stamped and the field they were stamped in.
 void addStampsToHistoryRun(HistoryRun &run, const StampChoice &choice, const StampResult &stamps);
 
@@ -85,10 +94,20 @@ class ExportHistory {
 public:
     explicit ExportHistory(QString fileName);
 
-    // Adds the run with its phases, totals, files and rows in one transaction. The texts to
-    // show come back, each already in DEBUG.LOG: a file set aside, or why nothing was
-    // recorded. A run is never undone by them.
+    // Adds the run with its phases, totals, files and rows in one transaction, or with an id
+    // replaces the record of that id; the run's id comes back (0 when nothing was recorded).
+    // The texts to show are added to messages, each already in DEBUG.LOG: a file set aside,
+    // or why nothing was recorded. A run is never undone by them.
+    // Rows::Keep leaves a saved run's rows as they are, so that saving its steps does not write
+    // them again; Durability::Deferred lets the commit reach the disk later (it still survives
+    // the program being killed), for the many small saves of one run.
+    enum class Rows { Write, Keep };
+    enum class Durability { Now, Deferred };
+    qint64 save(const HistoryRun &run, QStringList &messages, Rows rows = Rows::Write,
+                Durability durability = Durability::Now);
     QStringList record(const HistoryRun &run);
+    // The runs still marked running, oldest first, with their details.
+    QVector<HistoryRun> unfinishedRuns() const;
     // Throws db::DbError naming the file when it cannot be read; a missing file has no runs.
     QVector<HistoryRun> runs(const HistoryQuery &query) const;
     // For each phase of the project folder that a done run exported, the id of the last such run.

@@ -30,9 +30,10 @@ ExportRequest exportRequest(const AppSettings &settings, const QuarvexContext &c
     return request;
 }
 
-ExportResult runExport(const ExportRequest &request, Progress *runProgress, Progress *writerProgress)
+ExportResult runExport(const ExportRequest &request, Progress *runProgress, Progress *writerProgress,
+                       ExportSteps *steps)
 {
-    ExportRun run(request, runProgress, writerProgress);
+    ExportRun run(request, runProgress, writerProgress, steps);
     run.run();
     return run.result();
 }
@@ -50,7 +51,8 @@ RecordedExport recordExport(AppSettings &settings, const ExportRequest &request,
     return recorded;
 }
 
-StampResult stampExport(const ExportRequest &request, Progress &progress)
+StampResult stampExport(const ExportRequest &request, Progress &progress,
+                        const std::function<void(const QString &phaseId)> &phaseStamped)
 {
     const DebugLogBatch logBatch; // the status lines of every phase, written once
     StampResult result;
@@ -61,6 +63,8 @@ StampResult stampExport(const ExportRequest &request, Progress &progress)
         const PhaseStamp stamp =
             isNumber ? stampPhaseLineItems(phaseId, request.stamp, lineItems, progress) : PhaseStamp();
         (stamp ? result.stamped : result.failed) << id;
+        if (stamp && phaseStamped)
+            phaseStamped(id);
         if (!stamp.message.isEmpty())
             result.messages << stamp.message;
     }

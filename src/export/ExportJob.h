@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class Progress;
 struct ProjectContext;
 struct QuarvexContext;
@@ -42,7 +44,8 @@ ExportRequest exportRequest(const AppSettings &settings, const QuarvexContext &c
 
 // Refused: a check before the run (job number, short name, row limit, scratch folder) failed.
 // FilesWaiting: refused because files of the same names still wait in the inbox.
-enum class ExportStatus { Done, Failed, Cancelled, NothingToExport, Refused, FilesWaiting };
+// NamesInUse: refused because another export is writing files of the same names into the inbox.
+enum class ExportStatus { Done, Failed, Cancelled, NothingToExport, Refused, FilesWaiting, NamesInUse };
 
 // One grouped row as the export files hold it.
 struct ExportRow {
@@ -80,11 +83,32 @@ struct StampResult {
     bool ok() const { return failed.isEmpty(); }
 };
 
+// An export file complete on disk under its temporary name, before it is put in place.
+struct WrittenFile {
+    QString path;      // its name in the inbox
+    QString temporary; // where it is until then
+    qint64 size = 0;
+    QString sha256; // lower-case hex
+};
+
+// What a run tells while it puts its files into the inbox, so that a run cut short there can be
+// finished or undone afterwards.
+class ExportSteps {
+public:
+    virtual ~ExportSteps() = default;
+    // Both files are complete and on disk under their temporary names, none in place yet; rows:
+    // what they hold.
+    virtual void filesWritten(const QVector<WrittenFile> &files, const QVector<ExportRow> &rows) = 0;
+    // Both files have their names in the inbox, and the folder is on disk.
+    virtual void filesPlaced() = 0;
+};
+
 // Writes the files of the request's phases into the inbox; nothing is left in
 // the inbox unless the result is Done. runProgress follows the run's rows,
-// writerProgress is shown by the two writers and may cancel them; either may be null.
+// writerProgress is shown by the two writers and may cancel them, steps hears of the files
+// being placed; any of them may be null.
 ExportResult runExport(const ExportRequest &request, Progress *runProgress = nullptr,
-                       Progress *writerProgress = nullptr);
+                       Progress *writerProgress = nullptr, ExportSteps *steps = nullptr);
 
 // What recording an export did: the project's done phases as the settings file holds
 // them now, or why the file could not be written.
@@ -104,6 +128,7 @@ RecordedExport recordExport(AppSettings &settings, const ExportRequest &request,
                             QVector<PhaseEntry> &phases);
 
 // Stamps the line items of every exported phase as the request's stamp choice says, reading
-// the line-item table once; the log entries of the progress's status lines are written when
-// it ends.
-StampResult stampExport(const ExportRequest &request, Progress &progress);
+// the line-item table once; phaseStamped hears of each phase once its items are stamped. The
+// log entries of the progress's status lines are written when it ends.
+StampResult stampExport(const ExportRequest &request, Progress &progress,
+                        const std::function<void(const QString &phaseId)> &phaseStamped = {});

@@ -80,14 +80,29 @@ QString inboxFolder(const ExportRequest &request)
     return request.inbox == QLatin1String("~") ? request.defaultInbox : request.inbox;
 }
 
+QStringList exportFilePaths(const QString &inbox, const QString &projectShort, const QString &jobNumber)
+{
+    const QString base = inbox + QLatin1Char('/') + projectShort + QLatin1Char('_') + jobNumber;
+    return {base + QStringLiteral(".xls"), base + QStringLiteral(".csv")};
+}
+
+QStringList exportFileNames(const ExportRequest &request)
+{
+    return exportFilePaths(inboxFolder(request), request.projectShort, request.jobNumber);
+}
+
+QString exportClaimFile(const QString &xlsPath)
+{
+    const QFileInfo xls(xlsPath);
+    return xls.path() + QStringLiteral("/.") + xls.completeBaseName() + QStringLiteral(".lock");
+}
+
 QStringList waitingExportFiles(const ExportRequest &request)
 {
     if (!exportNameProblem(request.jobNumber, request.projectShort, inboxFolder(request)).isEmpty())
         return {}; // names that cannot name a file are refused for that reason
-    const QString base =
-        inboxFolder(request) + QLatin1Char('/') + request.projectShort + QLatin1Char('_') + request.jobNumber;
     QStringList waiting;
-    for (const QString &fileName : {base + QStringLiteral(".xls"), base + QStringLiteral(".csv")})
+    for (const QString &fileName : exportFileNames(request))
         if (QFileInfo(fileName).isFile())
             waiting << fileName;
     return waiting;
@@ -126,8 +141,8 @@ QString exportNameProblem(const QString &jobNumber, const QString &projectShort,
     return QString();
 }
 
-ExportRun::ExportRun(ExportRequest request, Progress *runProgress, Progress *writerProgress)
-    : m_request(std::move(request)), m_runProgress(runProgress), m_writerProgress(writerProgress)
+ExportRun::ExportRun(ExportRequest request, Progress *runProgress, Progress *writerProgress, ExportSteps *steps)
+    : m_request(std::move(request)), m_runProgress(runProgress), m_writerProgress(writerProgress), m_steps(steps)
 {
 }
 
@@ -261,14 +276,18 @@ void ExportRun::prepareInbox()
     m_inbox = inboxFolder(m_request);
     if (!folderExists(m_inbox) && !makeFolder(m_inbox))
         throw db::DbError(QStringLiteral("Cannot create the inbox folder %1").arg(m_inbox));
-    // What writers of an export that was killed left behind.
-    for (const QString &name : removeAbandonedTemporaries(m_inbox, {QStringLiteral(".xls"), QStringLiteral(".csv")}))
+    // What writers of an earlier export of these names that was killed left behind. Only these
+    // names: another export's may still be needed to finish it.
+    QStringList names;
+    for (const QString &fileName : exportFileNames(m_request))
+        names << QFileInfo(fileName).fileName();
+    for (const QString &name : removeAbandonedTemporaries(m_inbox, names))
         debugLog(QStringLiteral("Removed the abandoned temporary file ") + name + QStringLiteral(" from the inbox"));
 }
 
 // The spreadsheet, then the text file. Both are put in place only when both
-// were written, so a writer that fails or is cancelled ends the export with
-// the inbox as it was: no partial export is imported and earlier files of
+// were written and forced to disk, so a writer that fails or is cancelled ends the
+// export with the inbox as it was: no partial export is imported and earlier files of
 // these names stay.
 bool ExportRun::writeFiles(db::Table &table, const QString &baseName)
 {
@@ -294,6 +313,29 @@ bool ExportRun::writeFiles(db::Table &table, const QString &baseName)
             return false;
         }
     }
+    if (!placeFiles(writers))
+        return false;
+    m_xlsFile = writers.at(0).second;
+    m_csvFile = writers.at(1).second;
+    return true;
+}
+
+// Both files forced to disk first, then told, then renamed into place one after the other:
+// a run cut short between the renames leaves what it needs to finish them.
+bool ExportRun::placeFiles(const QVector<QPair<CellFileWriter *, QString>> &writers)
+{
+    QVector<WrittenFile> written;
+    for (const auto &[writer, fileName] : writers) {
+        const QString problem = writer->syncFile();
+        if (!problem.isEmpty()) {
+            fail(ExportStatus::Failed, problem);
+            return false;
+        }
+        const QString temporary = writer->temporaryFileName();
+        written.append({fileName, temporary, QFileInfo(temporary).size(), writer->writtenSha256()});
+    }
+    if (m_steps)
+        m_steps->filesWritten(written, m_rows);
     for (const auto &[writer, fileName] : writers) {
         const QString problem = writer->commitFile();
         if (!problem.isEmpty()) {
@@ -304,8 +346,8 @@ bool ExportRun::writeFiles(db::Table &table, const QString &baseName)
         m_written << fileName;
         m_writtenSha256 << writer->writtenSha256();
     }
-    m_xlsFile = writers.at(0).second;
-    m_csvFile = writers.at(1).second;
+    if (m_steps)
+        m_steps->filesPlaced();
     return true;
 }
 
@@ -457,9 +499,10 @@ void ExportRun::writeOutput()
         prepareInbox();
         if (!failed()) {
             openExportTable(table);
-            if (writeFiles(table, m_inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') +
-                                      m_request.jobNumber))
-                readRows(table);
+            readRows(table);
+            if (!writeFiles(table, m_inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') +
+                                       m_request.jobNumber))
+                m_rows.clear();
         }
     } catch (const db::DbError &e) {
         fail(ExportStatus::Failed, e.message());

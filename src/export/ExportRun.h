@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <memory>
 
+class CellFileWriter;
 class ExportGrouping;
 namespace db {
 class Table;
@@ -28,8 +29,10 @@ class QTemporaryDir;
 class ExportRun {
 public:
     // runProgress follows the rows being completed, writerProgress is shown by
-    // the two writers while they write; neither is owned, either may be null.
-    explicit ExportRun(ExportRequest request, Progress *runProgress = nullptr, Progress *writerProgress = nullptr);
+    // the two writers while they write, steps hears of the files being placed; none is owned,
+    // any may be null.
+    explicit ExportRun(ExportRequest request, Progress *runProgress = nullptr, Progress *writerProgress = nullptr,
+                       ExportSteps *steps = nullptr);
     ~ExportRun(); // removes tmpCrew.db and the run's folder
     ExportRun(const ExportRun &) = delete;
     ExportRun &operator=(const ExportRun &) = delete;
@@ -74,6 +77,7 @@ private:
     void prepareInbox();
     void openExportTable(db::Table &table) const;
     bool writeFiles(db::Table &table, const QString &baseName);
+    bool placeFiles(const QVector<QPair<CellFileWriter *, QString>> &writers);
     bool readBackCsv();
     void addSummary();
     bool refuseWaitingFiles();
@@ -88,6 +92,7 @@ private:
     ExportRequest m_request;
     Progress *m_runProgress;
     Progress *m_writerProgress;
+    ExportSteps *m_steps;
     QString m_caption = QStringLiteral("Exporting -");
     ExportStatus m_status = ExportStatus::Done; // Done until something fails
     QString m_reason;
@@ -119,6 +124,12 @@ QString inboxFolder(const ExportRequest &request);
 // Crewmint: an export that replaced them would lose the rows they hold. None for names
 // that cannot name a file.
 QStringList waitingExportFiles(const ExportRequest &request);
+// The two export files of a run: in the inbox, <short>_<job>.xls and .csv.
+QStringList exportFilePaths(const QString &inbox, const QString &projectShort, const QString &jobNumber);
+QStringList exportFileNames(const ExportRequest &request);
+// The file that claims the names of the export files while a run writes them or a later run
+// finishes one that was cut short: ".<short>_<job>.lock" beside them.
+QString exportClaimFile(const QString &xlsPath);
 // Why an export is refused while the files wait, naming them.
 QString waitingFilesProblem(const QStringList &files);
 // Why a job number or a project short name cannot name the export files in

@@ -77,9 +77,10 @@ bool TExportCommand::run(const ExportRequest &request, const QVector<PhaseEntry>
     const QScopedValueRollback<bool> busy(m_busy, true);
     WindowFrontEnd frontEnd(*this, labels);
     ExportWorkflow workflow(request, phases, m_settings, frontEnd);
-    const ExportOutcome outcome = workflow.execute([this](const ExportRequest &asked) {
-        m_dialog.setRequest(asked);
+    const ExportOutcome outcome = workflow.execute([this](const ExportRequest &asked, ExportSteps &steps) {
+        m_dialog.setRequest(asked, &steps);
         Ui::current().showModal(&m_dialog);
+        m_dialog.setRequest(asked);
         return m_dialog.exportResult();
     });
     if (!outcome.recorded.ok())

@@ -116,7 +116,7 @@ void ExportRunDialog::startUp()
     setWindowTitle(QStringLiteral("Exporting - ") + m_request.projectName);
     BarProgress bar(ProgressBar1);
     WriterProgressWindow writerWindow(this);
-    m_result = runExport(m_request, &bar, &writerWindow);
+    m_result = runExport(m_request, &bar, &writerWindow, m_steps);
     for (const UserMessage &message : m_result.messages)
         Ui::current().show(message);
     memoExport->setPlainText(m_result.memo.join(QLatin1Char('\n')));

@@ -18,8 +18,12 @@ public:
     explicit ExportRunDialog(QWidget *parent = nullptr);
     ~ExportRunDialog() override;
 
-    // The export the next showing runs.
-    void setRequest(const ExportRequest &request) { m_request = request; }
+    // The export the next showing runs, and who hears how it places its files (may be null).
+    void setRequest(const ExportRequest &request, ExportSteps *steps = nullptr)
+    {
+        m_request = request;
+        m_steps = steps;
+    }
     // Runs the export (once per showing, started when the dialog appears).
     void startUp();
     // What the last run did; the export counts as done only when its status is Done.
@@ -37,6 +41,7 @@ protected:
 
 private:
     ExportRequest m_request;
+    ExportSteps *m_steps = nullptr;
     ExportResult m_result;
     bool m_runPending = false;
 };

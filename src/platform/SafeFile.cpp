@@ -153,13 +153,25 @@ bool SafeFile::commit()
     return committed;
 }
 
-// The file is forced to disk once, here, before it replaces the target.
-bool SafeFile::commitTemporary()
+bool SafeFile::sync()
 {
+    if (!usable())
+        return false;
+    if (m_inPlace || m_synced)
+        return true;
     if (!flush())
         return false;
     if (::fsync(m_fd) != 0)
         return fail(errno);
+    m_synced = true;
+    return true;
+}
+
+// The file is forced to disk once, before it replaces the target.
+bool SafeFile::commitTemporary()
+{
+    if (!sync())
+        return false;
     const int fd = m_fd;
     m_fd = -1;
     const int lockHolder = ::dup(fd); // the lock stays until the file has its name
@@ -204,6 +216,7 @@ void SafeFile::discard()
     m_temporary.clear();
     m_buffer.clear();
     m_inPlace = false;
+    m_synced = false;
 }
 
 // Open and not failed yet: after a failure nothing more is written.

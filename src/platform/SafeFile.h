@@ -30,11 +30,17 @@ public:
     // Hands the buffer to the file without forcing it to disk (commit() does that once);
     // does nothing while writing in place.
     bool flush();
+    // Writes out what is buffered and forces the temporary file to disk, keeping it (and its
+    // lock) under the temporary name; commit() then only renames it. Done once; commit() does
+    // it when it was not done.
+    bool sync();
     bool commit();
     // Removes the temporary file; the target stays as it was.
     void discard();
 
     const QString &fileName() const { return m_fileName; }
+    // The temporary file the bytes go to until commit(); empty when writing in place or closed.
+    const QString &temporaryName() const { return m_temporary; }
     const QString &errorString() const { return m_error; }
 
 private:
@@ -53,6 +59,7 @@ private:
     Fallback m_fallback;
     int m_fd = -1;
     bool m_inPlace = false;
+    bool m_synced = false;
     QByteArray m_buffer;
     QString m_error;
 };

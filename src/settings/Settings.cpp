@@ -240,6 +240,21 @@ QString closeSettings(AppSettings &settings)
     return error;
 }
 
+QString addDonePhases(const QString &projectShort, const QStringList &phaseIds, const QString &jobNumber)
+{
+    makeUserFolder(settingsFolder());
+    const FileLock lock(settingsFilePath());
+    IniFile ini(settingsFilePath());
+    const QStringList done = commaTextItems(ini.readString(projectShort, QStringLiteral("MRU_PHASE"), QString()));
+    ini.writeString(projectShort, QStringLiteral("JOBNUMBER"), jobNumber);
+    ini.writeString(projectShort, QStringLiteral("MRU_PHASE"),
+                    mergedPhases(done, QStringList(), phaseIds).join(QLatin1Char(',')));
+    const QString error = ini.save() ? QString() : ini.errorString();
+    if (!error.isEmpty())
+        debugLog(error);
+    return error;
+}
+
 void readProjectSettings(AppSettings &settings, const QString &projectShort)
 {
     const IniFile ini(settingsFilePath());

@@ -71,6 +71,10 @@ QString closeSettings(AppSettings &settings);
 // The job number (trimmed; empty gives projectShort) and MRU_PHASE of the
 // project's section; the section becomes the open project's.
 void readProjectSettings(AppSettings &settings, const QString &projectShort);
+// Adds phases to the done phases of a project's section of the settings file and stores the
+// job number they went under, leaving everything else as the file holds it: for an export
+// recorded after the program that ran it was gone. Gives the error, empty when written.
+QString addDonePhases(const QString &projectShort, const QStringList &phaseIds, const QString &jobNumber);
 
 // Captions of the grouping levels: "Library", "Category", "Activity" /
 // "Material", any other value "NA".

@@ -180,13 +180,27 @@ void CellFileWriter::closeFile()
         m_file.reset();
 }
 
+QString CellFileWriter::syncFile()
+{
+    if (!m_file)
+        return notWaitingText();
+    return m_file->sync() ? QString() : fileErrorText(QStringLiteral("write"));
+}
+
+QString CellFileWriter::temporaryFileName() const { return m_file ? m_file->temporaryName() : QString(); }
+
 QString CellFileWriter::commitFile()
 {
     if (!m_file)
-        return QStringLiteral("No file of \"%1\" is waiting to be put in place.").arg(fileName());
+        return notWaitingText();
     const QString error = m_file->commit() ? QString() : fileErrorText(QStringLiteral("write"));
     m_file.reset();
     return error;
+}
+
+QString CellFileWriter::notWaitingText() const
+{
+    return QStringLiteral("No file of \"%1\" is waiting to be put in place.").arg(fileName());
 }
 
 QByteArray CellFileWriter::encoded(const QString &text) { return m_codePageText->encode(text); }

@@ -80,6 +80,10 @@ public:
     // temporary name until commitFile(), so that a caller writing several files can put them in
     // place only once all of them were written. A file never committed is removed.
     void setDeferredCommit(bool deferred) { m_deferredCommit = deferred; }
+    // Forces the last run's file to disk under its temporary name (temporaryFileName()), so
+    // that putting it in place afterwards is only a rename: empty when done, else the error.
+    QString syncFile();
+    QString temporaryFileName() const;
     // Puts the last run's file in place: empty when done, else the error.
     QString commitFile();
     // The SHA-256 of the bytes the last run wrote to its file, in lower-case hex.
@@ -121,6 +125,7 @@ private:
     void flushRows();
     void abandonFile();
     QString fileErrorText(const QString &action) const;
+    QString notWaitingText() const;
 
     std::unique_ptr<SafeFile> m_file;
     bool m_deferredCommit = false;

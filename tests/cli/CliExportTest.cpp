@@ -246,7 +246,7 @@ TEST_F(CliExportTest, MoreRowsThanASpreadsheetHoldsAreRefusedOnStandardError)
     for (const char *part : {"16385 spreadsheet rows", "at most 16384 rows", "by category or library", "fewer phases"})
         EXPECT_TRUE(result.err.contains(QLatin1String(part))) << part << ": " << result.err.toStdString();
     EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
-    EXPECT_FALSE(QDir(inbox()).exists());
+    EXPECT_TRUE(QDir(inbox()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(setting("WIDE", "MRU_PHASE"), "<none>");
 }
 

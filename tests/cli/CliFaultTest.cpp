@@ -87,13 +87,15 @@ TEST_F(CliFaultTest, AFileSizeLimitFailsTheRunWithItsReason)
     EXPECT_EQ(fileBytes(lineItemPath()), lineItems);
 }
 
-// The temporary files of writers that were killed are removed from the inbox before an export
-// writes there; one that another run still writes (locked) and files of other names stay.
+// The temporary files of its names that killed writers left are removed from the inbox before
+// an export writes there; one that another run still writes (locked), those of other exports
+// (a later run of theirs may need them) and files of other names stay.
 TEST_F(CliFaultTest, AnExportRemovesWhatKilledWritersLeftInTheInbox)
 {
     ASSERT_TRUE(QDir().mkpath(inbox()));
-    const QStringList abandoned = {".HILL_J-1.xls.k3j2a.tmp", ".HILL_OLD.csv.7.tmp"};
-    const QStringList kept = {".HILL_J-9.xls.q1.tmp", ".notes.txt.k1.tmp", "HILL_J-1.xls.k3j2a.tmp"};
+    const QStringList abandoned = {".HILL_J-1.xls.k3j2a.tmp", ".HILL_J-1.csv.7.tmp"};
+    const QStringList kept = {".HILL_J-1.xls.q1.tmp", ".HILL_OLD.csv.7.tmp", ".notes.txt.k1.tmp",
+                              "HILL_J-1.xls.k3j2a.tmp"};
     for (const QString &name : abandoned + kept) {
         QFile file(inbox() + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -107,10 +107,10 @@ protected:
     ExportOutcome execute(const ExportRequest &request, RecordingFrontEnd &frontEnd, Progress *writerProgress = nullptr)
     {
         ExportWorkflow workflow(request, m_phases, m_settings, frontEnd);
-        return workflow.execute([&](const ExportRequest &asked) {
+        return workflow.execute([&](const ExportRequest &asked, ExportSteps &steps) {
             frontEnd.calls << "run";
             m_ran << asked;
-            return runExport(asked, nullptr, writerProgress);
+            return runExport(asked, nullptr, writerProgress, &steps);
         });
     }
 
@@ -159,11 +159,11 @@ TEST_F(ExportWorkflowTest, ADoneExportIsRecordedThenStampedThenWrittenIntoTheHis
     RecordingFrontEnd frontEnd;
     frontEnd.stamp = true;
     QString phasesWhenAsked, jobWhenAsked;
-    int historyWhenAsked = -1;
+    QVector<HistoryRun> historyWhenAsked;
     frontEnd.onStampQuestion = [&] {
         phasesWhenAsked = setting("HILL", "MRU_PHASE");
         jobWhenAsked = setting("HILL", "JOBNUMBER");
-        historyWhenAsked = historyRuns().size();
+        historyWhenAsked = historyRuns();
     };
     const ExportOutcome outcome = execute(request(), frontEnd);
 
@@ -174,10 +174,16 @@ TEST_F(ExportWorkflowTest, ADoneExportIsRecordedThenStampedThenWrittenIntoTheHis
     EXPECT_EQ(m_ran.at(0).phaseIds, (QStringList{"3", "7"}));
     EXPECT_FALSE(m_ran.at(0).replaceWaiting);
 
-    // Recorded before the stamping question, and the history written after it.
+    // Recorded before the stamping question; the history's record is open then, its files placed.
     EXPECT_EQ(phasesWhenAsked, "3,7");
     EXPECT_EQ(jobWhenAsked, "J-1001");
-    EXPECT_EQ(historyWhenAsked, 0);
+    ASSERT_EQ(historyWhenAsked.size(), 1);
+    EXPECT_EQ(historyWhenAsked.at(0).status, "running");
+    EXPECT_EQ(historyWhenAsked.at(0).step, "placed");
+    const QVector<HistoryRun> closed = historyRuns();
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed.at(0).id, historyWhenAsked.at(0).id);
+    EXPECT_TRUE(closed.at(0).process.isEmpty());
 
     EXPECT_TRUE(outcome.recorded.ok()) << outcome.recorded.error.toStdString();
     EXPECT_EQ(outcome.recorded.donePhases, (QStringList{"3", "7"}));
@@ -272,9 +278,13 @@ TEST_F(ExportWorkflowTest, WhenTheSettingsFileCannotBeWrittenTheWorkflowStops)
     EXPECT_FALSE(outcome.stamped);
     EXPECT_EQ(fileBytes(lineItemPath()), m_lineItemsBefore);
 
+    // The record stays open at "placed", so that the next run records the phases.
     const QVector<HistoryRun> runs = historyRuns();
     ASSERT_EQ(runs.size(), 1);
-    EXPECT_EQ(runs.at(0).status, "done");
+    EXPECT_EQ(runs.at(0).status, "running");
+    EXPECT_EQ(runs.at(0).step, "placed");
+    EXPECT_TRUE(runs.at(0).reason.startsWith("its phases could not be recorded: Unable to write to "))
+        << runs.at(0).reason.toStdString();
     EXPECT_TRUE(runs.at(0).stampedField.isEmpty());
     EXPECT_TRUE(outcome.historyMessages.isEmpty());
     EXPECT_TRUE(m_ui.shown.isEmpty());

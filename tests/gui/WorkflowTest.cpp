@@ -277,12 +277,14 @@ TEST_F(WorkflowTest, AnExportWhosePhasesCannotBeRecordedStopsBeforeGreyingAndSta
         return line.startsWith("toCrew Stat panel= Project exported to");
     }));
 
-    // The files are in the inbox and the run is in the export history, unstamped.
+    // The files are in the inbox and the run is in the export history, unstamped, left open for
+    // the next run to record its phases.
     for (const char *name : {"/HILL_J-1001.xls", "/HILL_J-1001.csv"})
         EXPECT_TRUE(QFileInfo(inbox() + name).isFile()) << name;
     const QVector<HistoryRun> runs = ExportHistory(historyFilePath()).runs({});
     ASSERT_EQ(runs.size(), 1);
-    EXPECT_EQ(runs.at(0).status, "done");
+    EXPECT_EQ(runs.at(0).status, "running");
+    EXPECT_EQ(runs.at(0).step, "placed");
     EXPECT_EQ(runs.at(0).jobNumber, "J-1001");
     EXPECT_TRUE(runs.at(0).stampedField.isEmpty());
     const db::TableData items =
