@@ -1,0 +1,84 @@
+/* Preloaded into a program under test, kills it (SIGKILL) at a chosen step, deterministically:
+ *   KILLSHIM_CALL=rename      just before the COUNTth rename() whose new name ends in KILLSHIM_SUFFIX
+ *   KILLSHIM_CALL=open-write  just before the COUNTth open for writing of a file whose name ends so
+ * KILLSHIM_COUNT defaults to 1. Without KILLSHIM_CALL it changes nothing. */
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+int seen = 0;
+
+int endsWith(const char *text, const char *suffix)
+{
+    size_t t = strlen(text), s = strlen(suffix);
+    return t >= s && strcmp(text + t - s, suffix) == 0;
+}
+
+void maybeKill(const char *call, const char *path)
+{
+    const char *wanted = getenv("KILLSHIM_CALL");
+    const char *suffix = getenv("KILLSHIM_SUFFIX");
+    const char *count = getenv("KILLSHIM_COUNT");
+    if (!wanted || !suffix || !path || strcmp(wanted, call) != 0 || !endsWith(path, suffix))
+        return;
+    if (++seen >= (count ? atoi(count) : 1))
+        kill(getpid(), SIGKILL);
+}
+
+} // namespace
+
+extern "C" int rename(const char *from, const char *to)
+{
+    static int (*real)(const char *, const char *);
+    if (!real)
+        real = reinterpret_cast<int (*)(const char *, const char *)>(dlsym(RTLD_NEXT, "rename"));
+    maybeKill("rename", to);
+    return real(from, to);
+}
+
+namespace {
+bool writes(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
+} // namespace
+
+extern "C" {
+
+#define OPEN_SHIM(name)                                                                                                \
+    int name(const char *path, int flags, ...)                                                                         \
+    {                                                                                                                  \
+        static int (*real)(const char *, int, ...);                                                                    \
+        if (!real)                                                                                                     \
+            real = reinterpret_cast<int (*)(const char *, int, ...)>(dlsym(RTLD_NEXT, #name));                         \
+        va_list args;                                                                                                  \
+        va_start(args, flags);                                                                                         \
+        const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0;                           \
+        va_end(args);                                                                                                  \
+        if (writes(flags))                                                                                             \
+            maybeKill("open-write", path);                                                                             \
+        return real(path, flags, mode);                                                                                \
+    }
+
+#define OPENAT_SHIM(name)                                                                                              \
+    int name(int dir, const char *path, int flags, ...)                                                                \
+    {                                                                                                                  \
+        static int (*real)(int, const char *, int, ...);                                                               \
+        if (!real)                                                                                                     \
+            real = reinterpret_cast<int (*)(int, const char *, int, ...)>(dlsym(RTLD_NEXT, #name));                    \
+        va_list args;                                                                                                  \
+        va_start(args, flags);                                                                                         \
+        const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0;                           \
+        va_end(args);                                                                                                  \
+        if (writes(flags))                                                                                             \
+            maybeKill("open-write", path);                                                                             \
+        return real(dir, path, flags, mode);                                                                           \
+    }
+
+OPEN_SHIM(open)
+OPEN_SHIM(open64)
+OPENAT_SHIM(openat)
+OPENAT_SHIM(openat64)
+}
