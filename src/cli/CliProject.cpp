@@ -1,7 +1,6 @@
 #include "cli/CliProject.h"
 
 #include "cli/CliUi.h"
-#include "env/DebugLog.h"
 #include "env/QuarvexContext.h"
 #include "env/RegistryReader.h"
 #include "export/ExportGrouping.h"
@@ -41,10 +40,8 @@ int cliFailure(QTextStream &err, int status, const QString &text)
 
 void startCliSession(CliSession &session, const QString &dataFolder, QTextStream &err)
 {
-    session.settings = startupSettings();
-    if (session.writesNothing)
-        DebugLogOff = true; // the start-up switched the log on again
-    else
+    session.settings = startupSettings(session.writesNothing ? StartLog::Off : StartLog::On);
+    if (!session.writesNothing)
         for (const QString &message : recoverInterruptedRuns(historyFilePath()).messages)
             err << cliMessageLine(message) << Qt::endl;
     QString error;

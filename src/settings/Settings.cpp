@@ -5,7 +5,11 @@
 #include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/SafeFile.h"
 #include "platform/ScratchFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <memory>
@@ -136,11 +140,23 @@ QString startScratchFolder(AppSettings &settings, const QString &baseName)
     debugLog(settings.scratch->errorString());
     return parent;
 }
+
+// What writes of the settings file and of the log left behind when they were killed.
+void removeAbandonedWrites()
+{
+    for (const QString &path : {settingsFilePath(), debugLogPath()}) {
+        const QFileInfo file(path);
+        for (const QString &name : removeAbandonedTemporaries(file.path(), {file.fileName()}))
+            debugLog(QStringLiteral("Removed the abandoned temporary file ") + file.dir().filePath(name));
+    }
+}
 } // namespace
 
-AppSettings startupSettings()
+AppSettings startupSettings(StartLog log)
 {
-    DebugLogOff = false;
+    DebugLogOff = log == StartLog::Off;
+    if (log == StartLog::On)
+        removeAbandonedWrites();
     AppSettings settings;
     settings.programFolder = programFolder();
     const QString baseName = programBaseName();

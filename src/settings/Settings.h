@@ -54,8 +54,11 @@ struct AppSettings {
 };
 
 // Folders and defaults, then readSettings. Makes this run's scratch folder after
-// removing those that killed runs of this program left behind.
-AppSettings startupSettings();
+// removing those that killed runs of this program left behind, and removes what killed
+// writes of the settings file and of DEBUG.LOG left. The log is switched on again first,
+// unless the run is to write nothing (a dry run), which leaves it off.
+enum class StartLog { On, Off };
+AppSettings startupSettings(StartLog log = StartLog::On);
 // Reads the global keys into the settings.
 void readSettings(AppSettings &settings);
 // Writes the global keys and, with a project open, its section, as one locked

@@ -184,12 +184,9 @@ TEST_F(CliHistoryTest, ADryRunPrintsTheRealRunsBytesAndWritesNothing)
     const QByteArray printed = dryRun->readAllStandardOutput(); // the file's code page, not UTF-8
     EXPECT_EQ(dryRun->exitCode(), 0);
     EXPECT_EQ(dryRun->readAllStandardError(), "5 rows (title row included) of the 16384 an XLS file holds\n");
-    // Inbox, settings and history as they were; DEBUG.LOG has no entry of the run (the start-up
-    // still notes the settings file).
-    QMap<QString, QByteArray> after = folderBytes(home());
-    const QString log = QDir(home()).relativeFilePath(programFolder() + "/DEBUG.LOG");
-    EXPECT_FALSE(after.take(log).contains("dry-run"));
-    EXPECT_TRUE(before.remove(log));
+    // Inbox, settings, history and DEBUG.LOG as they were.
+    const QMap<QString, QByteArray> after = folderBytes(home());
+    EXPECT_TRUE(before.contains(QDir(home()).relativeFilePath(programFolder() + "/DEBUG.LOG")));
     EXPECT_EQ(after.keys(), before.keys());
     for (const QString &name : before.keys())
         EXPECT_TRUE(after.value(name) == before.value(name)) << name.toStdString();

@@ -238,6 +238,54 @@ TEST_F(ExportHistoryTest, AFileThatIsNotADatabaseIsSetAsideAndANewHistoryStarted
     EXPECT_TRUE(fileBytes(m_home.path() + "/DEBUG.LOG").contains("set aside")); // logged as well
 }
 
+// A history whose header reads well but whose pages are damaged fails only when a run is
+// written into it: it is set aside then, and the run recorded in a new one, instead of no run
+// being recorded ever after.
+TEST_F(ExportHistoryTest, AHistoryDamagedInsideIsSetAsideWhenARunIsWritten)
+{
+    for (int run = 0; run < 3; ++run)
+        ASSERT_TRUE(runAndRecord(settingsRequest()).isEmpty());
+    sqliteValue(historyFilePath(), "PRAGMA wal_checkpoint(TRUNCATE)");
+    const int page = sqliteValue(historyFilePath(), "PRAGMA page_size").toInt();
+    const int root =
+        sqliteValue(historyFilePath(), "SELECT rootpage FROM sqlite_master WHERE name = 'run_phases'").toInt();
+    ASSERT_GT(root, 1);
+    QFile file(historyFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(qint64(root - 1) * page));
+    file.write(QByteArray(page, '\xA5'));
+    file.close();
+
+    const QStringList messages = runAndRecord(settingsRequest());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains("set aside as " + historyFilePath() + ".unreadable-"))
+        << messages.at(0).toStdString();
+    EXPECT_EQ(allRuns().size(), 1);
+    EXPECT_EQ(QDir(m_home.path()).entryList({"history.db.unreadable-*"}).size(), 1);
+}
+
+// A link under the history's name, or its journal's, is not followed: the run is not recorded
+// and what the link points at stays as it was.
+TEST_F(ExportHistoryTest, AHistoryThatIsASymbolicLinkIsNotFollowed)
+{
+    for (const QString &name : {QString("history.db"), QString("history.db-wal")}) {
+        const QString outside = m_home.path() + "/outside-" + name;
+        QFile target(outside);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write("someone else's file");
+        target.close();
+        ASSERT_TRUE(QFile::link(outside, m_home.path() + "/" + name));
+
+        const QStringList messages = runAndRecord(settingsRequest());
+        ASSERT_EQ(messages.size(), 1) << name.toStdString();
+        EXPECT_TRUE(messages.at(0).contains(m_home.path() + "/" + name + " is a symbolic link"))
+            << messages.at(0).toStdString();
+        EXPECT_EQ(fileBytes(outside), "someone else's file");
+        EXPECT_THROW(allRuns(), db::DbError);
+        ASSERT_TRUE(QFile::remove(m_home.path() + "/" + name));
+    }
+}
+
 TEST_F(ExportHistoryTest, AHistoryOfANewerSchemaIsLeftAloneAndTheRunNotRecorded)
 {
     ASSERT_TRUE(runAndRecord(settingsRequest()).isEmpty());

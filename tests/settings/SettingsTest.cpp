@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
 namespace {
 class SettingsTest : public ::testing::Test {
 protected:
@@ -68,6 +70,27 @@ TEST_F(SettingsTest, FirstStartGivesTheDefaultsAndWritesTheSectionsInOrder)
                                                  "[OPTIONS]\nCOLLAPSETASKS=2\nCOLLAPSEMATERIALS=2\nINCMILELOG=0\n"
                                                  "INCREFLOG=0\nMILEINDEX=0\n"
                                                  "[CSV]\nshowHeader=1\nshowActivity=1\nshowMaterial=0\n");
+}
+
+// Temporary files of the settings file and of the log that a killed write left are removed at
+// start; one that a write holds now stays, and so does anything else.
+TEST_F(SettingsTest, StartUpRemovesWhatKilledWritesOfTheSettingsAndTheLogLeft)
+{
+    const QStringList abandoned = {".ToCrewmint.INI.k3j2a.tmp", ".DEBUG.LOG.7.tmp"};
+    const QStringList kept = {".ToCrewmint.INI.q1.tmp", ".history.db.x1.tmp", "ToCrewmint.INI.k3.tmp"};
+    for (const QString &name : abandoned + kept) {
+        QFile file(m_home.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFile inUse(m_home.filePath(kept.at(0)));
+    ASSERT_TRUE(inUse.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(inUse.handle(), LOCK_EX | LOCK_NB), 0);
+
+    startupSettings();
+    for (const QString &name : abandoned)
+        EXPECT_FALSE(QFileInfo::exists(m_home.filePath(name))) << name.toStdString();
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFileInfo::exists(m_home.filePath(name))) << name.toStdString();
 }
 
 TEST_F(SettingsTest, ScratchFolderFollowsTheTemporaryFolderChain)
