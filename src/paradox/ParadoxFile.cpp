@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+
 #include <QtEndian>
+#include <numeric>
 
 #include <algorithm>
 #include <cerrno>
@@ -525,7 +527,8 @@ void ParadoxFile::RecordUpdates::set(int value)
     m_sets.append(value);
 }
 
-// Writes the updates of records that lie within one span of the file at a time.
+// Writes the updates of records that lie within one span of the file at a time, all of them
+// or none: every span is read and checked before the first one is written.
 class ParadoxFile::Updater {
 public:
     Updater(ParadoxFile &table, const RecordUpdates &updates)
@@ -547,6 +550,13 @@ private:
         qint64 offset;
         int at; // where its bytes lie in m_updated
     };
+    // A stretch of the file of at most maxSpan bytes and the pending records within it.
+    struct Span {
+        qint64 start;
+        qint64 end;
+        int first; // its records in m_pending, from first up to end
+        int last;
+    };
     static constexpr qint64 maxSpan = 32 * 1024; // the largest block
 
     [[noreturn]] void failWrite() const
@@ -557,8 +567,11 @@ private:
     int slotOf(qint64 offset) const { return int(offset / m_table.m_raw.recordSize % m_pendingInSlot.size()); }
     Pending *findPending(qint64 offset);
     Pending &pendingFor(int row);
-    bool unchangedInFile(const Pending &record) const;
+    void closeSpan();
+    bool unchangedInFile(const Pending &record, const Span &span, const std::vector<char> &read) const;
+    int readAndCheck(std::vector<std::vector<char>> &spans);
     void keep(const Pending &record);
+    void clear();
 
     ParadoxFile &m_table;
     const RecordUpdates &m_updates;
@@ -572,7 +585,9 @@ private:
     // each has a slot of its own. Slots of earlier spans are left as they are.
     QVector<int> m_pendingInSlot;
     std::vector<char> m_updated; // the pending records as they will be written, one after another
-    std::vector<char> m_span;    // the span as read from the file, then as written
+    QVector<Span> m_spans;       // the spans closed so far, not written yet
+    QSet<int> m_pendingRows;
+    int m_spanFirst = 0; // the open span's first record in m_pending
     qint64 m_spanStart = 0;
     qint64 m_spanEnd = 0;
 };
@@ -593,7 +608,14 @@ const QByteArray &ParadoxFile::Updater::encoded(int value)
 ParadoxFile::Updater::Pending *ParadoxFile::Updater::findPending(qint64 offset)
 {
     const int at = m_pendingInSlot[slotOf(offset)];
-    return at >= 0 && at < m_pending.size() && m_pending[at].offset == offset ? &m_pending[at] : nullptr;
+    return at >= m_spanFirst && at < m_pending.size() && m_pending[at].offset == offset ? &m_pending[at] : nullptr;
+}
+
+void ParadoxFile::Updater::closeSpan()
+{
+    if (m_pending.size() > m_spanFirst)
+        m_spans.append({m_spanStart, m_spanEnd, m_spanFirst, int(m_pending.size())});
+    m_spanFirst = int(m_pending.size());
 }
 
 // The record as it will be written; the bytes as read when it is new to the span.
@@ -603,14 +625,20 @@ ParadoxFile::Updater::Pending &ParadoxFile::Updater::pendingFor(int row)
     const qint64 offset = raw.recordOffsets[row];
     if (Pending *found = findPending(offset))
         return *found;
-    const qint64 start = m_pending.isEmpty() ? offset : std::min(m_spanStart, offset);
-    const qint64 end = m_pending.isEmpty() ? offset + raw.recordSize : std::max(m_spanEnd, offset + raw.recordSize);
-    if (end - start > maxSpan) {
+    if (m_pendingRows.contains(row)) { // changed again past its span: what is pending is written first
         flush();
+        return pendingFor(row);
+    }
+    const bool newSpan = m_pending.size() == m_spanFirst;
+    const qint64 start = newSpan ? offset : std::min(m_spanStart, offset);
+    const qint64 end = newSpan ? offset + raw.recordSize : std::max(m_spanEnd, offset + raw.recordSize);
+    if (end - start > maxSpan) {
+        closeSpan();
         return pendingFor(row);
     }
     m_spanStart = start;
     m_spanEnd = end;
+    m_pendingRows.insert(row);
     m_pendingInSlot[slotOf(offset)] = int(m_pending.size());
     m_pending.append({row, offset, int(m_updated.size())});
     const char *old = raw.bytes.constData() + offset;
@@ -643,12 +671,12 @@ void ParadoxFile::Updater::add(int update)
 }
 
 // Whether the span read from the file still holds the record as we last read or wrote it.
-bool ParadoxFile::Updater::unchangedInFile(const Pending &record) const
+bool ParadoxFile::Updater::unchangedInFile(const Pending &record, const Span &span, const std::vector<char> &read) const
 {
     const RawTable &raw = m_table.m_raw;
-    const qint64 at = record.offset - m_spanStart;
-    return at + raw.recordSize <= qint64(m_span.size()) &&
-           std::memcmp(m_span.data() + at, raw.bytes.constData() + record.offset, raw.recordSize) == 0;
+    const qint64 at = record.offset - span.start;
+    return at + raw.recordSize <= qint64(read.size()) &&
+           std::memcmp(read.data() + at, raw.bytes.constData() + record.offset, raw.recordSize) == 0;
 }
 
 // The record is in the file now: the bytes and values in memory follow.
@@ -669,36 +697,68 @@ void ParadoxFile::Updater::keep(const Pending &record)
     std::memcpy(bytes, updated, raw.recordSize);
 }
 
-// Reads the span, checks each record against what we read before, and writes the span back
-// with the records that passed; a changed record stops there.
+// Reads every span and checks each record against what we read before; the first record that
+// another program changed, or -1.
+int ParadoxFile::Updater::readAndCheck(std::vector<std::vector<char>> &spans)
+{
+    spans.resize(m_spans.size());
+    for (int i = 0; i < m_spans.size(); ++i) {
+        const Span &span = m_spans.at(i);
+        std::vector<char> &read = spans[i];
+        read.resize(span.end - span.start);
+        const qint64 got = m_file.seek(span.start) ? m_file.read(read.data(), qint64(read.size())) : -1;
+        if (got < 0)
+            failWrite();
+        read.resize(got); // shorter when the file was cut meanwhile
+        for (int p = span.first; p < span.last; ++p)
+            if (!unchangedInFile(m_pending[p], span, read))
+                return m_pending[p].row;
+    }
+    return -1;
+}
+
+// The pending records written together: none of them when another program changed one.
 void ParadoxFile::Updater::flush()
 {
-    if (m_pending.isEmpty())
-        return;
-    m_span.resize(m_spanEnd - m_spanStart);
-    const qint64 read = m_file.seek(m_spanStart) ? m_file.read(m_span.data(), qint64(m_span.size())) : -1;
-    if (read < 0)
-        failWrite();
-    m_span.resize(read); // shorter when the file was cut meanwhile
-    int passed = 0;
-    for (; passed < m_pending.size() && unchangedInFile(m_pending[passed]); ++passed) {
-        const Pending &record = m_pending[passed];
-        std::memcpy(m_span.data() + (record.offset - m_spanStart), m_updated.data() + record.at,
-                    m_table.m_raw.recordSize);
-    }
-    if (passed > 0) {
-        if (!m_file.seek(m_spanStart) || m_file.write(m_span.data(), qint64(m_span.size())) != qint64(m_span.size()))
-            failWrite();
-        for (int i = 0; i < passed; ++i)
-            keep(m_pending[i]);
-    }
-    const int changedRow = passed < m_pending.size() ? m_pending[passed].row : -1;
-    m_pending.clear();
-    m_updated.clear();
-    if (changedRow >= 0)
-        throw DbError(QStringLiteral("Table %1: record %2 was changed by another program; it was not updated")
+    closeSpan();
+    std::vector<std::vector<char>> spans;
+    const int changedRow = readAndCheck(spans);
+    if (changedRow >= 0) {
+        clear();
+        throw DbError(QStringLiteral("Table %1: record %2 was changed by another program; no record was updated")
                           .arg(m_table.m_path)
                           .arg(changedRow + 1));
+    }
+    // Spans of records out of file order may overlap: each is written with every pending record
+    // that lies within it, whichever span it came with.
+    QVector<int> byOffset(m_pending.size());
+    std::iota(byOffset.begin(), byOffset.end(), 0);
+    std::sort(byOffset.begin(), byOffset.end(),
+              [this](int a, int b) { return m_pending[a].offset < m_pending[b].offset; });
+    const qint64 recordSize = m_table.m_raw.recordSize;
+    for (int i = 0; i < m_spans.size(); ++i) {
+        const Span &span = m_spans.at(i);
+        std::vector<char> &bytes = spans[i];
+        auto p = std::lower_bound(byOffset.cbegin(), byOffset.cend(), span.start,
+                                  [this](int at, qint64 offset) { return m_pending[at].offset < offset; });
+        for (; p != byOffset.cend() && m_pending[*p].offset + recordSize <= span.start + qint64(bytes.size()); ++p)
+            std::memcpy(bytes.data() + (m_pending[*p].offset - span.start), m_updated.data() + m_pending[*p].at,
+                        recordSize);
+        if (!m_file.seek(span.start) || m_file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+            failWrite();
+    }
+    for (const Pending &record : qAsConst(m_pending))
+        keep(record);
+    clear();
+}
+
+void ParadoxFile::Updater::clear()
+{
+    m_pending.clear();
+    m_updated.clear();
+    m_spans.clear();
+    m_pendingRows.clear();
+    m_spanFirst = 0;
 }
 
 QHash<qint64, QVector<int>> ParadoxFile::recordsByNumber(int field) const

@@ -483,8 +483,9 @@ TEST_F(ParadoxFileTest, EncryptedTableIsRefusedByName)
 } // namespace
 
 // Updates written together leave the file exactly as the same updates one by one, also when
-// one of them fails part way: a value that does not fit, a missing record, or a record that
-// another program changed meanwhile.
+// one of them fails part way: a value that does not fit or a missing record. A record that
+// another program changed meanwhile leaves the file as that program left it: none of the
+// updates written together with it is written.
 TEST_F(ParadoxFileTest, UpdatesTogetherLeaveTheBytesOfUpdatesOneByOne)
 {
     TableData data = everyTypeTable();
@@ -534,6 +535,7 @@ TEST_F(ParadoxFileTest, UpdatesTogetherLeaveTheBytesOfUpdatesOneByOne)
             ParadoxFile::load(one).updateRecord(c.changedBehind, {{2, 77}});
             ParadoxFile::load(many).updateRecord(c.changedBehind, {{2, 77}});
         }
+        const QByteArray before = fileBytes(many);
         bool failed = false;
         for (const auto &update : c.updates) {
             try {
@@ -548,7 +550,7 @@ TEST_F(ParadoxFileTest, UpdatesTogetherLeaveTheBytesOfUpdatesOneByOne)
         } else {
             EXPECT_NO_THROW(together.updateRecords(c.updates));
         }
-        EXPECT_EQ(fileBytes(many), fileBytes(one));
+        EXPECT_EQ(fileBytes(many), c.changedBehind >= 0 ? before : fileBytes(one));
         if (c.changedBehind < 0) {
             EXPECT_EQ(together.data().records, readParadoxTable(many).records);
         }

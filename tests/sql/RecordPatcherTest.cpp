@@ -181,8 +181,9 @@ TEST_F(RecordPatcherTest, WritingLeavesTheBytesOfPostingRecordByRecord)
     EXPECT_EQ(readParadoxTable(together.fileName()).records.at(1500), (QVector<QVariant>{1501, 2, 1, "Crewmint: Ma"}));
 }
 
-// A record that another program rewrote after the read is left as that program wrote it; the
-// records before it are written, those after it are not.
+// A record that another program rewrote after the read is left as that program wrote it, and
+// none of the records written together with it is written: a phase is stamped whole or not at
+// all, also when two copies stamp the table one after the other.
 TEST_F(RecordPatcherTest, ARecordChangedByAnotherProgramIsNotOverwritten)
 {
     RecordPatcher patcher(dir.path(), "QVEX_PRD.db");
@@ -196,12 +197,12 @@ TEST_F(RecordPatcherTest, ARecordChangedByAnotherProgramIsNotOverwritten)
             << e.message().toStdString();
     }
     const auto after = records();
-    EXPECT_EQ(after.at(1), (QVector<QVariant>{2, 7, 5, "b"}));
+    EXPECT_EQ(after.at(1), (QVector<QVariant>{2, 7, QVariant(), "b"}));
     EXPECT_EQ(after.at(2), (QVector<QVariant>{3, -7, 1, "theirs"}));
     EXPECT_EQ(after.at(3), (QVector<QVariant>{4, QVariant(), QVariant(), "d"}));
 
-    // Cut inside the last record (a block of 2 KB holds them): the record before it is written,
-    // the last one is not, nor is the file made longer.
+    // Cut inside the last record (a block of 2 KB holds them): neither record is written, nor is
+    // the file made longer.
     patcher.close(); // gives up its write lock
     RecordPatcher later(dir.path(), "QVEX_PRD.db");
     later.open();
@@ -209,10 +210,7 @@ TEST_F(RecordPatcherTest, ARecordChangedByAnotherProgramIsNotOverwritten)
     ASSERT_TRUE(QFile::resize(dir.filePath("Qvex_Prd.DB"), lastRecordEnd - 10));
     const QByteArray cut = bytes();
     EXPECT_THROW(later.write(changes({{3, "M1", 6}, {4, "M1", 6}})), DbError);
-    const QByteArray written = bytes();
-    EXPECT_EQ(written.size(), cut.size());
-    EXPECT_EQ(written.left(lastRecordEnd - 2 * 22), cut.left(lastRecordEnd - 2 * 22));
-    EXPECT_NE(written.mid(lastRecordEnd - 2 * 22, 22), cut.mid(lastRecordEnd - 2 * 22, 22));
+    EXPECT_EQ(bytes(), cut);
 }
 
 } // namespace
