@@ -77,12 +77,19 @@ bool TExportCommand::run(const ExportRequest &request, const QVector<PhaseEntry>
     const QScopedValueRollback<bool> busy(m_busy, true);
     WindowFrontEnd frontEnd(*this, labels);
     ExportWorkflow workflow(request, phases, m_settings, frontEnd);
-    const ExportOutcome outcome = workflow.execute([this](const ExportRequest &asked, ExportSteps &steps) {
+    bool shown = false;
+    const ExportOutcome outcome = workflow.execute([&](const ExportRequest &asked, ExportSteps &steps) {
+        shown = true;
         m_dialog.setRequest(asked, &steps);
         Ui::current().showModal(&m_dialog);
         m_dialog.setRequest(asked);
         return m_dialog.exportResult();
     });
+    // A refusal before the run (names another export is writing) is told here; files the user
+    // chose to keep need no word.
+    if (!shown && outcome.result.status != ExportStatus::FilesWaiting)
+        for (const UserMessage &message : outcome.result.messages)
+            Ui::current().show(message);
     if (!outcome.recorded.ok())
         Ui::current().error(outcome.recorded.error);
     for (const QString &message : outcome.stamps.messages)

@@ -5,6 +5,7 @@
 #include "env/SessionFolders.h"
 #include "export/ExportChanges.h"
 #include "export/ExportQueries.h"
+#include "export/RunRecovery.h"
 #include "gui/About.h"
 #include "gui/ExportCommand.h"
 #include "gui/ExportHistoryFrm.h"
@@ -423,11 +424,21 @@ void TToCrewmintMainFrm::startUp()
             m_dialogs.about->startUp();
         }
         showSplashTexts();
+        finishInterruptedRuns();
         if (m_dialogs.login && m_dialogs.openProject)
             loginAndSelectProject(m_arguments, m_context, *m_dialogs.login, *m_dialogs.openProject);
         doOpen();
     }
     refreshInbox();
+}
+
+// Exports that a copy of either program left cut short are finished before a project's phases
+// are read, so that their phases show as sent; the user is told what was done.
+void TToCrewmintMainFrm::finishInterruptedRuns()
+{
+    const QStringList messages = recoverInterruptedRuns(historyFilePath()).messages;
+    if (!messages.isEmpty())
+        Ui::current().inform(messages.join(QStringLiteral("\n\n")));
 }
 
 void TToCrewmintMainFrm::showSplashTexts()

@@ -136,6 +136,7 @@ private:
     void releaseSession();
     void setMRU(const QString &prefix, QString name, QAction *item);
     void showSplashTexts();
+    void finishInterruptedRuns();
     void refreshInbox();
     void showProgressRange(int maximum);
 

@@ -15,6 +15,7 @@
 #include "phases/LineItems.h"
 #include "platform/AppLocations.h"
 #include "platform/IniFile.h"
+#include "platform/NameClaim.h"
 #include "settings/Settings.h"
 #include "support/FileOpens.h"
 #include "support/GuiApp.h"
@@ -295,6 +296,27 @@ TEST_F(WorkflowTest, AnExportWhosePhasesCannotBeRecordedStopsBeforeGreyingAndSta
 
 // While an export runs (its dialog up, or stamping after it), the window neither closes nor
 // starts another export: both would act on a run half done.
+// Another export (of this or another user, either program) writing files of the same names
+// refuses this one before anything is written, with a message that says so.
+TEST_F(WorkflowTest, AnExportOfNamesAnotherExportIsWritingIsRefusedWithAWord)
+{
+    phase(0)->setCheckState(Qt::Checked);
+    jobNumber().setText("J-1001");
+    ASSERT_TRUE(QDir().mkpath(inbox()));
+    const NameClaim other(inbox() + "/.HILL_J-1001.lock");
+    ASSERT_EQ(other.state(), NameClaim::State::Claimed);
+    exportButton().trigger();
+
+    ASSERT_EQ(m_ui.shown.size(), 1) << m_ui.shown.join("|").toStdString();
+    EXPECT_TRUE(m_ui.shown.at(0).contains("Another export is writing " + inbox() + "/HILL_J-1001.xls and"))
+        << m_ui.shown.at(0).toStdString();
+    EXPECT_EQ(phase(0)->checkState(), Qt::Checked);
+    EXPECT_TRUE(QDir(inbox()).entryList({"*.xls", "*.csv"}).isEmpty());
+    const QVector<HistoryRun> runs = ExportHistory(historyFilePath()).runs({});
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.at(0).status, "refused");
+}
+
 TEST_F(WorkflowTest, WhileAnExportRunsTheWindowNeitherClosesNorStartsAnother)
 {
     phase(0)->setCheckState(Qt::Checked);
