@@ -27,6 +27,14 @@ QString registryOrigin(const QString &dataPath)
     const QString error = machineRegistry.sourceError();
     if (!error.isEmpty())
         return error;
+    if (registryDataPath().isEmpty()) {
+        QStringList keys;
+        for (const QString &key : registryViews(QuarvexSystemKey))
+            keys << QStringLiteral("HKEY_LOCAL_MACHINE\\") + key;
+        return QStringLiteral("the registry file %1 has no value DataPath in %2, and the program folder \"%3\" has "
+                              "no System folder")
+            .arg(file, keys.join(QStringLiteral(" nor in ")), dataPath);
+    }
     return QStringLiteral("DataPath of the registry file %1 is \"%2\", which has no System folder")
         .arg(file, registryDataPath());
 }

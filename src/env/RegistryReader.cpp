@@ -24,12 +24,23 @@ const RegistryFile *RegistryReader::source()
     return m_valid ? &m_file : nullptr;
 }
 
+QStringList registryViews(const QString &key)
+{
+    const QString software = QStringLiteral("SOFTWARE\\");
+    if (!key.startsWith(software, Qt::CaseInsensitive))
+        return {key};
+    return {software + QStringLiteral("Wow6432Node\\") + key.mid(software.size()), key};
+}
+
 QString RegistryReader::readRegString(const QString &Key, const QString &Name, const QString &Default)
 {
     const RegistryFile *file = RegistryRoot == TRegRoots::LOCAL_MACHINE ? source() : nullptr;
     if (!file)
         return Default;
-    const std::optional<RegistryFile::Value> value = file->value(QStringLiteral("HKEY_LOCAL_MACHINE\\") + Key, Name);
+    std::optional<RegistryFile::Value> value;
+    for (const QString &view : registryViews(Key))
+        if (!value)
+            value = file->value(QStringLiteral("HKEY_LOCAL_MACHINE\\") + view, Name);
     if (!value)
         return Default;
     if (!value->isText)

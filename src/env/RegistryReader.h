@@ -51,6 +51,11 @@ private:
     RegistryFile m_file;
 };
 
+// Where a key of LOCAL_MACHINE is looked for, in order: quarvex is a 32-bit program, and in a
+// 64-bit Wine prefix (or Windows) its keys under SOFTWARE live in the 32-bit view,
+// SOFTWARE\Wow6432Node\...; that view comes first, then the key as it is named.
+QStringList registryViews(const QString &key);
+
 // The environment's reader, rooted at LOCAL_MACHINE.
 extern RegistryReader machineRegistry;
 

@@ -40,6 +40,12 @@ TEST_F(CliMessagesTest, VersionAndHelpAnswerBeforeAnyFileIsWritten)
 TEST_F(CliMessagesTest, AMissingDataFolderIsOneMessageWithTheWayOut)
 {
     const QString missingRegistry = home() + "/no.reg";
+    const QString emptyRegistry = home() + "/empty.reg";
+    QFile empty(emptyRegistry);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\r\n\"A\"=\"b\"\r\n");
+    empty.close();
+    const QString key = "Zentrova Software Corp.\\quarvex\\2.0\\SYSTEM";
     const struct {
         QStringList global;
         QString registry;
@@ -47,6 +53,10 @@ TEST_F(CliMessagesTest, AMissingDataFolderIsOneMessageWithTheWayOut)
     } cases[] = {
         {{}, "", {"no registry file was found", programFolder(), "--data DIR", "QUARVEX_REGISTRY"}},
         {{}, missingRegistry, {missingRegistry, "--data DIR", "QUARVEX_REGISTRY"}},
+        {{},
+         emptyRegistry,
+         {emptyRegistry, "no value DataPath in HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\" + key,
+          " nor in HKEY_LOCAL_MACHINE\\SOFTWARE\\" + key, "--data DIR"}},
         {{"--data", home() + "/nowhere"}, "", {home() + "/nowhere", "given with --data"}},
     };
     const QStringList commands[] = {

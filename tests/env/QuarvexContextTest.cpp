@@ -96,22 +96,37 @@ TEST_F(QuarvexContextTest, DataFolderFallsBackToTheProgramFolderOrItsParent)
     EXPECT_EQ(m_context.dataPath, home());
 }
 
-TEST_F(QuarvexContextTest, WindowsDataPathIsMappedThroughTheWinePrefix)
+// In a 32-bit prefix quarvex's keys are under Software; in a 64-bit one (Wine's default) under
+// Software\Wow6432Node, which is read first when both hold them.
+TEST_F(QuarvexContextTest, WindowsDataPathIsMappedThroughTheWinePrefixOfEitherView)
 {
-    const QString prefix = m_root.filePath("wine");
-    makeSystemFolder(prefix + "/drive_d/QData");
-    ASSERT_TRUE(QDir().mkpath(prefix + "/dosdevices"));
-    ASSERT_TRUE(QFile::link(prefix + "/drive_d", prefix + "/dosdevices/d:"));
-    QFile hive(prefix + "/system.reg");
-    ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
-    hive.write("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
-               "[Software\\\\Zentrova Software Corp.\\\\quarvex\\\\2.0\\\\System] 1700000000\n"
-               "\"DataPath\"=\"D:\\\\qdata\\\\\"\n\"LastUser\"=\"ann\"\n");
-    hive.close();
-    m_env.set("WINEPREFIX", prefix);
-    loadQuarvexSettings(m_context);
-    EXPECT_EQ(m_context.dataPath, prefix + "/dosdevices/d:/QData");
-    EXPECT_EQ(m_context.userName, "ann");
+    const QByteArray key = "Zentrova Software Corp.\\\\quarvex\\\\2.0\\\\System] 1700000000\n";
+    const struct {
+        const char *prefix;
+        QByteArray keys;
+    } cases[] = {
+        {"wine32", "[Software\\\\" + key + "\"DataPath\"=\"D:\\\\qdata\\\\\"\n\"LastUser\"=\"ann\"\n"},
+        {"wine64", "[Software\\\\Wow6432Node\\\\" + key + "\"DataPath\"=\"D:\\\\qdata\\\\\"\n\"LastUser\"=\"ann\"\n"},
+        {"both", "[Software\\\\" + key +
+                     "\"DataPath\"=\"D:\\\\elsewhere\"\n\"LastUser\"=\"bob\"\n\n[Software\\\\Wow6432Node\\\\" + key +
+                     "\"DataPath\"=\"D:\\\\qdata\\\\\"\n\"LastUser\"=\"ann\"\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.prefix);
+        const QString prefix = m_root.filePath(c.prefix);
+        makeSystemFolder(prefix + "/drive_d/QData");
+        ASSERT_TRUE(QDir().mkpath(prefix + "/dosdevices"));
+        ASSERT_TRUE(QFile::link(prefix + "/drive_d", prefix + "/dosdevices/d:"));
+        QFile hive(prefix + "/system.reg");
+        ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
+        hive.write("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n#arch=win64\n\n" + c.keys);
+        hive.close();
+        m_env.set("WINEPREFIX", prefix);
+        m_context = QuarvexContext();
+        loadQuarvexSettings(m_context);
+        EXPECT_EQ(m_context.dataPath, prefix + "/dosdevices/d:/QData");
+        EXPECT_EQ(m_context.userName, "ann");
+    }
 }
 
 TEST_F(QuarvexContextTest, LabelsKeepPairsApartAndEmptyValuesEmpty)
