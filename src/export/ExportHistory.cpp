@@ -3,6 +3,7 @@
 #include "env/DebugLog.h"
 #include "export/ExportRun.h"
 #include "platform/AppLocations.h"
+#include "platform/Folders.h"
 #include "platform/ProcessList.h"
 #include "settings/Settings.h"
 #include "sql/Sqlite.h"
@@ -114,9 +115,16 @@ std::unique_ptr<Connection> openHistory(const QString &fileName,
                                         ExportHistory::Durability durability = ExportHistory::Durability::Now)
 {
     refuseLinks(fileName);
+    const QString folder = QFileInfo(fileName).absolutePath();
+    makeUserFolder(folder);
+    const bool created = !QFileInfo::exists(fileName);
     auto db = std::make_unique<Connection>(fileName);
     db->setBusyTimeout(BusyTimeoutMs);
-    db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // WAL needs memory shared between the programs, which a network file system does not give.
+    db->exec(isOnNetworkFileSystem(folder) ? QStringLiteral("PRAGMA journal_mode=DELETE")
+                                           : QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (created) // its journal files take its permissions
+        shareWithFolderGroup(fileName);
     if (durability == ExportHistory::Durability::Deferred)
         db->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     upgradeSchema(*db, fileName);

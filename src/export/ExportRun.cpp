@@ -102,9 +102,11 @@ QStringList waitingExportFiles(const ExportRequest &request)
     if (!exportNameProblem(request.jobNumber, request.projectShort, inboxFolder(request)).isEmpty())
         return {}; // names that cannot name a file are refused for that reason
     QStringList waiting;
-    for (const QString &fileName : exportFileNames(request))
-        if (QFileInfo(fileName).isFile())
+    for (const QString &fileName : exportFileNames(request)) {
+        const QFileInfo file(fileName);
+        if (file.isFile() && !file.isSymLink()) // a link is refused by the run, naming it
             waiting << fileName;
+    }
     return waiting;
 }
 

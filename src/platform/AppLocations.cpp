@@ -53,6 +53,6 @@ QString scratchParentFolder() { return systemTempFolder(); }
 
 void makeUserFolder(const QString &folder)
 {
-    if (locationRule() == LocationRule::PerUser)
+    if (locationRule() != LocationRule::Portable)
         makeFolder(folder);
 }

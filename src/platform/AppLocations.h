@@ -28,6 +28,6 @@ QString privateFolderRoot();
 // The folder in which each run makes its own scratch folder: the system temporary folder.
 QString scratchParentFolder();
 
-// Makes folder (one of the above) when the user's folders are in use; the folder of
-// TOCREWMINT_HOME or of a portable copy is used as it stands, so a mistyped one fails.
+// Makes folder (one of the above) when it is missing: the user's folders, or a new folder that
+// TOCREWMINT_HOME names; the folder of a portable copy is used as it stands.
 void makeUserFolder(const QString &folder);

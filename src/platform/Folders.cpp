@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +61,33 @@ bool makeFolder(const QString &path, QString *reason)
         *reason = path.isEmpty() ? why : path + QStringLiteral(": ") + why;
     }
     return false;
+}
+
+unsigned sharedGroupPermissions(const QString &folder)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !(info.st_mode & S_ISGID))
+        return 0;
+    return info.st_mode & (S_IRGRP | S_IWGRP);
+}
+
+void shareWithFolderGroup(const QString &fileName)
+{
+    const unsigned shared = sharedGroupPermissions(QFileInfo(fileName).absolutePath());
+    struct stat info = {};
+    const QByteArray path = QFile::encodeName(fileName);
+    if (shared != 0 && ::stat(path.constData(), &info) == 0 && (info.st_mode & shared) != shared)
+        ::chmod(path.constData(), (info.st_mode & 07777) | shared);
+}
+
+bool isOnNetworkFileSystem(const QString &folder)
+{
+    constexpr unsigned long Nfs = 0x6969, Smb = 0x517B, Cifs = 0xFF534D42, Smb2 = 0xFE534D42;
+    struct statfs info = {};
+    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(info.f_type);
+    return type == Nfs || type == Smb || type == Cifs || type == Smb2;
 }
 
 int fileNameLimit(const QString &path)

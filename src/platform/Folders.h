@@ -25,6 +25,16 @@ void removeFilesMatching(const QString &mask);
 // Removes one trailing separator ("/" or "\"), if present.
 QString withoutTrailingSeparator(const QString &path);
 
+// A folder whose setgid bit is set is shared with its group (its files take the folder's
+// group): the read and write permissions its group has on it, to give the group on a file
+// made there, whatever the umask. 0 for any other folder.
+unsigned sharedGroupPermissions(const QString &folder);
+// Gives a file made by another library (a database) the group permissions of its shared folder.
+void shareWithFolderGroup(const QString &fileName);
+// Whether the folder lies on a network file system (NFS, SMB/CIFS), where files may be
+// shared by several machines and shared memory between their programs does not work.
+bool isOnNetworkFileSystem(const QString &folder);
+
 // The longest file name, in bytes, that the file system holding path (or its
 // nearest existing parent) accepts; 255 when it does not say.
 int fileNameLimit(const QString &path);

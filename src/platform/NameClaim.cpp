@@ -1,6 +1,7 @@
 #include "platform/NameClaim.h"
 
 #include "platform/FileLock.h"
+#include "platform/Folders.h"
 
 #include <QFile>
 
@@ -28,7 +29,8 @@ NameClaim::NameClaim(const QString &lockFile) : m_fileName(lockFile)
 bool NameClaim::tryClaim()
 {
     const QByteArray path = QFile::encodeName(m_fileName);
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    // Read-only: a lock needs no more, so a claim file another user made can be locked too.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
         m_error =
@@ -53,6 +55,7 @@ bool NameClaim::tryClaim()
         ::close(fd);
         return false;
     }
+    shareWithFolderGroup(m_fileName);
     m_fd = fd;
     m_state = State::Claimed;
     return true;

@@ -1,6 +1,7 @@
 #include "platform/SafeFile.h"
 
 #include "platform/FileLock.h"
+#include "platform/Folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,11 +45,11 @@ void syncFolder(const QString &folder)
 }
 } // namespace
 
-SafeFile::SafeFile(const QString &fileName, Fallback fallback)
-    : m_fileName(fileName), m_target(fileName), m_fallback(fallback)
+SafeFile::SafeFile(const QString &fileName, Fallback fallback, Links links)
+    : m_fileName(fileName), m_target(fileName), m_fallback(fallback), m_links(links)
 {
     const QFileInfo info(fileName);
-    if (info.isSymLink())
+    if (links == Links::Follow && info.isSymLink())
         m_target = info.symLinkTarget();
 }
 
@@ -57,12 +59,38 @@ bool SafeFile::open()
 {
     discard();
     m_error.clear();
+    if (m_links == Links::Refuse && !refuseNonRegularTarget())
+        return false;
     if (openTemporary())
         return true;
     const int error = errno;
     if (m_fallback == Fallback::InPlace && deniedByFolder(error) && QFileInfo(m_target).isFile())
         return openInPlace();
     return fail(error);
+}
+
+bool SafeFile::refuseNonRegularTarget()
+{
+    struct stat named = {};
+    if (::lstat(nativePath(m_target).constData(), &named) != 0)
+        return errno == ENOENT || fail(errno);
+    if (S_ISLNK(named.st_mode))
+        m_error = QStringLiteral("It is a symbolic link (to %1), and a link is never written through.")
+                      .arg(QFileInfo(m_target).symLinkTarget());
+    else if (S_ISDIR(named.st_mode))
+        m_error = QStringLiteral("It is a folder.");
+    else if (!S_ISREG(named.st_mode))
+        m_error = QStringLiteral("It is not a regular file.");
+    return m_error.isEmpty();
+}
+
+// The new file gives the group of a shared folder the permissions the group has on the folder.
+void SafeFile::shareWithGroup(const QString &folder)
+{
+    const unsigned shared = sharedGroupPermissions(folder);
+    struct stat opened = {};
+    if (shared != 0 && ::fstat(m_fd, &opened) == 0 && (opened.st_mode & shared) != shared)
+        ::fchmod(m_fd, (opened.st_mode & 07777) | shared);
 }
 
 bool SafeFile::openTemporary()
@@ -88,6 +116,7 @@ bool SafeFile::openTemporary()
             }
             if (replacing) // the new file keeps the old one's permissions, and its owner where we may set it
                 keepOwnerAndMode(m_fd, old);
+            shareWithGroup(target.absolutePath());
             return true;
         }
         if (errno != EEXIST)
@@ -184,7 +213,7 @@ bool SafeFile::commitTemporary()
     const int renameError = errno;
     ::close(lockHolder);
     if (!renamed)
-        return fail(renameError);
+        return failRename(renameError);
     m_temporary.clear();
     syncFolder(QFileInfo(m_target).absolutePath());
     return true;
@@ -232,6 +261,24 @@ void SafeFile::closeHandle()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+// In a folder with the sticky bit only a file's owner may replace it: the message names the owner.
+bool SafeFile::failRename(int error)
+{
+    struct stat folder = {};
+    struct stat named = {};
+    const bool sticky = ::stat(nativePath(QFileInfo(m_target).absolutePath()).constData(), &folder) == 0 &&
+                        (folder.st_mode & S_ISVTX) && ::lstat(nativePath(m_target).constData(), &named) == 0 &&
+                        named.st_uid != ::geteuid();
+    if ((error != EPERM && error != EACCES) || !sticky)
+        return fail(error);
+    const struct passwd *owner = ::getpwuid(named.st_uid);
+    const QString name = owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(named.st_uid);
+    m_error = QStringLiteral("It belongs to the user %1, and the folder's sticky bit lets only %1 (or the folder's "
+                             "owner) replace it.")
+                  .arg(name);
+    return false;
 }
 
 bool SafeFile::fail(int error)

@@ -12,6 +12,15 @@
 // temporary file, leaves the old file untouched and makes errorString() give the
 // system's reason.
 //
+// With Links::Refuse, a target name that is a symbolic link, a folder or a special file is
+// refused when the file is opened, naming what it is: nothing is ever written through a link
+// someone planted in a shared folder (the rename at the end replaces a link, not its target).
+// With Links::Follow a link is followed and its target replaced.
+//
+// In a shared folder (setgid) a new file gets the group permissions the folder has, whatever
+// the umask, so that the folder's group can read (and, where it may write the folder, replace) it.
+// A rename that the folder's sticky bit forbids says whose file stands in the way.
+//
 // With Fallback::InPlace, a folder that does not let us create the temporary file
 // (a read-only program folder) while the target exists and is writable makes the
 // file be written in place instead: the bytes are kept in memory, the space is
@@ -19,8 +28,9 @@
 class SafeFile {
 public:
     enum class Fallback { None, InPlace };
+    enum class Links { Follow, Refuse };
 
-    explicit SafeFile(const QString &fileName, Fallback fallback = Fallback::None);
+    explicit SafeFile(const QString &fileName, Fallback fallback = Fallback::None, Links links = Links::Follow);
     ~SafeFile(); // discards what was not committed
     SafeFile(const SafeFile &) = delete;
     SafeFile &operator=(const SafeFile &) = delete;
@@ -44,7 +54,10 @@ public:
     const QString &errorString() const { return m_error; }
 
 private:
+    bool refuseNonRegularTarget();
     bool openTemporary();
+    void shareWithGroup(const QString &folder);
+    bool failRename(int error);
     bool openInPlace();
     bool writeOut(const char *data, qint64 size);
     bool commitTemporary();
@@ -57,6 +70,7 @@ private:
     QString m_target; // the file a symbolic link points at, else fileName
     QString m_temporary;
     Fallback m_fallback;
+    Links m_links;
     int m_fd = -1;
     bool m_inPlace = false;
     bool m_synced = false;

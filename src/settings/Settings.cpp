@@ -155,8 +155,10 @@ void removeAbandonedWrites()
 AppSettings startupSettings(StartLog log)
 {
     DebugLogOff = log == StartLog::Off;
-    if (log == StartLog::On)
+    if (log == StartLog::On) {
+        makeUserFolder(settingsFolder()); // before anything is written there
         removeAbandonedWrites();
+    }
     AppSettings settings;
     settings.programFolder = programFolder();
     const QString baseName = programBaseName();

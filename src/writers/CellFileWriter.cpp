@@ -128,7 +128,7 @@ void CellFileWriter::writeRowsToFile()
 
 void CellFileWriter::openFile(const QString &name)
 {
-    m_file = std::make_unique<SafeFile>(name);
+    m_file = std::make_unique<SafeFile>(name, SafeFile::Fallback::None, SafeFile::Links::Refuse);
     m_written.reset();
     if (!m_file->open())
         throw WriterError(fileErrorText(QStringLiteral("create")));

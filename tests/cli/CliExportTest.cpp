@@ -271,7 +271,7 @@ TEST_F(CliExportTest, RefusedOrFailedExportsLeaveNoFileAndRecordNothing)
         {{"--job", "J\t1"}, "code 9"},
         {{"--job", "J1", "--inbox", programFolder() + "/not-a-folder/inbox"}, "inbox"},
         // The closing line carries the writer's reason, not only "** Export Aborted".
-        {{"--job", "J1", "--inbox", programFolder() + "/blocked"}, "failed: Cannot write file"},
+        {{"--job", "J1", "--inbox", programFolder() + "/blocked"}, "HILL_J1.csv\". It is a folder."},
         {{"--job", "J1", "--inbox", programFolder() + "/readonly"}, "failed"},
     };
     for (const Case &c : cases) {

@@ -232,10 +232,13 @@ TEST_F(SettingsTest, AFailedWriteIsToldAndKeepsTheValues)
     ScriptedUi ui;
     m_settings = startupSettings();
     ScopedEnv env;
-    env.set("TOCREWMINT_HOME", m_home.filePath("missing"));
+    QFile blocker(m_home.filePath("blocker")); // a file where the settings folder would be made
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    env.set("TOCREWMINT_HOME", m_home.filePath("blocker/missing"));
     m_settings.project.donePhases = QStringList({"4"});
     EXPECT_EQ(closeSettings(m_settings),
-              "Unable to write to " + m_home.filePath("missing/ToCrewmint.INI") + ": No such file or directory");
+              "Unable to write to " + m_home.filePath("blocker/missing/ToCrewmint.INI") + ": Not a directory");
     EXPECT_TRUE(ui.shown.isEmpty()) << "the settings tell, the front-ends show";
     EXPECT_EQ(m_settings.tasksBy, GroupLevel::Item);
     EXPECT_EQ(collapseTasksText(2), "Activity");
