@@ -7,6 +7,7 @@
 #include "export/ExportHistory.h"
 #include "export/RunRecovery.h"
 #include "platform/Folders.h"
+#include "platform/SystemConfig.h"
 #include "project/ProjectCatalogue.h"
 #include "project/ProjectOpening.h"
 #include "settings/Settings.h"
@@ -69,6 +70,11 @@ int checkDataFolder(const CliSession &session, bool givenOnCommandLine, QTextStr
         return cliFailure(
             err, ExitNotFound,
             QStringLiteral("the data folder \"%1\" given with --data has no System folder").arg(dataPath));
+    if (!dataSetting().isEmpty())
+        return cliFailure(err, ExitNotFound,
+                          QStringLiteral("the data folder \"%1\" given with TOCREWMINT_DATA (or the data setting of "
+                                         "/etc/tocrewmint.conf) has no System folder")
+                              .arg(dataPath));
     return cliFailure(err, ExitNotFound,
                       QStringLiteral("no quarvex data folder: %1; %2").arg(registryOrigin(dataPath), WayOut));
 }

@@ -74,6 +74,7 @@ QJsonObject historyRunJson(const HistoryRun &run)
             {"started", isoText(run.started)},
             {"ended", isoText(run.ended)},
             {"user", run.user},
+            {"login", run.login},
             {"host", run.host},
             {"version", run.version},
             {"dataFolder", run.dataFolder},

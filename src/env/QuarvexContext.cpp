@@ -3,6 +3,7 @@
 #include "env/DebugLog.h"
 #include "env/RegistryReader.h"
 #include "platform/Folders.h"
+#include "platform/SystemConfig.h"
 
 #include <vector>
 
@@ -83,7 +84,9 @@ void loadQuarvexSettings(QuarvexContext &context)
     context.dataPath = registryDataPath();
     context.userName = machineRegistry.readRegString(QuarvexSystemKey, QStringLiteral("LASTUSER"), QString());
     const QString system = QStringLiteral("/System");
-    if (!folderExists(context.dataPath + system)) {
+    if (!dataSetting().isEmpty()) {
+        context.dataPath = withoutTrailingSeparator(dataSetting());
+    } else if (!folderExists(context.dataPath + system)) {
         const QString parent = programFolder() + QStringLiteral("/..");
         context.dataPath = programFolder();
         if (!folderExists(context.dataPath + system) && folderExists(parent + system))

@@ -45,7 +45,8 @@ extern const QString QuarvexLabelsKey; // "SOFTWARE\Zentrova Software Corp.\quar
 // DataPath of the SYSTEM key as a native path (empty when the registry has none).
 QString registryDataPath();
 // The data folder and the user from the SYSTEM key, with the data-folder fallback to
-// the program folder or its parent, then the labels. Throws RegistryError when a value
+// the program folder or its parent, then the labels. TOCREWMINT_DATA (else the system's data
+// folder, see SystemConfig) names the data folder before the registry does. Throws RegistryError when a value
 // is not text (the fields after it keep their values).
 void loadQuarvexSettings(QuarvexContext &context);
 // The context at start-up: loadQuarvexSettings; a value that is not text is logged and its

@@ -17,6 +17,9 @@
 
 #include <memory>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using db::sqlite::Connection;
 using db::sqlite::Statement;
 
@@ -50,6 +53,7 @@ const QVector<QStringList> &schemaUpgrades()
         {QStringLiteral("ALTER TABLE runs ADD COLUMN inbox TEXT"),
          QStringLiteral("ALTER TABLE runs ADD COLUMN process TEXT"),
          QStringLiteral("ALTER TABLE runs ADD COLUMN step TEXT"),
+         QStringLiteral("ALTER TABLE runs ADD COLUMN login TEXT"),
          QStringLiteral("ALTER TABLE run_files ADD COLUMN temporary TEXT"),
          QStringLiteral("CREATE INDEX runs_by_status ON runs(status)")},
     };
@@ -58,8 +62,8 @@ const QVector<QStringList> &schemaUpgrades()
 
 const char *const RunColumns = "id, program, started, ended, user, host, version, data_folder, project_folder, "
                                "project_title, project_short, job_number, tasks, tasks_by, materials, materials_by, "
-                               "status, reason, stamped_field, inbox, process, step";
-const int RunColumnCount = 22;
+                               "status, reason, stamped_field, inbox, process, step, login";
+const int RunColumnCount = 23;
 
 QString isoText(const QDateTime &when) { return when.toUTC().toString(Qt::ISODate); }
 
@@ -177,7 +181,7 @@ qint64 insertRun(Connection &db, const HistoryRun &run)
     bindValuesFrom(insert, 2, run.program, isoText(run.started), isoText(run.ended), run.user, run.host, run.version,
                    run.dataFolder, run.projectFolder, run.projectTitle, run.projectShort, run.jobNumber, run.tasks,
                    run.tasksBy, run.materials, run.materialsBy, run.status, run.reason, run.stampedField, run.inbox,
-                   run.process, run.step);
+                   run.process, run.step, run.login);
     insert.step();
     return db.lastInsertRowId();
 }
@@ -255,6 +259,7 @@ HistoryRun runFromRow(const Statement &s)
     run.inbox = s.columnValue(c++).toString();
     run.process = s.columnValue(c++).toString();
     run.step = s.columnValue(c++).toString();
+    run.login = s.columnValue(c++).toString();
     return run;
 }
 
@@ -321,6 +326,12 @@ QString canonicalFolder(const QString &folder)
     return info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
 }
 
+QString loginName()
+{
+    const struct passwd *account = ::getpwuid(::geteuid());
+    return account ? QString::fromLocal8Bit(account->pw_name) : qEnvironmentVariable("USER");
+}
+
 QString userName(const QString &quarvexUser)
 {
     return quarvexUser.isEmpty() ? qEnvironmentVariable("USER") : quarvexUser;
@@ -334,6 +345,7 @@ HistoryRun startHistoryRun(const ExportRequest &request, const QVector<PhaseEntr
     run.program = QCoreApplication::applicationName();
     run.started = QDateTime::currentDateTimeUtc();
     run.user = userName(request.userName);
+    run.login = loginName();
     run.host = QSysInfo::machineHostName();
     run.version = QString::fromLatin1(version::kFileVersion);
     run.dataFolder = request.dataFolder;

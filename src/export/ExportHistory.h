@@ -42,7 +42,8 @@ struct HistoryRun {
     QString program;
     QDateTime started; // UTC
     QDateTime ended;
-    QString user;
+    QString user;  // quarvex's user, else the login name
+    QString login; // the account that ran it
     QString host;
     QString version;
     QString dataFolder;

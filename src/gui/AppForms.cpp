@@ -8,6 +8,8 @@
 #include "gui/OpenProject.h"
 #include "gui/Preferences.h"
 #include "gui/ToCrewmintMain.h"
+#include "platform/Folders.h"
+#include "platform/SystemConfig.h"
 #include "platform/Ui.h"
 
 #include <QApplication>
@@ -33,6 +35,9 @@ AppForms::AppForms(const QStringList &arguments)
       exportRunDialog(std::make_unique<ExportRunDialog>(ToCrewmintMainFrm.get())),
       AboutFrm(std::make_unique<TAboutFrm>()), altKeys(std::make_unique<AltKeyGuard>())
 {
+    // The data folder chosen last in the open dialog, unless one is named for this start.
+    if (dataSetting().isEmpty() && folderExists(settings.dataFolder + QStringLiteral("/System")))
+        context.dataPath = settings.dataFolder;
     QApplication::instance()->installEventFilter(altKeys.get());
     ToCrewmintMainFrm->setDialogs(
         {LoginFrm.get(), OpenProjectFrm.get(), PreferencesFrm.get(), exportRunDialog.get(), AboutFrm.get()});

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum RunColumn { RunId, RunStarted, RunStatus, RunProject, RunJob, RunPhases, RunRows, RunReason };
+enum RunColumn { RunId, RunStarted, RunStatus, RunUser, RunProject, RunJob, RunPhases, RunRows, RunReason };
 
 QVariantList runValues(const HistoryRun &run)
 {
@@ -23,6 +23,8 @@ QVariantList runValues(const HistoryRun &run)
     return {run.id,
             run.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
             run.status,
+            run.login.isEmpty() || run.login == run.user ? run.user
+                                                         : QStringLiteral("%1 (%2)").arg(run.user, run.login),
             run.projectTitle,
             run.jobNumber,
             phases.join(QStringLiteral(", ")),
@@ -34,7 +36,7 @@ QVariantList runValues(const HistoryRun &run)
 
 TExportHistoryFrm::TExportHistoryFrm(QWidget *parent)
     : QDialog(parent),
-      m_runs(new TValueGrid({"Run", "Started", "Status", "Project", "Job number", "Phases", "Rows", "Reason"})),
+      m_runs(new TValueGrid({"Run", "Started", "Status", "User", "Project", "Job number", "Phases", "Rows", "Reason"})),
       m_phases(new TValueGrid({"Phase", "Name", "Stamped"})),
       m_rows(new TValueGrid({"Phase", "Phase name", "Type", "Code", "Name", "Quantity", "Cost"})),
       m_files(new TValueGrid({"File", "Size", "SHA-256"})), m_details(new QTabWidget),

@@ -116,8 +116,12 @@ TToCrewmintMainFrm::~TToCrewmintMainFrm()
 void TToCrewmintMainFrm::setDialogs(const MainDialogs &dialogs)
 {
     m_dialogs = dialogs;
-    if (dialogs.openProject)
+    if (dialogs.openProject) {
         connect(dialogs.openProject, &TOpenProjectFrm::dataFolderChanged, this, &TToCrewmintMainFrm::closeProject);
+        // The next start opens the folder chosen last (written with the other settings).
+        connect(dialogs.openProject, &TOpenProjectFrm::dataFolderChanged, this,
+                [this] { m_settings.dataFolder = m_context.dataPath; });
+    }
     m_exportCommand.reset();
     if (!dialogs.exportRun)
         return;

@@ -1,6 +1,7 @@
 #include "platform/AppLocations.h"
 
 #include "platform/Folders.h"
+#include "platform/SystemConfig.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -28,7 +29,7 @@ QString dataFolder()
 
 LocationRule locationRule()
 {
-    if (!qEnvironmentVariableIsEmpty("TOCREWMINT_HOME"))
+    if (!homeSetting().isEmpty())
         return LocationRule::Home;
     const QFileInfo portableSettings(executableFolder() + QLatin1Char('/') + SettingsFileName);
     if (portableSettings.isFile() && portableSettings.isWritable())

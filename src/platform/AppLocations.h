@@ -1,12 +1,10 @@
 #pragma once
 
 // Where the program's own files go, for both programs alike. One rule decides:
-// TOCREWMINT_HOME when set; else the program file's folder when a writable
-// ToCrewmint.INI already stands there (a portable copy); else the user's
-// folders (settings and the private folder under the configuration folder,
-// DEBUG.LOG and the default inbox under the data folder). Nothing is written
-// into an installed tree. Each function gives a path without a trailing
-// separator and creates nothing.
+// TOCREWMINT_HOME when set, else the home folder of /etc/tocrewmint.conf (SystemConfig); else the program file's folder
+// when a writable ToCrewmint.INI already stands there (a portable copy); else the user's folders (settings and the
+// private folder under the configuration folder, DEBUG.LOG and the default inbox under the data folder). Nothing is
+// written into an installed tree. Each function gives a path without a trailing separator and creates nothing.
 
 #include <QString>
 

@@ -1,5 +1,7 @@
 #include "platform/Folders.h"
 
+#include "platform/SystemConfig.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +27,7 @@ QString withoutTrailingSeparator(const QString &path)
 
 QString programFolder()
 {
-    const QString home = qEnvironmentVariable("TOCREWMINT_HOME");
+    const QString home = homeSetting();
     if (!home.isEmpty())
         return home == QLatin1String("/") ? home : withoutTrailingSeparator(home);
     return programFile().absolutePath();

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// The folder of the running program file, or TOCREWMINT_HOME when set; never
-// ends in a separator.
+// The folder of the running program file, or the home folder when one is set
+// (TOCREWMINT_HOME, else the system's, see SystemConfig); never ends in a separator.
 QString programFolder();
 // The file name of the running program file, without folder ("tocrewmint").
 QString programFileName();

@@ -32,6 +32,7 @@ QVector<GlobalKey> globalKeys(const AppSettings &settings)
 {
     const auto flag = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
     return {{Crewmint, QStringLiteral("Inbox"), settings.inbox},
+            {Crewmint, QStringLiteral("DataFolder"), settings.dataFolder},
             {Options, QStringLiteral("COLLAPSETASKS"), QString::number(int(settings.tasksBy))},
             {Options, QStringLiteral("COLLAPSEMATERIALS"), QString::number(int(settings.materialsBy))},
             {Csv, QStringLiteral("showHeader"), flag(settings.showHeader)},
@@ -179,6 +180,7 @@ void readSettings(AppSettings &settings)
     settings.inbox = ini.readString(Crewmint, QStringLiteral("Inbox"), defaultInboxFolder());
     if (settings.inbox.isEmpty())
         settings.inbox = defaultInboxFolder();
+    settings.dataFolder = ini.readString(Crewmint, QStringLiteral("DataFolder"), QString());
     settings.tasksBy = readGrouping(ini, QStringLiteral("COLLAPSETASKS"));
     settings.materialsBy = readGrouping(ini, QStringLiteral("COLLAPSEMATERIALS"));
     settings.showHeader = ini.readBool(Csv, QStringLiteral("showHeader"), true);

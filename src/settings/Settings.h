@@ -33,12 +33,13 @@ struct StoredSettings {
 // ToCrewmint.INI (settingsFilePath()). Each program's start-up makes one and
 // hands it on by reference.
 struct AppSettings {
-    QString programFolder;                     // folder of the program file (or TOCREWMINT_HOME)
-    QString systemTemp;                        // the system temporary folder
-    QString scratchFolder;                     // this run's own scratch folder in systemTemp, removed when the run ends
-    QString privateRoot;                       // privateFolderRoot()
-    QString privateFolder;                     // privateRoot + "/" + program base name: the session's private folder
-    QString inbox;                             // key Inbox
+    QString programFolder; // folder of the program file (or TOCREWMINT_HOME)
+    QString systemTemp;    // the system temporary folder
+    QString scratchFolder; // this run's own scratch folder in systemTemp, removed when the run ends
+    QString privateRoot;   // privateFolderRoot()
+    QString privateFolder; // privateRoot + "/" + program base name: the session's private folder
+    QString inbox;         // key Inbox
+    QString dataFolder;    // key DataFolder: the data folder the window's user last chose in the open dialog
     GroupLevel tasksBy = GroupLevel::Item;     // key COLLAPSETASKS
     GroupLevel materialsBy = GroupLevel::Item; // key COLLAPSEMATERIALS
     bool showHeader = true;

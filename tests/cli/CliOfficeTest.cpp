@@ -82,4 +82,31 @@ TEST_F(CliOfficeTest, ANewSettingsFolderIsMadeFirst)
     EXPECT_TRUE(QFileInfo(programFolder() + "/history.db").isFile());
 }
 
+// The settings folder and the data folder chosen once for every user of the machine in the
+// system file; TOCREWMINT_DATA (and TOCREWMINT_HOME) come before it, --data before both.
+TEST_F(CliOfficeTest, TheSystemFileChoosesTheFoldersOfEveryUser)
+{
+    const QString conf = home() + "/tocrewmint.conf";
+    QFile file(conf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("# the office\nhome = " + home() + "/office\n  data=" + m_data + "\n").toUtf8());
+    file.close();
+    m_globalArgs.clear();
+    m_extraEnv.insert("TOCREWMINT_SYSTEM_CONFIG", conf);
+    m_extraEnv.insert("TOCREWMINT_HOME", "");
+    setProgramFolder(home() + "/office");
+
+    const Result result = exportHill({});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(setting("HILL", "MRU_PHASE"), "3");
+
+    m_extraEnv.insert("TOCREWMINT_DATA", home() + "/nowhere");
+    const Result elsewhere = cli({"projects"});
+    EXPECT_EQ(elsewhere.exitCode, 2);
+    EXPECT_TRUE(elsewhere.err.contains(home() + "/nowhere\" given with TOCREWMINT_DATA"))
+        << elsewhere.err.toStdString();
+    m_globalArgs = {"--data", m_data};
+    EXPECT_EQ(cli({"projects"}).exitCode, 0);
+}
+
 } // namespace

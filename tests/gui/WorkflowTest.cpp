@@ -579,7 +579,8 @@ TEST_F(ChangedEstimateTest, TheHistoryDialogShowsARunsPhasesRowsAndFiles)
         ++shown;
         ASSERT_EQ(history.runsGrid()->rowCount(), 1);
         EXPECT_EQ(history.runsGrid()->text(0, 2), "done");
-        EXPECT_EQ(history.runsGrid()->text(0, 5), "3, 7");
+        EXPECT_FALSE(history.runsGrid()->text(0, 3).isEmpty()); // who ran it
+        EXPECT_EQ(history.runsGrid()->text(0, 6), "3, 7");
         ASSERT_EQ(history.phasesGrid()->rowCount(), 2);
         EXPECT_EQ(history.phasesGrid()->text(1, 1), "Framing");
         EXPECT_EQ(history.rowsGrid()->rowCount(), 4);
