@@ -115,8 +115,7 @@ void refuseLinks(const QString &fileName)
     }
 }
 
-std::unique_ptr<Connection> openHistory(const QString &fileName,
-                                        ExportHistory::Durability durability = ExportHistory::Durability::Now)
+std::unique_ptr<Connection> openHistory(const QString &fileName)
 {
     refuseLinks(fileName);
     const QString folder = QFileInfo(fileName).absolutePath();
@@ -129,8 +128,6 @@ std::unique_ptr<Connection> openHistory(const QString &fileName,
                                            : QStringLiteral("PRAGMA journal_mode=WAL"));
     if (created) // its journal files take its permissions
         shareWithFolderGroup(fileName);
-    if (durability == ExportHistory::Durability::Deferred)
-        db->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     upgradeSchema(*db, fileName);
     return db;
 }
@@ -442,6 +439,19 @@ QString historyFilePath() { return settingsFolder() + QStringLiteral("/history.d
 
 ExportHistory::ExportHistory(QString fileName) : m_fileName(std::move(fileName)) {}
 
+ExportHistory::~ExportHistory() = default;
+ExportHistory::ExportHistory(ExportHistory &&) noexcept = default;
+ExportHistory &ExportHistory::operator=(ExportHistory &&) noexcept = default;
+
+Connection &ExportHistory::writer(Durability durability)
+{
+    if (!m_writer)
+        m_writer = openHistory(m_fileName);
+    m_writer->exec(durability == Durability::Deferred ? QStringLiteral("PRAGMA synchronous=NORMAL")
+                                                      : QStringLiteral("PRAGMA synchronous=FULL"));
+    return *m_writer;
+}
+
 int ExportHistory::schemaVersion() { return int(schemaUpgrades().size()); }
 
 namespace {
@@ -467,8 +477,9 @@ qint64 ExportHistory::save(const HistoryRun &run, QStringList &messages, Rows ro
     const int logged = int(messages.size());
     try {
         try {
-            id = writeRun(*openHistory(m_fileName, durability), run, rows);
+            id = writeRun(writer(durability), run, rows);
         } catch (const db::sqlite::SqliteError &e) {
+            m_writer.reset();
             if (!e.unreadableFile())
                 throw;
             const QString aside = setAside(m_fileName);
@@ -477,9 +488,10 @@ qint64 ExportHistory::save(const HistoryRun &run, QStringList &messages, Rows ro
             messages << QStringLiteral("The export history %1 could not be read (%2); it was set aside as %3 and a "
                                        "new history started.")
                             .arg(m_fileName, e.message(), aside);
-            id = writeRun(*openHistory(m_fileName, durability), run, Rows::Write);
+            id = writeRun(writer(durability), run, Rows::Write);
         }
     } catch (const db::DbError &e) {
+        m_writer.reset();
         messages << QStringLiteral("The export run was not recorded in the export history %1: %2")
                         .arg(m_fileName, e.message());
     }

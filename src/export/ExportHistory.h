@@ -91,9 +91,16 @@ struct HistoryQuery {
     int limit = 0;
 };
 
+namespace db::sqlite {
+class Connection;
+}
+
 class ExportHistory {
 public:
     explicit ExportHistory(QString fileName);
+    ~ExportHistory();
+    ExportHistory(ExportHistory &&) noexcept;
+    ExportHistory &operator=(ExportHistory &&) noexcept;
 
     // Adds the run with its phases, totals, files and rows in one transaction, or with an id
     // replaces the record of that id; the run's id comes back (0 when nothing was recorded).
@@ -101,7 +108,8 @@ public:
     // or why nothing was recorded. A run is never undone by them.
     // Rows::Keep leaves a saved run's rows as they are, so that saving its steps does not write
     // them again; Durability::Deferred lets the commit reach the disk later (it still survives
-    // the program being killed), for the many small saves of one run.
+    // the program being killed), for the many small saves of one run. The database stays open
+    // from the first save for as long as this object lives, so the saves of one run share it.
     enum class Rows { Write, Keep };
     enum class Durability { Now, Deferred };
     qint64 save(const HistoryRun &run, QStringList &messages, Rows rows = Rows::Write,
@@ -119,5 +127,8 @@ public:
     static int schemaVersion();
 
 private:
+    db::sqlite::Connection &writer(Durability durability);
+
     QString m_fileName;
+    std::unique_ptr<db::sqlite::Connection> m_writer;
 };
