@@ -7,6 +7,9 @@
 #include "export/ExportJob.h"
 #include "export/ExportPreview.h"
 #include "export/ExportWorkflow.h"
+#include "export/LineItemStamping.h"
+#include "paradox/CodePage.h"
+#include "paradox/TableFiles.h"
 #include "paradox/TableReadScope.h"
 #include "platform/Progress.h"
 
@@ -15,7 +18,11 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
+
+constexpr int ExportCodePage = 1252; // the code page of the export files' text
 
 // The command line shows no progress; the status lines of stamping go to the log.
 class CliProgress : public NullProgress {
@@ -93,18 +100,42 @@ QString failureText(const QString &projectName, const ExportResult &result)
              result.reason.isEmpty() ? result.memo.value(result.memo.size() - 1) : result.reason.simplified());
 }
 
+// The CSV's exact bytes into a pipe or a file; to a terminal, which shows UTF-8, as UTF-8.
 int runDryRun(const QString &projectName, const ExportRequest &request, QTextStream &out, QTextStream &err)
 {
     const ExportPreview preview = previewExport(request);
     if (preview.result.status != ExportStatus::Done)
         return cliFailure(err, ExitFailed, failureText(projectName, preview.result));
     out.flush();
+    const QByteArray bytes =
+        ::isatty(STDOUT_FILENO) ? db::decodeText(preview.csv, ExportCodePage).toUtf8() : preview.csv;
     QFile standardOutput;
-    if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(preview.csv) != preview.csv.size())
+    if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(bytes) != bytes.size())
         return ExitFailed;
     standardOutput.flush();
     err << spreadsheetRowCountText(int(preview.result.rows.size())) << Qt::endl;
     return ExitOk;
+}
+
+// Stamping's failure in one line: each reason once (the log's heading taken off), the phases
+// stamped and those not, and what stands of the export.
+QString stampFailureText(const QString &lineItemTable, const StampResult &stamps)
+{
+    QStringList reasons;
+    for (const QString &message : stamps.messages) {
+        const QString reason = QString(message).remove(QStringLiteral("DoLogging - Error opening table")).simplified();
+        if (!reason.isEmpty() && !reasons.contains(reason))
+            reasons << reason;
+    }
+    if (reasons.size() > 1)
+        reasons.removeAll(QStringLiteral("Unknown error")); // what a later phase met after the real failure
+    const auto phaseList = [](const QStringList &ids) {
+        return ids.isEmpty() ? QStringLiteral("none") : ids.join(QStringLiteral(", "));
+    };
+    return QStringLiteral("Stamping the line items in %1 failed: %2. Phases stamped: %3; not stamped: %4. The "
+                          "export files are in the inbox and the phases are recorded as done.")
+        .arg(lineItemTable, reasons.isEmpty() ? QStringLiteral("no reason given") : reasons.join(QStringLiteral("; ")),
+             phaseList(stamps.stamped), phaseList(stamps.failed));
 }
 
 void printLines(const QStringList &lines, QTextStream &err)
@@ -114,8 +145,8 @@ void printLines(const QStringList &lines, QTextStream &err)
 }
 
 // The outcome on err and as the exit status, in the order it happened: a failed run or a
-// failed recording, stamping's messages, what the history has to tell, stamping's failure.
-int reportOutcome(const QString &projectName, const ExportOutcome &outcome, QTextStream &err)
+// failed recording, what the history has to tell, stamping's failure.
+int reportOutcome(const ExportRequest &request, const ExportOutcome &outcome, QTextStream &err)
 {
     const ExportResult &result = outcome.result;
     for (const UserMessage &message : result.messages)
@@ -125,7 +156,7 @@ int reportOutcome(const QString &projectName, const ExportOutcome &outcome, QTex
         printLines(outcome.historyMessages, err);
         return ExitFailed;
     }
-    printLines(outcome.stamps.messages, err);
+    const QString &projectName = request.projectName;
     printLines(outcome.historyMessages, err);
     if (result.status == ExportStatus::FilesWaiting)
         return cliFailure(err, ExitFilesWaiting,
@@ -135,8 +166,9 @@ int reportOutcome(const QString &projectName, const ExportOutcome &outcome, QTex
     if (result.status != ExportStatus::Done)
         return cliFailure(err, ExitFailed, failureText(projectName, result));
     if (!outcome.stamps.ok())
-        return cliFailure(err, ExitFailed,
-                          QStringLiteral("stamping the exported line items failed for at least one phase"));
+        return cliFailure(
+            err, ExitFailed,
+            stampFailureText(db::tableFilePath(request.projectPath, lineItemTableName()), outcome.stamps));
     return ExitOk;
 }
 
@@ -163,5 +195,5 @@ int runExportCommand(CliSession &session, const ExportOptions &options, QTextStr
     CliFrontEnd frontEnd(out, reads);
     ExportWorkflow workflow(request, phases, session.settings, frontEnd);
     const ExportOutcome outcome = workflow.execute([](const ExportRequest &asked) { return runExport(asked); });
-    return reportOutcome(projectName, outcome, err);
+    return reportOutcome(request, outcome, err);
 }

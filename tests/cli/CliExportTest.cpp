@@ -182,11 +182,19 @@ TEST_F(CliExportTest, AFailedStampExitsThreeWithTheExportDone)
         record.remove(m2);
     db::writeParadoxTable(lineItemPath(), withoutM2);
 
-    const Result result = exportHill({"--phase", "7", "--job", "S1", "--stamp-milestone", "2"});
+    const Result result = exportHill({"--pending", "--job", "S1", "--stamp-milestone", "2"});
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_TRUE(result.err.contains("DoLogging - Error opening table")) << result.err.toStdString();
+    // one line for every phase: the table, the reason once, what was stamped and what stands
+    EXPECT_EQ(result.err.count('\n'), 1) << result.err.toStdString();
+    EXPECT_TRUE(result.err.startsWith("tocrewmint-cli: Stamping the line items in " + lineItemPath() + " failed: "))
+        << result.err.toStdString();
+    EXPECT_EQ(result.err.count("M2"), 1) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(". Phases stamped: none; not stamped: 3, 7. The export files are in the inbox and "
+                                    "the phases are recorded as done.\n"))
+        << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains("DoLogging")) << result.err.toStdString();
     EXPECT_EQ(inboxFiles(), (QStringList{"HILL_S1.csv", "HILL_S1.xls"}));
-    EXPECT_EQ(setting("HILL", "MRU_PHASE"), "7");
+    EXPECT_EQ(setting("HILL", "MRU_PHASE"), "3,7");
     EXPECT_EQ(db::readParadoxTable(lineItemPath()).records, withoutM2.records);
 }
 
