@@ -1,6 +1,7 @@
 #include "cli/ExportCommand.h"
 
 #include "cli/CliProject.h"
+#include "cli/CliText.h"
 #include "cli/CliUi.h"
 #include "env/DebugLog.h"
 #include "export/ExportHistory.h"
@@ -9,6 +10,7 @@
 #include "export/ExportWorkflow.h"
 #include "export/LineItemStamping.h"
 #include "paradox/CodePage.h"
+#include "paradox/DbError.h"
 #include "paradox/TableFiles.h"
 #include "paradox/TableReadScope.h"
 #include "platform/Progress.h"
@@ -36,11 +38,15 @@ public:
 // the export unrecorded; the tables' reads end before stamping reads the line items afresh.
 class CliFrontEnd : public ExportFrontEnd {
 public:
-    CliFrontEnd(QTextStream &out, std::optional<db::TableReadScope> &reads) : m_out(out), m_reads(reads) {}
+    CliFrontEnd(QTextStream &out, bool quiet, std::optional<db::TableReadScope> &reads)
+        : m_out(out), m_quiet(quiet), m_reads(reads)
+    {
+    }
     bool replaceWaitingFiles(const QStringList &) override { return false; }
     void exportRecorded(const ExportResult &result, const QVector<PhaseEntry> &) override
     {
-        m_out << result.xlsPath << '\n' << result.csvPath << '\n';
+        if (!m_quiet)
+            m_out << result.xlsPath << '\n' << result.csvPath << '\n';
         m_out.flush();
         m_reads.reset();
     }
@@ -49,6 +55,7 @@ public:
 
 private:
     QTextStream &m_out;
+    bool m_quiet;
     std::optional<db::TableReadScope> &m_reads;
     CliProgress m_progress;
 };
@@ -187,13 +194,81 @@ int runExportCommand(CliSession &session, const ExportOptions &options, QTextStr
     const ExportRequest request = requestFor(session, options, rebuildExportList(phases));
     if (!request.tasks && !request.materials)
         return cliFailure(err, ExitFailed, QStringLiteral("Both Activities and Materials have been disabled"));
-    if (request.phaseIds.isEmpty())
-        return cliFailure(err, ExitOk,
-                          QStringLiteral("No pending phases in project \"%1\"; nothing exported").arg(projectName));
+    if (request.phaseIds.isEmpty()) {
+        if (!options.quiet)
+            cliFailure(err, ExitOk,
+                       QStringLiteral("No pending phases in project \"%1\"; nothing exported").arg(projectName));
+        return ExitOk;
+    }
     if (options.dryRun)
         return runDryRun(projectName, request, out, err);
-    CliFrontEnd frontEnd(out, reads);
+    CliFrontEnd frontEnd(out, options.quiet, reads);
     ExportWorkflow workflow(request, phases, session.settings, frontEnd);
     const ExportOutcome outcome = workflow.execute([](const ExportRequest &asked) { return runExport(asked); });
     return reportOutcome(request, outcome, err);
+}
+
+namespace {
+
+// Which of two statuses is the worse: failed before not found before refused before done.
+int worseStatus(int a, int b)
+{
+    const auto rank = [](int status) {
+        return QVector<int>{ExitOk, ExitFilesWaiting, ExitNotFound, ExitFailed}.indexOf(status);
+    };
+    return rank(b) > rank(a) ? b : a;
+}
+
+QString outcomeWord(int status, const QString &printed)
+{
+    switch (status) {
+    case ExitOk: return printed.isEmpty() ? QStringLiteral("nothing pending") : QStringLiteral("exported");
+    case ExitNotFound: return QStringLiteral("not found");
+    case ExitFilesWaiting: return QStringLiteral("refused");
+    default: return QStringLiteral("failed");
+    }
+}
+
+// What one project's run printed, on one line: its file paths, or its messages without the prefix.
+QString projectDetail(const QString &printed, const QString &told)
+{
+    QStringList lines = (printed.isEmpty() ? told : printed).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString prefix = cliMessageLine(QString());
+    for (QString &line : lines)
+        if (line.startsWith(prefix))
+            line.remove(0, prefix.size());
+    return lines.join(QStringLiteral(" "));
+}
+
+} // namespace
+
+int runAllPendingExport(const QString &dataFolder, const ExportOptions &options, QTextStream &out, QTextStream &err)
+{
+    QVector<CatalogueEntry> catalogue;
+    try {
+        CliSession session;
+        startCliSession(session, dataFolder, err);
+        catalogue = readCatalogue(session.context.dataPath);
+    } catch (const db::DbError &e) {
+        return cliFailure(err, ExitFailed, e.message());
+    }
+    int worst = ExitOk;
+    for (const CatalogueEntry &entry : catalogue) {
+        ExportOptions one = options;
+        one.title = entry.title;
+        one.pending = true;
+        one.quiet = false;
+        QString printed, told;
+        QTextStream projectOut(&printed), projectErr(&told);
+        CliSession session;
+        startCliSession(session, dataFolder, projectErr);
+        const int status = runExportCommand(session, one, projectOut, projectErr);
+        projectOut.flush();
+        projectErr.flush();
+        worst = worseStatus(worst, status);
+        if (!options.quiet || status != ExitOk)
+            out << tabSeparatedLine({entry.title, outcomeWord(status, printed), projectDetail(printed, told)}) << '\n';
+        out.flush();
+    }
+    return worst;
 }

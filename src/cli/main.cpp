@@ -2,6 +2,7 @@
 #include "cli/CliArguments.h"
 #include "cli/CliProject.h"
 #include "cli/CliUi.h"
+#include "cli/DemoCommand.h"
 #include "cli/ExportCommand.h"
 #include "cli/HistoryCommand.h"
 #include "cli/ListCommands.h"
@@ -36,6 +37,10 @@ const char *const ExportHelp = R"(  export TITLE [options]        export phases 
       --replace                 replace files of the same names still waiting in the inbox
       --dry-run                 print the CSV the export would write; write nothing. To a terminal
                                 it is shown as UTF-8; into a pipe or a file go the file's exact bytes
+      --quiet                   print nothing but failures
+  export --all-pending [options]
+                                the pending phases of every project, each under its stored job
+                                number; one line per project, the worst status (3, 2, then 4)
 )";
 
 const char *const GlobalHelp =
@@ -73,9 +78,10 @@ struct Command {
     int optionalArguments = 0; // taken after the required ones
 };
 
-const QStringList ExportOptionNames = {"phase",           "pending",         "job",      "inbox",     "tasks-by",
-                                       "materials-by",    "tasks",           "no-tasks", "materials", "no-materials",
-                                       "stamp-milestone", "stamp-reference", "replace",  "dry-run"};
+const QStringList ExportOptionNames = {
+    "phase",   "pending",  "job",         "inbox",        "tasks-by",        "materials-by",
+    "tasks",   "no-tasks", "materials",   "no-materials", "stamp-milestone", "stamp-reference",
+    "replace", "dry-run",  "all-pending", "quiet"};
 const QStringList HistoryOptionNames = {"since", "limit", "json"};
 const QStringList GlobalOptionNames = {"data", "help", "version"};
 
@@ -101,7 +107,9 @@ const QVector<OptionSpec> &knownOptions()
                                                 {"limit", true},
                                                 {"json"},
                                                 {"help"},
-                                                {"version"}};
+                                                {"version"},
+                                                {"all-pending"},
+                                                {"quiet"}};
     return options;
 }
 
@@ -137,13 +145,28 @@ QVector<int> phaseIdsOf(const CliArguments &parser)
     return ids;
 }
 
-ExportOptions exportOptions(const CliArguments &parser, const QString &title)
+// --all-pending chooses the projects, their phases and job numbers itself and writes for real.
+void checkAllPending(const CliArguments &parser, const QStringList &arguments)
+{
+    if (!arguments.isEmpty())
+        throw UsageError{QStringLiteral("export --all-pending takes no title, not \"%1\"").arg(arguments.first())};
+    for (const char *option : {"phase", "pending", "job", "dry-run"})
+        if (parser.isSet(option))
+            throw UsageError{QStringLiteral("--all-pending and --%1 exclude each other").arg(option)};
+}
+
+ExportOptions exportOptions(const CliArguments &parser, const QStringList &arguments)
 {
     ExportOptions options;
-    options.title = title;
+    if (parser.isSet("all-pending"))
+        checkAllPending(parser, arguments);
+    else if (arguments.isEmpty())
+        throw UsageError{QStringLiteral("export needs a project title, or --all-pending")};
+    options.title = arguments.value(0);
     options.phases = parser.values("phase");
     options.pending = parser.isSet("pending");
-    if (options.phases.isEmpty() && !options.pending)
+    options.quiet = parser.isSet("quiet");
+    if (options.phases.isEmpty() && !options.pending && !parser.isSet("all-pending"))
         throw UsageError{QStringLiteral("export needs --phase ID or --pending")};
     phaseIdsOf(parser); // each a phase id
     if (parser.isSet("job")) {
@@ -213,12 +236,15 @@ const QVector<Command> &commands()
          [](const CommandCall &c) {
              return runPhasesCommand(c.session, c.arguments.at(0), c.parser.isSet("json"), c.out, c.err);
          }},
-        {"export", ExportHelp, 1, ExportOptionNames, true,
+        {"export", ExportHelp, 0, ExportOptionNames, true,
          [](const CommandCall &c) {
-             const ExportOptions options = exportOptions(c.parser, c.arguments.at(0));
+             const ExportOptions options = exportOptions(c.parser, c.arguments);
+             if (c.parser.isSet("all-pending"))
+                 return runAllPendingExport(c.parser.value("data"), options, c.out, c.err);
              DebugLogOff = options.dryRun; // the start-up switched the log on again
              return runExportCommand(c.session, options, c.out, c.err);
-         }},
+         },
+         1},
         {"history",
          "  history [TITLE] [--since DATE] [--limit N] [--json]\n"
          "                                the export runs, newest first\n",
@@ -239,6 +265,12 @@ const QVector<Command> &commands()
              return runChangesCommand(c.session, c.arguments.at(0), phaseIdsOf(c.parser), c.parser.isSet("json"), c.out,
                                       c.err);
          }},
+        {"demo",
+         "  demo DIR                      write a demo quarvex data folder into DIR, a new or empty folder\n",
+         1,
+         {},
+         false,
+         [](const CommandCall &c) { return runDemoCommand(c.arguments.at(0), c.out, c.err); }},
         {"sql",
          "  sql FOLDER STATEMENT [--filter EXPR]   one local SQL statement, rows as CSV with a title row\n",
          2,

@@ -24,6 +24,9 @@ TEST_F(CliTest, ProjectsListsTheCatalogue)
               (QJsonObject{{"projects", QJsonArray{QJsonObject{{"title", "Hill Street Offices"},
                                                                {"short", "HILL"},
                                                                {"modified", "2024-01-15T10:30:00+01:00"}}}}}));
+    const Result sql =
+        cli({"sql", m_data + "/System", "SELECT ShortName, Modified FROM Projname WHERE ShortName='HILL'"});
+    EXPECT_EQ(sql.out, "ShortName,Modified\nHILL,2024-01-15T10:30:00+01:00\n") << sql.err.toStdString();
 }
 
 TEST_F(CliTest, PhasesShowsIdsCountsAndDoneState)
@@ -127,7 +130,7 @@ TEST_F(CliTest, EachCommandHasItsOwnHelp)
 {
     const Result all = cli({"--help"});
     ASSERT_EQ(all.exitCode, 0);
-    const QStringList commands = {"projects", "phases", "export", "history", "changes", "sql"};
+    const QStringList commands = {"projects", "phases", "export", "history", "changes", "demo", "sql"};
     for (const QString &command : commands) {
         SCOPED_TRACE(command.toStdString());
         const Result help = cli({command, "--help"});
