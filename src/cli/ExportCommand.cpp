@@ -242,13 +242,12 @@ QString projectDetail(const QString &printed, const QString &told)
 
 } // namespace
 
-int runAllPendingExport(const QString &dataFolder, const ExportOptions &options, QTextStream &out, QTextStream &err)
+int runAllPendingExport(const CliSession &started, const QString &dataFolder, const ExportOptions &options,
+                        QTextStream &out, QTextStream &err)
 {
     QVector<CatalogueEntry> catalogue;
     try {
-        CliSession session;
-        startCliSession(session, dataFolder, err);
-        catalogue = readCatalogue(session.context.dataPath);
+        catalogue = readCatalogue(started.context.dataPath);
     } catch (const db::DbError &e) {
         return cliFailure(err, ExitFailed, e.message());
     }
@@ -260,7 +259,7 @@ int runAllPendingExport(const QString &dataFolder, const ExportOptions &options,
         one.quiet = false;
         QString printed, told;
         QTextStream projectOut(&printed), projectErr(&told);
-        CliSession session;
+        CliSession session; // each project with the settings as the run before it left them
         startCliSession(session, dataFolder, projectErr);
         const int status = runExportCommand(session, one, projectOut, projectErr);
         projectOut.flush();

@@ -240,7 +240,7 @@ const QVector<Command> &commands()
          [](const CommandCall &c) {
              const ExportOptions options = exportOptions(c.parser, c.arguments);
              if (c.parser.isSet("all-pending"))
-                 return runAllPendingExport(c.parser.value("data"), options, c.out, c.err);
+                 return runAllPendingExport(c.session, c.parser.value("data"), options, c.out, c.err);
              DebugLogOff = options.dryRun; // the start-up switched the log on again
              return runExportCommand(c.session, options, c.out, c.err);
          },
