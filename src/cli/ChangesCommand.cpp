@@ -1,6 +1,8 @@
 #include "cli/ChangesCommand.h"
 
 #include "cli/CliProject.h"
+#include "cli/CliText.h"
+#include "cli/CliUi.h"
 #include "export/ExportChanges.h"
 #include "paradox/TableReadScope.h"
 #include "platform/FloatFormat.h"
@@ -18,17 +20,10 @@ QString changeLine(const PhaseChanges &phase, const RowChange &change)
     const bool before = change.kind != RowChange::Kind::Added;
     const bool after = change.kind != RowChange::Kind::Removed;
     const ExportRow &row = after ? change.after : change.before;
-    return QStringList{QString::number(phase.phaseId),
-                       phase.phaseName,
-                       rowChangeKindText(change.kind),
-                       row.type,
-                       row.code,
-                       row.name,
-                       valueText(change.before.quantity, before),
-                       valueText(change.after.quantity, after),
-                       valueText(change.before.cost, before),
-                       valueText(change.after.cost, after)}
-        .join(QLatin1Char('\t'));
+    return tabSeparatedLine({QString::number(phase.phaseId), phase.phaseName, rowChangeKindText(change.kind), row.type,
+                             row.code, row.name, valueText(change.before.quantity, before),
+                             valueText(change.after.quantity, after), valueText(change.before.cost, before),
+                             valueText(change.after.cost, after)});
 }
 
 QJsonValue valuesJson(const ExportRow &row, bool present)
@@ -80,7 +75,7 @@ void noteUnexported(const QVector<int> &phaseIds, const ChangeReport &report, QT
     for (int id : phaseIds)
         if (std::none_of(report.phases.begin(), report.phases.end(),
                          [&](const PhaseChanges &phase) { return phase.phaseId == id; }))
-            err << "Phase " << id << " has no done export in the history" << Qt::endl;
+            err << cliMessageLine(QStringLiteral("Phase %1 has no done export in the history").arg(id)) << Qt::endl;
 }
 
 } // namespace
@@ -96,10 +91,9 @@ int runChangesCommand(CliSession &session, const QString &title, const QVector<i
     const ExportRequest request =
         exportRequest(session.settings, session.context, project, {}, session.settings.project.jobNumber);
     const ChangeReport report = changesSinceExport(request, phaseIds, ExportHistory(historyFilePath()));
-    if (!report.error.isEmpty()) {
-        err << "The changes of \"" << project.name << "\" cannot be had: " << report.error.simplified() << Qt::endl;
-        return ExitFailed;
-    }
+    if (!report.error.isEmpty())
+        return cliFailure(err, ExitFailed,
+                          QStringLiteral("The changes of \"%1\" cannot be had: %2").arg(project.name, report.error));
     noteUnexported(phaseIds, report, err);
     printReport(project, report, json, out);
     return ExitOk;

@@ -1,16 +1,22 @@
 #include "cli/CliProject.h"
 
 #include "cli/CliUi.h"
+#include "cli/NearWords.h"
 #include "env/QuarvexContext.h"
 #include "env/RegistryReader.h"
 #include "export/ExportGrouping.h"
 #include "export/ExportHistory.h"
 #include "export/RunRecovery.h"
+#include "paradox/DbError.h"
+#include "paradox/TableFiles.h"
 #include "platform/Folders.h"
 #include "platform/SystemConfig.h"
 #include "project/ProjectCatalogue.h"
 #include "project/ProjectOpening.h"
 #include "settings/Settings.h"
+#include "sql/Query.h"
+
+#include <algorithm>
 
 namespace {
 const QString WayOut = QStringLiteral("name the data folder with --data DIR, or a registry file with QUARVEX_REGISTRY");
@@ -39,7 +45,48 @@ QString registryOrigin(const QString &dataPath)
     return QStringLiteral("DataPath of the registry file %1 is \"%2\", which has no System folder")
         .arg(file, registryDataPath());
 }
+// Why a title is not in the catalogue, with the titles it may have been meant for.
+QString titleNotFoundText(const QString &dataPath, const QString &title)
+{
+    QString text = QStringLiteral("no project titled \"%1\" in %2").arg(title, catalogueFile(dataPath));
+    QStringList titles;
+    try {
+        for (const CatalogueEntry &entry : readCatalogue(dataPath))
+            titles << entry.title;
+    } catch (const db::DbError &) {
+        // the look-up itself reported the catalogue's failure
+    }
+    const QStringList near = nearWords(title, titles);
+    if (!near.isEmpty())
+        text += QStringLiteral(" (did you mean \"%1\"?)").arg(near.join(QStringLiteral("\" or \"")));
+    return text + QStringLiteral("; 'tocrewmint-cli projects' lists the titles");
+}
+
+// The first table the phase list reads that the project's folder lacks; empty when none is missing.
+QString missingProjectTable(const QString &projectPath)
+{
+    QStringList tables = phaseListColumns().keys();
+    std::sort(tables.begin(), tables.end());
+    for (const QString &table : tables)
+        if (db::findTableFile(projectPath, table).isEmpty())
+            return table.toUpper();
+    return QString();
+}
+
 } // namespace
+
+QVector<CatalogueEntry> readCatalogue(const QString &dataPath)
+{
+    db::Query catalogue;
+    prepareCatalogue(catalogue, dataPath);
+    catalogue.open();
+    QVector<CatalogueEntry> entries;
+    for (catalogue.first(); !catalogue.eof(); catalogue.next())
+        entries.append({catalogue.value(QStringLiteral("LongName")).toString(),
+                        catalogue.value(QStringLiteral("ShortName")).toString(),
+                        catalogue.value(QStringLiteral("Modified")).toDateTime()});
+    return entries;
+}
 
 int cliFailure(QTextStream &err, int status, const QString &text)
 {
@@ -66,6 +113,9 @@ int checkDataFolder(const CliSession &session, bool givenOnCommandLine, QTextStr
     const QString &dataPath = session.context.dataPath;
     if (folderExists(dataPath + QStringLiteral("/System")))
         return ExitOk;
+    if (givenOnCommandLine && !folderExists(dataPath))
+        return cliFailure(err, ExitNotFound,
+                          QStringLiteral("the data folder \"%1\" given with --data does not exist").arg(dataPath));
     if (givenOnCommandLine)
         return cliFailure(
             err, ExitNotFound,
@@ -99,13 +149,16 @@ int openProjectPhases(CliSession &session, const QString &title, QVector<PhaseEn
         const bool catalogued = isProjectHere(dataPath, title, error);
         if (!error.isEmpty())
             err << cliMessageLine(error) << Qt::endl;
-        const QString text = catalogued
-                                 ? QStringLiteral("project \"%1\" is in %2, but its folder under %3/Projects is "
-                                                  "missing")
-                                       .arg(title, catalogueFile(dataPath), dataPath)
-                                 : QStringLiteral("no project titled \"%1\" in %2").arg(title, catalogueFile(dataPath));
+        const QString text = catalogued ? QStringLiteral("project \"%1\" is in %2, but its folder under %3/Projects is "
+                                                         "missing")
+                                              .arg(title, catalogueFile(dataPath), dataPath)
+                                        : titleNotFoundText(dataPath, title);
         return cliFailure(err, ExitNotFound, text);
     }
+    if (const QString table = missingProjectTable(session.project->path); !table.isEmpty())
+        return cliFailure(err, ExitNotFound,
+                          QStringLiteral("the folder %1 of project \"%2\" has no table %3")
+                              .arg(session.project->path, session.project->name, table));
     PhaseLoad load = loadProjectPhases(session.project->path, session.settings.project.donePhases);
     if (!load.ok())
         return cliFailure(err, ExitFailed, load.error);

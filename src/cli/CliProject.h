@@ -5,8 +5,10 @@
 #include "project/ProjectOpening.h"
 #include "settings/Settings.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QTextStream>
+#include <QVector>
 
 #include <optional>
 
@@ -42,7 +44,18 @@ int checkDataFolder(const CliSession &session, bool givenOnCommandLine, QTextStr
 // with one read of each table and keeps no table's bytes.
 db::TableReadScope::ColumnWants phaseListAndGroupingColumns();
 
+// One row of the project catalogue.
+struct CatalogueEntry {
+    QString title;
+    QString shortName;
+    QDateTime modified; // invalid when the catalogue has none
+};
+
+// The catalogue of dataPath as the open dialog lists it; throws db::DbError.
+QVector<CatalogueEntry> readCatalogue(const QString &dataPath);
+
 // Opens the project by its title as the window does (case ignored, its
 // folder must exist) into the session and reads its phases with their done state.
-// ExitOk, or ExitNotFound / ExitFailed after one line on err.
+// ExitOk, or ExitNotFound / ExitFailed after one line on err: a title not found names the
+// near titles, a folder without the tables names the table missing.
 int openProjectPhases(CliSession &session, const QString &title, QVector<PhaseEntry> &phases, QTextStream &err);

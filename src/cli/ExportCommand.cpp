@@ -1,12 +1,17 @@
 #include "cli/ExportCommand.h"
 
 #include "cli/CliProject.h"
+#include "cli/CliText.h"
 #include "cli/CliUi.h"
 #include "env/DebugLog.h"
 #include "export/ExportHistory.h"
 #include "export/ExportJob.h"
 #include "export/ExportPreview.h"
 #include "export/ExportWorkflow.h"
+#include "export/LineItemStamping.h"
+#include "paradox/CodePage.h"
+#include "paradox/DbError.h"
+#include "paradox/TableFiles.h"
 #include "paradox/TableReadScope.h"
 #include "platform/Progress.h"
 
@@ -15,7 +20,11 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
+
+constexpr int ExportCodePage = 1252; // the code page of the export files' text
 
 // The command line shows no progress; the status lines of stamping go to the log.
 class CliProgress : public NullProgress {
@@ -29,11 +38,15 @@ public:
 // the export unrecorded; the tables' reads end before stamping reads the line items afresh.
 class CliFrontEnd : public ExportFrontEnd {
 public:
-    CliFrontEnd(QTextStream &out, std::optional<db::TableReadScope> &reads) : m_out(out), m_reads(reads) {}
+    CliFrontEnd(QTextStream &out, bool quiet, std::optional<db::TableReadScope> &reads)
+        : m_out(out), m_quiet(quiet), m_reads(reads)
+    {
+    }
     bool replaceWaitingFiles(const QStringList &) override { return false; }
     void exportRecorded(const ExportResult &result, const QVector<PhaseEntry> &) override
     {
-        m_out << result.xlsPath << '\n' << result.csvPath << '\n';
+        if (!m_quiet)
+            m_out << result.xlsPath << '\n' << result.csvPath << '\n';
         m_out.flush();
         m_reads.reset();
     }
@@ -42,6 +55,7 @@ public:
 
 private:
     QTextStream &m_out;
+    bool m_quiet;
     std::optional<db::TableReadScope> &m_reads;
     CliProgress m_progress;
 };
@@ -93,18 +107,42 @@ QString failureText(const QString &projectName, const ExportResult &result)
              result.reason.isEmpty() ? result.memo.value(result.memo.size() - 1) : result.reason.simplified());
 }
 
+// The CSV's exact bytes into a pipe or a file; to a terminal, which shows UTF-8, as UTF-8.
 int runDryRun(const QString &projectName, const ExportRequest &request, QTextStream &out, QTextStream &err)
 {
     const ExportPreview preview = previewExport(request);
     if (preview.result.status != ExportStatus::Done)
         return cliFailure(err, ExitFailed, failureText(projectName, preview.result));
     out.flush();
+    const QByteArray bytes =
+        ::isatty(STDOUT_FILENO) ? db::decodeText(preview.csv, ExportCodePage).toUtf8() : preview.csv;
     QFile standardOutput;
-    if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(preview.csv) != preview.csv.size())
+    if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(bytes) != bytes.size())
         return ExitFailed;
     standardOutput.flush();
     err << spreadsheetRowCountText(int(preview.result.rows.size())) << Qt::endl;
     return ExitOk;
+}
+
+// Stamping's failure in one line: each reason once (the log's heading taken off), the phases
+// stamped and those not, and what stands of the export.
+QString stampFailureText(const QString &lineItemTable, const StampResult &stamps)
+{
+    QStringList reasons;
+    for (const QString &message : stamps.messages) {
+        const QString reason = QString(message).remove(QStringLiteral("DoLogging - Error opening table")).simplified();
+        if (!reason.isEmpty() && !reasons.contains(reason))
+            reasons << reason;
+    }
+    if (reasons.size() > 1)
+        reasons.removeAll(QStringLiteral("Unknown error")); // what a later phase met after the real failure
+    const auto phaseList = [](const QStringList &ids) {
+        return ids.isEmpty() ? QStringLiteral("none") : ids.join(QStringLiteral(", "));
+    };
+    return QStringLiteral("Stamping the line items in %1 failed: %2. Phases stamped: %3; not stamped: %4. The "
+                          "export files are in the inbox and the phases are recorded as done.")
+        .arg(lineItemTable, reasons.isEmpty() ? QStringLiteral("no reason given") : reasons.join(QStringLiteral("; ")),
+             phaseList(stamps.stamped), phaseList(stamps.failed));
 }
 
 void printLines(const QStringList &lines, QTextStream &err)
@@ -114,10 +152,11 @@ void printLines(const QStringList &lines, QTextStream &err)
 }
 
 // The outcome on err and as the exit status, in the order it happened: a failed run or a
-// failed recording, stamping's messages, what the history has to tell, stamping's failure.
-int reportOutcome(const QString &projectName, const ExportOutcome &outcome, QTextStream &err)
+// failed recording, what the history has to tell, stamping's failure.
+int reportOutcome(const ExportRequest &request, const ExportOutcome &outcome, QTextStream &err)
 {
     const ExportResult &result = outcome.result;
+    const QString &projectName = request.projectName;
     for (const UserMessage &message : result.messages)
         debugLog(message.text); // told once below, by the failure's line
     if (result.status == ExportStatus::Done && !outcome.recorded.ok()) {
@@ -127,7 +166,6 @@ int reportOutcome(const QString &projectName, const ExportOutcome &outcome, QTex
                                          "not be recorded as sent: %4. The next run records them.")
                               .arg(projectName, result.xlsPath, result.csvPath, outcome.recorded.error.simplified()));
     }
-    printLines(outcome.stamps.messages, err);
     printLines(outcome.historyMessages, err);
     if (result.status == ExportStatus::NamesInUse)
         return cliFailure(err, ExitFilesWaiting,
@@ -140,8 +178,9 @@ int reportOutcome(const QString &projectName, const ExportOutcome &outcome, QTex
     if (result.status != ExportStatus::Done)
         return cliFailure(err, ExitFailed, failureText(projectName, result));
     if (!outcome.stamps.ok())
-        return cliFailure(err, ExitFailed,
-                          QStringLiteral("stamping the exported line items failed for at least one phase"));
+        return cliFailure(
+            err, ExitFailed,
+            stampFailureText(db::tableFilePath(request.projectPath, lineItemTableName()), outcome.stamps));
     return ExitOk;
 }
 
@@ -162,16 +201,81 @@ int runExportCommand(CliSession &session, const ExportOptions &options, QTextStr
         return cliFailure(err, ExitFailed, QStringLiteral("Both Activities and Materials have been disabled"));
     const QString nothingPending =
         QStringLiteral("No pending phases in project \"%1\"; nothing exported").arg(projectName);
+    if (options.dryRun && request.phaseIds.isEmpty())
+        return options.quiet ? ExitOk : cliFailure(err, ExitOk, nothingPending);
     if (options.dryRun)
-        return request.phaseIds.isEmpty() ? cliFailure(err, ExitOk, nothingPending)
-                                          : runDryRun(projectName, request, out, err);
-    CliFrontEnd frontEnd(out, reads);
+        return runDryRun(projectName, request, out, err);
+    CliFrontEnd frontEnd(out, options.quiet, reads);
     ExportWorkflow workflow(request, phases, session.settings, frontEnd);
     const ExportOutcome outcome = workflow.execute(
         [](const ExportRequest &asked, ExportSteps &steps) { return runExport(asked, nullptr, nullptr, &steps); });
     if (request.phaseIds.isEmpty()) { // recorded in the history as a run with nothing to export
         printLines(outcome.historyMessages, err);
-        return cliFailure(err, ExitOk, nothingPending);
+        return options.quiet ? ExitOk : cliFailure(err, ExitOk, nothingPending);
     }
-    return reportOutcome(projectName, outcome, err);
+    return reportOutcome(request, outcome, err);
+}
+
+namespace {
+
+// Which of two statuses is the worse: failed before not found before refused before done.
+int worseStatus(int a, int b)
+{
+    const auto rank = [](int status) {
+        return QVector<int>{ExitOk, ExitFilesWaiting, ExitNotFound, ExitFailed}.indexOf(status);
+    };
+    return rank(b) > rank(a) ? b : a;
+}
+
+QString outcomeWord(int status, const QString &printed)
+{
+    switch (status) {
+    case ExitOk: return printed.isEmpty() ? QStringLiteral("nothing pending") : QStringLiteral("exported");
+    case ExitNotFound: return QStringLiteral("not found");
+    case ExitFilesWaiting: return QStringLiteral("refused");
+    default: return QStringLiteral("failed");
+    }
+}
+
+// What one project's run printed, on one line: its file paths, or its messages without the prefix.
+QString projectDetail(const QString &printed, const QString &told)
+{
+    QStringList lines = (printed.isEmpty() ? told : printed).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString prefix = cliMessageLine(QString());
+    for (QString &line : lines)
+        if (line.startsWith(prefix))
+            line.remove(0, prefix.size());
+    return lines.join(QStringLiteral(" "));
+}
+
+} // namespace
+
+int runAllPendingExport(const CliSession &started, const QString &dataFolder, const ExportOptions &options,
+                        QTextStream &out, QTextStream &err)
+{
+    QVector<CatalogueEntry> catalogue;
+    try {
+        catalogue = readCatalogue(started.context.dataPath);
+    } catch (const db::DbError &e) {
+        return cliFailure(err, ExitFailed, e.message());
+    }
+    int worst = ExitOk;
+    for (const CatalogueEntry &entry : catalogue) {
+        ExportOptions one = options;
+        one.title = entry.title;
+        one.pending = true;
+        one.quiet = false;
+        QString printed, told;
+        QTextStream projectOut(&printed), projectErr(&told);
+        CliSession session; // each project with the settings as the run before it left them
+        startCliSession(session, dataFolder, projectErr);
+        const int status = runExportCommand(session, one, projectOut, projectErr);
+        projectOut.flush();
+        projectErr.flush();
+        worst = worseStatus(worst, status);
+        if (!options.quiet || status != ExitOk)
+            out << tabSeparatedLine({entry.title, outcomeWord(status, printed), projectDetail(printed, told)}) << '\n';
+        out.flush();
+    }
+    return worst;
 }

@@ -1,6 +1,7 @@
 #include "cli/HistoryCommand.h"
 
 #include "cli/CliProject.h"
+#include "cli/CliText.h"
 #include "export/ExportQueries.h"
 #include "paradox/DbError.h"
 
@@ -55,15 +56,8 @@ QString historyLine(const HistoryRun &run)
     QStringList phaseIds;
     for (const HistoryPhase &phase : run.phases)
         phaseIds << QString::number(phase.id);
-    return QStringList{QString::number(run.id),
-                       isoText(run.started),
-                       run.status,
-                       run.projectTitle,
-                       run.jobNumber,
-                       phaseIds.join(QLatin1Char(',')),
-                       QString::number(run.rows.size()),
-                       run.reason}
-        .join(QLatin1Char('\t'));
+    return tabSeparatedLine({QString::number(run.id), isoText(run.started), run.status, run.projectTitle, run.jobNumber,
+                             phaseIds.join(QLatin1Char(',')), QString::number(run.rows.size()), run.reason});
 }
 
 // The JSON form of a run, with the field names the README documents.
@@ -92,16 +86,29 @@ QJsonObject historyRunJson(const HistoryRun &run)
             {"rows", jsonArray(run.rows, rowJson)}};
 }
 
+// Whether the history holds a run of the title at any time.
+bool hasRunsOf(const ExportHistory &history, const QString &title)
+{
+    HistoryQuery any;
+    any.projectTitle = title;
+    any.limit = 1;
+    return !history.runs(any).isEmpty();
+}
+
 } // namespace
 
 int runHistoryCommand(const HistoryQuery &query, bool json, QTextStream &out, QTextStream &err)
 {
     QVector<HistoryRun> runs;
+    const ExportHistory history(historyFilePath());
     try {
-        runs = ExportHistory(historyFilePath()).runs(query);
+        runs = history.runs(query);
+        if (runs.isEmpty() && !query.projectTitle.isEmpty() && !hasRunsOf(history, query.projectTitle))
+            return cliFailure(err, ExitNotFound,
+                              QStringLiteral("no export of a project titled \"%1\" in the history %2")
+                                  .arg(query.projectTitle, historyFilePath()));
     } catch (const db::DbError &e) {
-        err << e.message() << Qt::endl;
-        return ExitFailed;
+        return cliFailure(err, ExitFailed, e.message());
     }
     if (json) {
         out << QJsonDocument(QJsonObject{{"runs", jsonArray(runs, historyRunJson)}}).toJson(QJsonDocument::Indented);

@@ -1,6 +1,7 @@
 #include "cli/SqlCommand.h"
 
 #include "cli/CliProject.h"
+#include "cli/CliText.h"
 #include "paradox/DbError.h"
 #include "platform/FloatFormat.h"
 #include "sql/Query.h"
@@ -32,7 +33,7 @@ QString valueText(const QVariant &value)
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QMetaType::QDate: return value.toDate().toString(Qt::ISODate);
     case QMetaType::QTime: return value.toTime().toString(Qt::ISODate);
-    case QMetaType::QDateTime: return value.toDateTime().toString(Qt::ISODate);
+    case QMetaType::QDateTime: return isoTime(value.toDateTime());
     default: return value.toString();
     }
 }

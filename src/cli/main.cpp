@@ -1,16 +1,20 @@
 #include "cli/ChangesCommand.h"
+#include "cli/CliArguments.h"
 #include "cli/CliProject.h"
 #include "cli/CliUi.h"
+#include "cli/DemoCommand.h"
 #include "cli/ExportCommand.h"
 #include "cli/HistoryCommand.h"
 #include "cli/ListCommands.h"
+#include "cli/NearWords.h"
 #include "cli/RestampCommand.h"
 #include "cli/SqlCommand.h"
 #include "env/DebugLog.h"
 #include "settings/VersionInfo.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QIODevice>
 
 #include <csignal>
@@ -19,10 +23,9 @@
 
 namespace {
 
-const char *const Usage = R"(usage: tocrewmint-cli [--data DIR] COMMAND ...
-  projects                      catalogue: title, folder, last modified (tab-separated)
-  phases TITLE                  id, name, description, line count, done (yes/no)
-  export TITLE [options]        export phases into the inbox
+const char *const Synopsis = "usage: tocrewmint-cli [--data DIR] ";
+
+const char *const ExportHelp = R"(  export TITLE [options]        export phases into the inbox
       --phase ID                a phase id to export (repeatable)
       --pending                 every phase of the project not yet done
       --job TEXT                job number (default: the project's stored job number, else its short name)
@@ -33,39 +36,43 @@ const char *const Usage = R"(usage: tocrewmint-cli [--data DIR] COMMAND ...
       --stamp-milestone N       stamp milestone field M<N> (1-8) of the exported line items
       --stamp-reference         stamp their reference field
       --replace                 replace files of the same names still waiting in the inbox
-      --dry-run                 print the CSV the export would write; write nothing
-  history [TITLE] [--since DATE] [--limit N] [--json]
-                                the export runs, newest first
-  changes TITLE [--phase ID ...] [--json]
-                                rows added, removed and changed since each phase's last export
-  restamp RUN                   stamp the phases an export run left unstamped (see history)
-  sql FOLDER STATEMENT [--filter EXPR]   one local SQL statement, rows as CSV with a title row
+      --dry-run                 print the CSV the export would write; write nothing. To a terminal
+                                it is shown as UTF-8; into a pipe or a file go the file's exact bytes
+      --quiet                   print nothing but failures
+  export --all-pending [options]
+                                the pending phases of every project, each under its stored job
+                                number; one line per project, the worst status (3, 2, then 4)
+)";
+
+const char *const GlobalHelp =
+    R"(Tab-separated lines write a tab, line break or backslash in a value as \t, \n, \r or \\.
+Times are ISO 8601 with their zone.
 global: --data DIR              the quarvex data folder, instead of the registry's
-        --help, --version
+        --help, --version       COMMAND --help: that command's part of this text
 exit status: 0 done, 1 usage, 2 project, phase or data folder not found, 3 failed,
              4 refused: files of the same names still wait in the inbox (--replace overrides it),
                or another export is writing them
 See tocrewmint-cli(1).
 )";
 
+// A call the program cannot take: told in one line with the way to the help of the command.
 struct UsageError {
     QString text;
 };
 
 struct CommandCall {
-    const QCommandLineParser &parser;
+    const CliArguments &parser;
     QStringList arguments; // after the command's name
     QTextStream &out;
     QTextStream &err;
     CliSession &session; // started by readsData commands before they run, by the others as they need
 };
 
-// A subcommand: its name, its form for the usage message, how many arguments it
-// takes, the options of its own, whether it reads the quarvex data folder, and
-// what runs it.
+// A subcommand: its name, its form and lines for the usage, how many arguments it takes, the
+// options of its own, whether it reads the quarvex data folder, and what runs it.
 struct Command {
     QString name;
-    QString form;
+    QString help; // its lines of the usage, the first one giving its form
     int argumentCount;
     QStringList options;
     bool readsData;
@@ -73,38 +80,42 @@ struct Command {
     int optionalArguments = 0; // taken after the required ones
 };
 
-const QStringList ExportOptionNames = {"phase",           "pending",         "job",      "inbox",     "tasks-by",
-                                       "materials-by",    "tasks",           "no-tasks", "materials", "no-materials",
-                                       "stamp-milestone", "stamp-reference", "replace",  "dry-run"};
+const QStringList ExportOptionNames = {
+    "phase",   "pending",  "job",         "inbox",        "tasks-by",        "materials-by",
+    "tasks",   "no-tasks", "materials",   "no-materials", "stamp-milestone", "stamp-reference",
+    "replace", "dry-run",  "all-pending", "quiet"};
 const QStringList HistoryOptionNames = {"since", "limit", "json"};
+const QStringList GlobalOptionNames = {"data", "help", "version"};
 
-void addOptions(QCommandLineParser &parser)
+const QVector<OptionSpec> &knownOptions()
 {
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    parser.addOptions({{"data", "quarvex data folder", "DIR"},
-                       {"filter", "client filter of sql", "EXPR"},
-                       {"phase", "phase id", "ID"},
-                       {"pending", "pending phases"},
-                       {"job", "job number", "TEXT"},
-                       {"inbox", "output folder", "DIR"},
-                       {"tasks-by", "task grouping", "LEVEL"},
-                       {"materials-by", "material grouping", "LEVEL"},
-                       {"tasks", "include tasks"},
-                       {"no-tasks", "leave tasks out"},
-                       {"materials", "include materials"},
-                       {"no-materials", "leave materials out"},
-                       {"stamp-milestone", "milestone to stamp", "N"},
-                       {"stamp-reference", "stamp the reference"},
-                       {"replace", "replace waiting files"},
-                       {"dry-run", "write nothing"},
-                       {"since", "runs since", "DATE"},
-                       {"limit", "newest runs", "N"},
-                       {"json", "JSON output"},
-                       {{"h", "help"}, "usage"},
-                       {"version", "version"}});
+    static const QVector<OptionSpec> options = {{"data", true},
+                                                {"filter", true},
+                                                {"phase", true},
+                                                {"pending"},
+                                                {"job", true},
+                                                {"inbox", true},
+                                                {"tasks-by", true},
+                                                {"materials-by", true},
+                                                {"tasks"},
+                                                {"no-tasks"},
+                                                {"materials"},
+                                                {"no-materials"},
+                                                {"stamp-milestone", true},
+                                                {"stamp-reference"},
+                                                {"replace"},
+                                                {"dry-run"},
+                                                {"since", true},
+                                                {"limit", true},
+                                                {"json"},
+                                                {"help"},
+                                                {"version"},
+                                                {"all-pending"},
+                                                {"quiet"}};
+    return options;
 }
 
-GroupLevel groupingLevel(const QCommandLineParser &parser, const QString &option, const QString &singleItemWord)
+GroupLevel groupingLevel(const CliArguments &parser, const QString &option, const QString &singleItemWord)
 {
     const QStringList words = {"library", "category", singleItemWord};
     const int level = int(words.indexOf(parser.value(option).toLower()));
@@ -114,7 +125,7 @@ GroupLevel groupingLevel(const QCommandLineParser &parser, const QString &option
     return GroupLevel(level);
 }
 
-std::optional<bool> switchPair(const QCommandLineParser &parser, const QString &on, const QString &off)
+std::optional<bool> switchPair(const CliArguments &parser, const QString &on, const QString &off)
 {
     if (parser.isSet(on) && parser.isSet(off))
         throw UsageError{QStringLiteral("--%1 and --%2 exclude each other").arg(on, off)};
@@ -123,7 +134,7 @@ std::optional<bool> switchPair(const QCommandLineParser &parser, const QString &
     return std::nullopt;
 }
 
-QVector<int> phaseIdsOf(const QCommandLineParser &parser)
+QVector<int> phaseIdsOf(const CliArguments &parser)
 {
     QVector<int> ids;
     for (const QString &id : parser.values("phase")) {
@@ -136,17 +147,35 @@ QVector<int> phaseIdsOf(const QCommandLineParser &parser)
     return ids;
 }
 
-ExportOptions exportOptions(const QCommandLineParser &parser, const QString &title)
+// --all-pending chooses the projects, their phases and job numbers itself and writes for real.
+void checkAllPending(const CliArguments &parser, const QStringList &arguments)
+{
+    if (!arguments.isEmpty())
+        throw UsageError{QStringLiteral("export --all-pending takes no title, not \"%1\"").arg(arguments.first())};
+    for (const char *option : {"phase", "pending", "job", "dry-run"})
+        if (parser.isSet(option))
+            throw UsageError{QStringLiteral("--all-pending and --%1 exclude each other").arg(option)};
+}
+
+ExportOptions exportOptions(const CliArguments &parser, const QStringList &arguments)
 {
     ExportOptions options;
-    options.title = title;
+    if (parser.isSet("all-pending"))
+        checkAllPending(parser, arguments);
+    else if (arguments.isEmpty())
+        throw UsageError{QStringLiteral("export needs a project title, or --all-pending")};
+    options.title = arguments.value(0);
     options.phases = parser.values("phase");
     options.pending = parser.isSet("pending");
-    if (options.phases.isEmpty() && !options.pending)
+    options.quiet = parser.isSet("quiet");
+    if (options.phases.isEmpty() && !options.pending && !parser.isSet("all-pending"))
         throw UsageError{QStringLiteral("export needs --phase ID or --pending")};
     phaseIdsOf(parser); // each a phase id
-    if (parser.isSet("job"))
+    if (parser.isSet("job")) {
         options.job = parser.value("job");
+        if (options.job->startsWith(QLatin1Char('-')))
+            throw UsageError{QStringLiteral("a job number may not begin with \"-\", as \"%1\" does").arg(*options.job)};
+    }
     if (parser.isSet("inbox"))
         options.inbox = parser.value("inbox");
     if (parser.isSet("tasks-by"))
@@ -170,7 +199,7 @@ ExportOptions exportOptions(const QCommandLineParser &parser, const QString &tit
     return options;
 }
 
-HistoryQuery historyQuery(const QCommandLineParser &parser, const QStringList &args)
+HistoryQuery historyQuery(const CliArguments &parser, const QStringList &args)
 {
     HistoryQuery query;
     query.projectTitle = args.value(0);
@@ -196,22 +225,31 @@ const QVector<Command> &commands()
 {
     static const QVector<Command> list = {
         {"projects",
-         "projects",
+         "  projects [--json]             catalogue: title, folder, last modified (tab-separated)\n",
          0,
-         {},
+         {"json"},
          true,
-         [](const CommandCall &c) { return runProjectsCommand(c.session, c.out, c.err); }},
+         [](const CommandCall &c) { return runProjectsCommand(c.session, c.parser.isSet("json"), c.out, c.err); }},
         {"phases",
-         "phases TITLE",
+         "  phases TITLE [--json]         id, name, description, line count, done (yes/no)\n",
          1,
-         {},
+         {"json"},
          true,
-         [](const CommandCall &c) { return runPhasesCommand(c.session, c.arguments.at(0), c.out, c.err); }},
-        {"export", "export TITLE [options]", 1, ExportOptionNames, true,
          [](const CommandCall &c) {
-             return runExportCommand(c.session, exportOptions(c.parser, c.arguments.at(0)), c.out, c.err);
+             return runPhasesCommand(c.session, c.arguments.at(0), c.parser.isSet("json"), c.out, c.err);
          }},
-        {"history", "history [TITLE] [--since DATE] [--limit N] [--json]", 0, HistoryOptionNames, false,
+        {"export", ExportHelp, 0, ExportOptionNames, true,
+         [](const CommandCall &c) {
+             const ExportOptions options = exportOptions(c.parser, c.arguments);
+             if (c.parser.isSet("all-pending"))
+                 return runAllPendingExport(c.session, c.parser.value("data"), options, c.out, c.err);
+             return runExportCommand(c.session, options, c.out, c.err);
+         },
+         1},
+        {"history",
+         "  history [TITLE] [--since DATE] [--limit N] [--json]\n"
+         "                                the export runs, newest first\n",
+         0, HistoryOptionNames, false,
          [](const CommandCall &c) {
              const HistoryQuery query = historyQuery(c.parser, c.arguments);
              startCliSession(c.session, c.parser.value("data"), c.err);
@@ -219,7 +257,8 @@ const QVector<Command> &commands()
          },
          1},
         {"changes",
-         "changes TITLE [--phase ID ...] [--json]",
+         "  changes TITLE [--phase ID ...] [--json]\n"
+         "                                rows added, removed and changed since each phase's last export\n",
          1,
          {"phase", "json"},
          true,
@@ -228,7 +267,7 @@ const QVector<Command> &commands()
                                       c.err);
          }},
         {"restamp",
-         "restamp RUN",
+         "  restamp RUN                   stamp the phases an export run left unstamped (see history)\n",
          1,
          {},
          false,
@@ -236,8 +275,14 @@ const QVector<Command> &commands()
              startCliSession(c.session, c.parser.value("data"), c.err);
              return runRestampCommand(c.arguments.at(0), c.out, c.err);
          }},
+        {"demo",
+         "  demo DIR                      write a demo quarvex data folder into DIR, a new or empty folder\n",
+         1,
+         {},
+         false,
+         [](const CommandCall &c) { return runDemoCommand(c.arguments.at(0), c.out, c.err); }},
         {"sql",
-         "sql FOLDER STATEMENT [--filter EXPR]",
+         "  sql FOLDER STATEMENT [--filter EXPR]   one local SQL statement, rows as CSV with a title row\n",
          2,
          {"filter"},
          false,
@@ -248,21 +293,72 @@ const QVector<Command> &commands()
     return list;
 }
 
-const Command &commandNamed(const QString &name)
+QString usageText()
+{
+    QString text = QString::fromLatin1(Synopsis) + QStringLiteral("COMMAND ...\n");
+    for (const Command &command : commands())
+        text += command.help;
+    return text + QString::fromLatin1(GlobalHelp);
+}
+
+// The form of a command: the first words of its first line of help.
+QString commandForm(const Command &command)
+{
+    return command.help.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral("  "), 1, 1).trimmed();
+}
+
+QString commandHelp(const Command &command)
+{
+    return QString::fromLatin1(Synopsis) + commandForm(command) + QLatin1Char('\n') + command.help +
+           QString::fromLatin1(GlobalHelp);
+}
+
+const Command *findCommand(const QString &name)
 {
     for (const Command &command : commands())
         if (command.name == name)
-            return command;
-    throw UsageError{name.isEmpty() ? QStringLiteral("no command given")
-                                    : QStringLiteral("unknown command \"%1\"").arg(name)};
+            return &command;
+    return nullptr;
+}
+
+// " (did you mean A or B?)" for the near ones among candidates, or nothing.
+QString suggestion(const QString &word, const QStringList &candidates)
+{
+    const QStringList near = nearWords(word, candidates, 2);
+    return near.isEmpty() ? QString() : QStringLiteral(" (did you mean %1?)").arg(near.join(QStringLiteral(" or ")));
+}
+
+const Command &commandNamed(const QString &name)
+{
+    if (const Command *command = findCommand(name))
+        return *command;
+    if (name.isEmpty())
+        throw UsageError{QStringLiteral("no command given")};
+    QStringList names;
+    for (const Command &command : commands())
+        names << command.name;
+    throw UsageError{QStringLiteral("unknown command \"%1\"%2").arg(name, suggestion(name, names))};
+}
+
+// The first option not known, with the near ones the command takes.
+void refuseUnknownOption(const CliArguments &parser, const Command *command)
+{
+    if (parser.unknown.isEmpty())
+        return;
+    const QString &option = parser.unknown.first();
+    QStringList candidates;
+    for (const QString &name :
+         GlobalOptionNames + (command ? command->options : ExportOptionNames + HistoryOptionNames))
+        candidates << QStringLiteral("--") + name;
+    throw UsageError{QStringLiteral("unknown option %1%2").arg(option, suggestion(option, candidates))};
 }
 
 // Options of other commands are refused, so a misplaced one is never silently ignored.
-void checkCall(const QCommandLineParser &parser, const Command &command, const QStringList &arguments)
+void checkCall(const CliArguments &parser, const Command &command, const QStringList &arguments)
 {
     if (arguments.size() < command.argumentCount ||
         arguments.size() > command.argumentCount + command.optionalArguments)
-        throw UsageError{QStringLiteral("usage: tocrewmint-cli ") + command.form};
+        throw UsageError{QStringLiteral("%1 takes %2").arg(command.name, commandForm(command))};
     for (const Command &other : commands())
         for (const QString &option : other.options)
             if (parser.isSet(option) && !command.options.contains(option))
@@ -271,13 +367,11 @@ void checkCall(const QCommandLineParser &parser, const Command &command, const Q
         throw UsageError{QStringLiteral("--data needs a folder name")};
 }
 
-int runCommand(const QCommandLineParser &parser, QTextStream &out, QTextStream &err)
+int runCommand(const CliArguments &parser, const Command &command, QTextStream &out, QTextStream &err)
 {
-    const QStringList positional = parser.positionalArguments();
-    const Command &command = commandNamed(positional.value(0));
     CliSession session;
     session.writesNothing = parser.isSet("dry-run");
-    const CommandCall call{parser, positional.mid(1), out, err, session};
+    const CommandCall call{parser, parser.positional.mid(1), out, err, session};
     checkCall(parser, command, call.arguments);
     if (command.readsData) {
         startCliSession(session, parser.value("data"), err);
@@ -287,30 +381,43 @@ int runCommand(const QCommandLineParser &parser, QTextStream &out, QTextStream &
     return command.run(call);
 }
 
+// One line, with the way to the help of the command the call was for.
+int reportUsageError(const UsageError &error, const Command *command, QTextStream &err)
+{
+    const QString help = command ? QStringLiteral("tocrewmint-cli %1 --help").arg(command->name)
+                                 : QStringLiteral("tocrewmint-cli --help");
+    err << cliMessageLine(QStringLiteral("%1; see '%2'").arg(error.text, help)) << Qt::endl;
+    return ExitUsage;
+}
+
 // Parses, answers --help and --version before any file is written, runs the command.
 int runProgram(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    QCommandLineParser parser;
-    addOptions(parser);
-    if (!parser.parse(arguments)) {
-        err << cliMessageLine(parser.errorText()) << "\n" << Usage;
-        return ExitUsage;
-    }
-    if (parser.isSet("help")) {
-        out << Usage;
-        return ExitOk;
-    }
-    if (parser.isSet("version")) {
-        out << "tocrewmint-cli " << TVersionInfo::value(QStringLiteral("FileVersion")) << '\n';
-        return ExitOk;
+    const CliArguments parser = parseCliArguments(arguments.mid(1), knownOptions());
+    const Command *command = findCommand(parser.positional.value(0));
+    try {
+        refuseUnknownOption(parser, command);
+        if (!parser.error.isEmpty())
+            throw UsageError{parser.error};
+        if (parser.isSet("help")) {
+            out << (command ? commandHelp(*command) : usageText());
+            return ExitOk;
+        }
+        if (parser.isSet("version")) {
+            out << "tocrewmint-cli " << TVersionInfo::value(QStringLiteral("FileVersion")) << '\n';
+            return ExitOk;
+        }
+        commandNamed(parser.positional.value(0));
+    } catch (const UsageError &e) {
+        return reportUsageError(e, command, err);
     }
     DebugLogOff = parser.isSet("dry-run"); // a dry run leaves DEBUG.LOG as it was too
     debugLog(QStringLiteral(">>---tocrewmint-cli ") + arguments.mid(1).join(QLatin1Char(' ')));
     int result = ExitUsage;
     try {
-        result = runCommand(parser, out, err);
+        result = runCommand(parser, *command, out, err);
     } catch (const UsageError &e) {
-        err << cliMessageLine(e.text) << "\n" << Usage;
+        reportUsageError(e, command, err);
     }
     debugLog(QStringLiteral("----<<tocrewmint-cli exit %1").arg(result));
     return result;

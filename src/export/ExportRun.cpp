@@ -44,6 +44,21 @@ bool isForbiddenInFileName(QChar c)
 // A short name also names its section of the settings file, which "]" would end.
 bool isForbiddenInShortName(QChar c) { return isForbiddenInFileName(c) || c == QLatin1Char(']'); }
 
+// The characters of text that the export files' code page, Windows-1252, cannot hold: written,
+// each would become "?" in the files while the file names keep it.
+QStringList unencodableCharacters(const QString &text)
+{
+    QStringList characters;
+    for (const uint codePoint : text.toUcs4()) {
+        const char32_t character = codePoint;
+        const QString one = QString::fromUcs4(&character, 1);
+        const QString quoted = QStringLiteral("\"%1\"").arg(one);
+        if (db::decodeText(db::encodeText(one, 1252), 1252) != one && !characters.contains(quoted))
+            characters << quoted;
+    }
+    return characters;
+}
+
 QString characterText(QChar c)
 {
     return c.isPrint() ? QStringLiteral("\"%1\"").arg(c)
@@ -125,6 +140,10 @@ QString exportNameProblem(const QString &jobNumber, const QString &projectShort,
         if (isForbiddenInFileName(c))
             return QStringLiteral("Job number \"%1\" cannot name a file: it holds the character %2.")
                 .arg(jobNumber, characterText(c));
+    if (const QStringList characters = unencodableCharacters(jobNumber); !characters.isEmpty())
+        return QStringLiteral("Job number \"%1\" holds characters the export files' text (Windows-1252) cannot "
+                              "hold: %2.")
+            .arg(jobNumber, characters.join(QStringLiteral(", ")));
     const bool plainFolderName = !projectShort.trimmed().isEmpty() && projectShort != QLatin1String(".") &&
                                  projectShort != QLatin1String("..") &&
                                  std::none_of(projectShort.begin(), projectShort.end(), isForbiddenInShortName);

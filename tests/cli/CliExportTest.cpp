@@ -182,11 +182,19 @@ TEST_F(CliExportTest, AFailedStampExitsThreeWithTheExportDone)
         record.remove(m2);
     db::writeParadoxTable(lineItemPath(), withoutM2);
 
-    const Result result = exportHill({"--phase", "7", "--job", "S1", "--stamp-milestone", "2"});
+    const Result result = exportHill({"--pending", "--job", "S1", "--stamp-milestone", "2"});
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_TRUE(result.err.contains("DoLogging - Error opening table")) << result.err.toStdString();
+    // one line for every phase: the table, the reason once, what was stamped and what stands
+    EXPECT_EQ(result.err.count('\n'), 1) << result.err.toStdString();
+    EXPECT_TRUE(result.err.startsWith("tocrewmint-cli: Stamping the line items in " + lineItemPath() + " failed: "))
+        << result.err.toStdString();
+    EXPECT_EQ(result.err.count("M2"), 1) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(". Phases stamped: none; not stamped: 3, 7. The export files are in the inbox and "
+                                    "the phases are recorded as done.\n"))
+        << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains("DoLogging")) << result.err.toStdString();
     EXPECT_EQ(inboxFiles(), (QStringList{"HILL_S1.csv", "HILL_S1.xls"}));
-    EXPECT_EQ(setting("HILL", "MRU_PHASE"), "7");
+    EXPECT_EQ(setting("HILL", "MRU_PHASE"), "3,7");
     EXPECT_EQ(db::readParadoxTable(lineItemPath()).records, withoutM2.records);
 }
 
@@ -285,6 +293,66 @@ TEST_F(CliExportTest, RefusedOrFailedExportsLeaveNoFileAndRecordNothing)
     }
     EXPECT_EQ(setting("HILL", "MRU_PHASE"), "<none>");
     EXPECT_FALSE(QDir(inbox()).exists());
+}
+
+} // namespace
+
+namespace {
+
+// The nightly run: every project's pending phases under its own stored job number; a project whose
+// folder is missing is one line and the worst status, and the others export all the same.
+TEST_F(CliExportTest, AllPendingExportsEveryProjectAndGoesOnPastOneThatFails)
+{
+    const QString demo = home() + "/demo";
+    ASSERT_EQ(cli({"demo", demo}).exitCode, 0);
+    ASSERT_TRUE(QDir(demo + "/Projects/RIVERSIDE").removeRecursively());
+    m_globalArgs = {"--data", demo};
+    const QString firstHillPhase = cli({"phases", "Hill Street Offices"}).out.section('\t', 0, 0);
+    ASSERT_EQ(
+        cli({"export", "Hill Street Offices", "--phase", firstHillPhase, "--job", "J-7", "--inbox", home() + "/sent"})
+            .exitCode,
+        0);
+
+    const Result result = cli({"export", "--all-pending", "--inbox", inbox()});
+    EXPECT_EQ(result.exitCode, 2) << result.err.toStdString();
+    const QStringList lines = result.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << result.out.toStdString();
+    EXPECT_EQ(lines.at(0), "Hill Street Offices\texported\t" + file("HILL_J-7.xls") + " " + file("HILL_J-7.csv"));
+    EXPECT_TRUE(lines.at(1).startsWith("Riverside Primary School\tnot found\tproject \"Riverside Primary School\" is "
+                                       "in "))
+        << lines.at(1).toStdString();
+    EXPECT_EQ(lines.at(2),
+              "Maple Court Townhouses\texported\t" + file("MAPLE_MAPLE.xls") + " " + file("MAPLE_MAPLE.csv"));
+    EXPECT_EQ(cli({"phases", "Hill Street Offices"}).out.count("\tno\n"), 0);
+
+    // Nothing is pending now; quiet tells only the project that still fails.
+    const Result again = cli({"export", "--all-pending", "--inbox", inbox(), "--replace"});
+    EXPECT_EQ(again.exitCode, 2);
+    EXPECT_EQ(again.out.count("\tnothing pending\t"), 2) << again.out.toStdString();
+    const Result quiet = cli({"export", "--all-pending", "--inbox", inbox(), "--quiet"});
+    EXPECT_EQ(quiet.exitCode, 2);
+    EXPECT_TRUE(quiet.out.startsWith("Riverside Primary School\tnot found\t")) << quiet.out.toStdString();
+    EXPECT_EQ(quiet.out.count('\n'), 1);
+
+    for (const QStringList &refused :
+         {QStringList{"export", "--all-pending", "Hill Street Offices"},
+          QStringList{"export", "--all-pending", "--job", "J-1"}, QStringList{"export", "--all-pending", "--dry-run"}})
+        EXPECT_EQ(cli(refused).exitCode, 1) << refused.join(' ').toStdString();
+}
+
+// The demo command makes a data folder to export from, and never writes into a folder in use.
+TEST_F(CliExportTest, DemoWritesADataFolderOnlyIntoANewOrEmptyFolder)
+{
+    const QString demo = home() + "/demo";
+    const Result made = cli({"demo", demo});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.out.contains("export \"Hill Street Offices\" --pending")) << made.out.toStdString();
+    m_globalArgs = {"--data", demo};
+    EXPECT_EQ(cli({"projects"}).out.count('\n'), 3);
+    const Result refused = cli({"demo", demo});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("is not an empty folder")) << refused.err.toStdString();
+    EXPECT_EQ(cli({"demo", m_data}).exitCode, 1);
 }
 
 } // namespace

@@ -10,6 +10,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace {
 
 // The export history, the dry run and the change report of the command line.
@@ -110,12 +114,12 @@ TEST_F(CliHistoryTest, EveryRunIsRecordedWithItsStatusAndListed)
 
     EXPECT_EQ(historyRuns({"--limit", "1"}).size(), 1);
     EXPECT_EQ(historyRuns({"HILL STREET offices"}).size(), 2);
-    EXPECT_EQ(historyRuns({"Other Works"}).size(), 0);
+    EXPECT_EQ(cli({"history", "Other Works"}).exitCode, 2); // no run of that title at all
     EXPECT_EQ(historyRuns({"--since", "2999-01-01"}).size(), 0);
     EXPECT_EQ(historyRuns({"--since", "2000-01-01T00:00:00Z"}).size(), 2);
     EXPECT_EQ(cli({"history", "--since", "yesterday"}).exitCode, 1);
     EXPECT_EQ(cli({"history", "--limit", "0"}).exitCode, 1);
-    EXPECT_EQ(cli({"phases", "Hill Street Offices", "--json"}).exitCode, 1);
+    EXPECT_EQ(cli({"phases", "Hill Street Offices", "--limit", "1"}).exitCode, 1);
 }
 
 // Twenty runs at once all record; none meets a locked database.
@@ -199,6 +203,31 @@ TEST_F(CliHistoryTest, ADryRunPrintsTheRealRunsBytesAndWritesNothing)
     EXPECT_EQ(exportHill({"--phase", "3", "--job", "J-9", "--dry-run", "--stamp-reference"}).exitCode, 1);
 }
 
+// A terminal shows UTF-8: the CSV's text is converted for it, line for line.
+TEST_F(CliHistoryTest, ADryRunToATerminalPrintsUtf8)
+{
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const int screen = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(screen, 0);
+    const std::unique_ptr<QProcess> dryRun =
+        start({"export", "Hill Street Offices", "--phase", "3", "--job", "J-9", "--dry-run"}, User::Same,
+              [screen] { ::dup2(screen, STDOUT_FILENO); });
+    const Result result = finish(*dryRun);
+    ::close(screen);
+    QByteArray shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, int(n));
+    ::close(terminal);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    shown.replace("\r", "");
+    EXPECT_EQ(shown.count('\n'), 3);
+    EXPECT_TRUE(shown.contains("J-9,Hill Street Offices,D\xc3\xa9molition,")) << shown.toStdString();
+}
+
 TEST_F(CliHistoryTest, ADryRunLeavesTheProjectTablesAsTheyWere)
 {
     const QMap<QString, QByteArray> before = folderBytes(m_data);
@@ -241,7 +270,7 @@ TEST_F(CliHistoryTest, ChangesReportTheRowsThatDifferFromTheLastDoneExport)
     const Result other = cli({"changes", "Hill Street Offices", "--phase", "3", "--phase", "9"});
     EXPECT_EQ(other.exitCode, 0);
     EXPECT_EQ(other.out, "");
-    EXPECT_EQ(other.err, "Phase 9 has no done export in the history\n");
+    EXPECT_EQ(other.err, "tocrewmint-cli: Phase 9 has no done export in the history\n");
 
     // A new done export of phase 7 is what later changes compare with.
     ASSERT_EQ(exportHill({"--phase", "7", "--job", "J-2"}).exitCode, 0);

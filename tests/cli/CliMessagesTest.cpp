@@ -1,6 +1,9 @@
 #include "cli/CliRun.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -57,7 +60,8 @@ TEST_F(CliMessagesTest, AMissingDataFolderIsOneMessageWithTheWayOut)
          emptyRegistry,
          {emptyRegistry, "no value DataPath in HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\" + key,
           " nor in HKEY_LOCAL_MACHINE\\SOFTWARE\\" + key, "--data DIR"}},
-        {{"--data", home() + "/nowhere"}, "", {home() + "/nowhere", "given with --data"}},
+        {{"--data", home() + "/nowhere"}, "", {home() + "/nowhere", "given with --data does not exist"}},
+        {{"--data", home()}, "", {home(), "given with --data has no System folder"}},
     };
     const QStringList commands[] = {
         {"projects"}, {"phases", "Hill Street Offices"}, {"export", "Hill Street Offices", "--phase", "3"}};
@@ -88,6 +92,72 @@ TEST_F(CliMessagesTest, AMissingProjectSaysWhetherTheTitleOrItsFolderIsMissing)
     EXPECT_EQ(folder.exitCode, 2);
     expectMessages(folder, 1);
     EXPECT_TRUE(folder.err.contains("its folder under " + m_data + "/Projects is missing")) << folder.err.toStdString();
+}
+
+// What is not found is told in one line that names it and the way on; no statement text.
+TEST_F(CliMessagesTest, WhatIsNotFoundIsNamedWithTheWayOn)
+{
+    const QString phaseTable = projectPath() + "/" + QuarvexFixture::phaseFile;
+    const struct {
+        QStringList args;
+        std::function<void()> before;
+        QStringList parts;
+    } cases[] = {
+        {{"phases", "Hill Stret Offices"},
+         {},
+         {"no project titled \"Hill Stret Offices\"", "did you mean \"Hill Street Offices\"?",
+          "'tocrewmint-cli projects' lists the titles"}},
+        {{"export", "hill", "--pending"}, {}, {"did you mean \"Hill Street Offices\"?"}},
+        {{"phases", "hill stret"}, {}, {"did you mean \"Hill Street Offices\"?"}},
+        {{"phases", "Riverside"}, {}, {"in " + m_data + "/System/Projname.db; 'tocrewmint-cli projects'"}},
+        {{"history", "riverside"}, {}, {"no export of a project titled \"riverside\" in the history"}},
+        {{"changes", "Hill Street Offices"},
+         [&] { QFile::remove(phaseTable); },
+         {"the folder " + projectPath() + " of project \"Hill Street Offices\" has no table PHASE.DB"}},
+        {{"export", "Hill Street Offices", "--pending"}, [&] { QFile::remove(phaseTable); }, {"has no table PHASE.DB"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        if (c.before)
+            c.before();
+        const Result result = cli(c.args);
+        EXPECT_EQ(result.exitCode, 2);
+        expectMessages(result, 1);
+        for (const QString &part : c.parts)
+            EXPECT_TRUE(result.err.contains(part)) << part.toStdString() << ": " << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains("Select", Qt::CaseInsensitive)) << result.err.toStdString();
+    }
+}
+
+// The window's program refuses what it does not know in one line, before it needs a display.
+TEST_F(CliMessagesTest, TheWindowRefusesUnknownOptionsBeforeAnyWindow)
+{
+    const struct {
+        QStringList args;
+        QString message;
+    } cases[] = {
+        {{"--bogus"}, "tocrewmint: unknown option --bogus; see 'tocrewmint --help'\n"},
+        {{"-v"}, "tocrewmint: unknown option -v; see 'tocrewmint --help'\n"},
+        {{"Hill Street Offices", "--data"}, "tocrewmint: unknown option --data; see 'tocrewmint --help'\n"},
+        {{"Hill Street Offices", "More"},
+         "tocrewmint: one project title only, not also \"More\"; see 'tocrewmint --help'\n"},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(display);
+    env.insert("TOCREWMINT_HOME", programFolder());
+    const QStringList before = programFolderEntries();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess window;
+        window.setProcessEnvironment(env);
+        window.start(qEnvironmentVariable("TOCREWMINT_BUILD_DIR") + "/src/app/tocrewmint", c.args);
+        ASSERT_TRUE(window.waitForFinished(60000));
+        EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(window.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(window.readAllStandardError()), c.message);
+    }
+    EXPECT_EQ(programFolderEntries(), before);
 }
 
 TEST_F(CliMessagesTest, AFailedExportIsToldOnce)

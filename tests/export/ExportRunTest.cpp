@@ -466,6 +466,11 @@ TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)
         {QStringLiteral("J\uFEFF1"), "HILL", "code 65279 (U+FEFF)"},
         {QStringLiteral("\u202AJ1"), QStringLiteral("HI\u202CLL"), "code 8234 (U+202A)"},
         {"J1", QStringLiteral("HI\u200DLL"), QStringLiteral("Project short name \"HI\u200DLL\"")},
+        // the files would hold "?" where the name holds these
+        {QStringLiteral("\u0141\u00F3d\u017A-7"), "HILL",
+         QStringLiteral("(Windows-1252) cannot hold: \"\u0141\", \"\u017A\".")},
+        {QStringLiteral("\u0416-1\u0416"), "HILL", QStringLiteral("cannot hold: \"\u0416\".")},
+        {QStringLiteral("J\U0001F600"), "HILL", QStringLiteral("cannot hold: \"\U0001F600\".")},
         {QString(247, 'J'), "HILL",
          QString("takes 256 bytes, and the file system of %1 allows at most %2.")
              .arg(inbox())
@@ -485,6 +490,8 @@ TEST_F(ExportRunTest, RefusedNamesStopBeforeAnythingRuns)
     }
     EXPECT_TRUE(m_ui.shown.isEmpty());
     EXPECT_TRUE(exportNameProblem(" J-1001 ", "HILL", inbox()).isEmpty()); // blanks around are used as typed
+    EXPECT_TRUE(
+        exportNameProblem(QStringLiteral("D\u00E9p\u20AC-1"), "HILL", inbox()).isEmpty()); // Windows-1252 has both
 }
 
 TEST_F(ExportRunTest, AFileNameAtTheFileSystemsLimitIsWritten)

@@ -75,7 +75,8 @@ AsOrdinaryUser::AsOrdinaryUser()
         m_skipReason = QStringLiteral("cannot take the group of \"nobody\": %1").arg(std::strerror(errno));
     else if (::seteuid(uid) != 0) {
         m_skipReason = QStringLiteral("cannot act as \"nobody\": %1").arg(std::strerror(errno));
-        ::setegid(0);
+        if (::setegid(0) != 0)
+            m_skipReason += QStringLiteral(", nor take back the group root");
     } else
         m_switched = true;
 }
