@@ -8,6 +8,7 @@
 #include "gui/ExportRunDialog.h"
 #include "gui/GridLook.h"
 #include "gui/LineItemsPanel.h"
+#include "gui/OpenProject.h"
 #include "gui/PhaseChecklistPanel.h"
 #include "gui/ToCrewmintMain.h"
 #include "gui/ValueGrid.h"
@@ -315,6 +316,25 @@ TEST_F(WorkflowTest, AnExportOfNamesAnotherExportIsWritingIsRefusedWithAWord)
     const QVector<HistoryRun> runs = ExportHistory(historyFilePath()).runs({});
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs.at(0).status, "refused");
+}
+
+// The data folder chosen in the open dialog is the one the next start opens; TOCREWMINT_DATA
+// names one before it.
+TEST_F(WorkflowTest, TheNextStartOpensTheDataFolderChosenLast)
+{
+    m_forms->context.dataPath = m_fixture.dataPath();
+    emit m_forms->OpenProjectFrm->dataFolderChanged();
+    ASSERT_TRUE(closeSettings(m_forms->settings).isEmpty());
+    EXPECT_EQ(setting("Crewmint", "DataFolder"), m_fixture.dataPath());
+
+    m_forms.reset();
+    m_forms = startApplication({});
+    EXPECT_EQ(m_forms->context.dataPath, m_fixture.dataPath()); // the registry names none
+    m_forms.reset();
+    qputenv("TOCREWMINT_DATA", m_home.filePath("elsewhere").toLocal8Bit());
+    m_forms = startApplication({});
+    qunsetenv("TOCREWMINT_DATA");
+    EXPECT_EQ(m_forms->context.dataPath, m_home.filePath("elsewhere"));
 }
 
 TEST_F(WorkflowTest, WhileAnExportRunsTheWindowNeitherClosesNorStartsAnother)
