@@ -3,6 +3,7 @@
 #include "env/DebugLog.h"
 #include "export/ExportRun.h"
 #include "paradox/DbError.h"
+#include "platform/Folders.h"
 #include "platform/NameClaim.h"
 #include "platform/ProcessList.h"
 #include "platform/SafeFile.h"
@@ -13,9 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstring>
 
 namespace {
 
@@ -40,15 +41,6 @@ QStringList phaseIds(const QVector<HistoryPhase> &phases, bool stamped)
         if (phase.stamped == stamped)
             ids << QString::number(phase.id);
     return ids;
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 class RunCompletion {
@@ -134,7 +126,7 @@ void RunCompletion::end(const QString &status, const QString &reason)
     m_run.step.clear();
     m_run.ended = QDateTime::currentDateTimeUtc();
     QStringList messages;
-    m_history.save(m_run, messages, ExportHistory::Rows::Keep);
+    m_history.save(m_run, messages); // with the rows as they are now: none for a run undone
     m_recovery.messages += messages;
     tell(reason);
 }

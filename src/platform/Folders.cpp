@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -80,6 +81,15 @@ void shareWithFolderGroup(const QString &fileName)
     const QByteArray path = QFile::encodeName(fileName);
     if (shared != 0 && ::stat(path.constData(), &info) == 0 && (info.st_mode & shared) != shared)
         ::chmod(path.constData(), (info.st_mode & 07777) | shared);
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 bool isOnNetworkFileSystem(const QString &folder)

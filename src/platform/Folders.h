@@ -35,6 +35,10 @@ void shareWithFolderGroup(const QString &fileName);
 // shared by several machines and shared memory between their programs does not work.
 bool isOnNetworkFileSystem(const QString &folder);
 
+// Forces the folder's entries to disk, so that a rename in it survives a crash; not every file
+// system allows it, and then nothing happens.
+void syncFolder(const QString &folder);
+
 // The longest file name, in bytes, that the file system holding path (or its
 // nearest existing parent) accepts; 255 when it does not say.
 int fileNameLimit(const QString &path);

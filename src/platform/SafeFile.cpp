@@ -34,15 +34,6 @@ void keepOwnerAndMode(int fd, const struct stat &old)
 
 bool deniedByFolder(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// The folder is synced so that the rename itself survives a crash; not every file system allows it.
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 } // namespace
 
 SafeFile::SafeFile(const QString &fileName, Fallback fallback, Links links)
