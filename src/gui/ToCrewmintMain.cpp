@@ -4,7 +4,6 @@
 #include "env/QuarvexContext.h"
 #include "env/SessionFolders.h"
 #include "export/ExportChanges.h"
-#include "export/ExportQueries.h"
 #include "gui/About.h"
 #include "gui/ExportCommand.h"
 #include "gui/ExportHistoryFrm.h"
@@ -586,17 +585,17 @@ void TToCrewmintMainFrm::clearAllPhases() { m_phaseList->clearTicks(); }
 
 void TToCrewmintMainFrm::refreshItems()
 {
-    const QString filter = buildPhaseFilter(rebuildExportList(m_phaseList->phaseEntries()));
+    const QStringList phaseIds = rebuildExportList(m_phaseList->phaseEntries());
     m_exportAction->setEnabled(false);
     const QString idle = QStringLiteral("Project ") + (m_project ? m_project->name : QString()) +
                          QStringLiteral(" Active, select for export.");
-    if (filter.isEmpty() || !m_project) {
+    if (phaseIds.isEmpty() || !m_project) {
         m_lineItems->hideItems();
         showStatus(0, idle);
         return;
     }
     try {
-        const LabourSums sums = m_lineItems->showItems(m_project->path, filter);
+        const LabourSums sums = m_lineItems->showItems(m_project->path, phaseIds);
         fitToWidth();
         if (sums.rows == 0) {
             showStatus(0, idle);
