@@ -5,6 +5,7 @@
 #include "env/SessionFolders.h"
 #include "export/ExportChanges.h"
 #include "gui/About.h"
+#include "gui/BusyCursor.h"
 #include "gui/ExportCommand.h"
 #include "gui/ExportHistoryFrm.h"
 #include "gui/ExportPreviewFrm.h"
@@ -450,6 +451,7 @@ void TToCrewmintMainFrm::refreshInbox()
 
 void TToCrewmintMainFrm::doOpen()
 {
+    const BusyCursor busy;
     const db::TableReadScope reads; // the phase list, the grid and the change marks read each table once
     m_tabs->setCurrentIndex(0);
     m_lineItems->closeItems();
@@ -595,6 +597,7 @@ void TToCrewmintMainFrm::refreshItems()
         return;
     }
     try {
+        const BusyCursor busy; // the first tick of an opening reads the line items
         const LabourSums sums = m_lineItems->showItems(m_project->path, phaseIds);
         fitToWidth();
         if (sums.rows == 0) {
@@ -660,11 +663,16 @@ void TToCrewmintMainFrm::showExportPreview()
     if (!m_project)
         return;
     m_settings.project.jobNumber = m_jobNumberEdit->text();
-    const RowsPreview preview = previewRows(exportRequestOfWindow());
-    for (const UserMessage &message : preview.rows.messages)
-        Ui::current().show(message);
     TExportPreviewFrm dialog(this);
-    dialog.showPreview(preview.rows, preview.changes);
+    {
+        const BusyCursor busy;
+        showStatus(0, QStringLiteral("Preparing the preview..."));
+        const RowsPreview preview = previewRows(exportRequestOfWindow());
+        for (const UserMessage &message : preview.rows.messages)
+            Ui::current().show(message);
+        dialog.showPreview(preview.rows, preview.changes);
+        refreshItems(); // the status bar's line items again
+    }
     Ui::current().showModal(&dialog);
 }
 
