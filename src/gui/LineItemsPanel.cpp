@@ -67,6 +67,7 @@ TLineItemsPanel::TLineItemsPanel(QWidget *parent) : QTableView(parent), m_model(
     setObjectName(QStringLiteral("DBGridItems"));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false); // Tab goes on to the next control; the arrows move in the grid
     setOneLineRows(*this);
 }
 

@@ -32,6 +32,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -219,6 +220,7 @@ QWidget *TToCrewmintMainFrm::buildPhasesTab()
     m_jobNumberEdit->setMaxLength(12);
     m_jobNumberEdit->setToolTip(QStringLiteral("Shiftdial Job number"));
     m_jobNumberEdit->setFixedWidth(120);
+    m_jobNumberEdit->installEventFilter(this);
     header->addWidget(jobLabel);
     header->addWidget(m_jobNumberEdit);
     header->addStretch(1);
@@ -332,6 +334,18 @@ void TToCrewmintMainFrm::fitToWidth()
 {
     m_lineItems->adjustColumnWidths();
     sizeStatusPanels();
+}
+
+// The job number box would take Ctrl+E as "end of line"; in this window the key presses
+// Export Crewmint wherever the cursor is.
+bool TToCrewmintMainFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride &&
+        QKeySequence(static_cast<QKeyEvent *>(event)->keyCombination()) == m_exportAction->shortcut()) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TToCrewmintMainFrm::resizeEvent(QResizeEvent *event)
