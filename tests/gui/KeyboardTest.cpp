@@ -3,11 +3,13 @@
 
 #include "env/QuarvexContext.h"
 #include "fixtures/QuarvexFixture.h"
+#include "gui/Login.h"
 #include "gui/MySortGrid.h"
 #include "gui/OpenProject.h"
 #include "gui/WidgetUi.h"
 #include "support/GuiApp.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -64,6 +66,22 @@ TEST(KeyboardTest, TabLeavesTheOpenDialogsGridForItsButtons)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), dialog.btnCancel);
     dialog.reject();
+}
+
+// The proposed user is not selected when the dialog comes up: typing adds to it.
+TEST(KeyboardTest, TheLoginsNameIsNotSelectedOnEntry)
+{
+    guiApp();
+    TLoginFrm login;
+    login.setUserName("ANN");
+    login.show();
+    login.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&login));
+    ASSERT_EQ(QApplication::focusWidget(), login.edtUserName);
+    EXPECT_FALSE(login.edtUserName->hasSelectedText());
+    QTest::keyClicks(QApplication::focusWidget(), "E");
+    EXPECT_EQ(login.edtUserName->text(), "ANNE");
+    login.reject();
 }
 
 } // namespace
