@@ -289,8 +289,9 @@ DemoProject addVariedProject(QuarvexFixture &f, int lineItems)
     for (int l = 1; l <= locations; ++l)
         f.location(l, QString("Zone %1").arg(l));
     addVarietyLibrary(f);
+    // As in a real estimate, the phases' line items are interleaved through the table.
     for (int i = 0; i < lineItems; ++i)
-        addVariedLineItem(f, i, phases[int(qint64(i) * phases.size() / lineItems)].id, i % locations + 1);
+        addVariedLineItem(f, i, phases[int(scrambled(quint32(i) + 7) % phases.size())].id, i % locations + 1);
     return {"CIVIC", "Civic Precinct", lineItems, 4 * lineItems};
 }
 

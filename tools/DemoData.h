@@ -30,7 +30,8 @@ constexpr int scaledPhaseCount = 200;
 DemoProject addScaledProject(QuarvexFixture &fixture, int scale);
 
 // "Civic Precinct" (CIVIC), an estimate of realistic variety: lineItems line items with four
-// cost lines each over the same 200 phases, picking at random from 2,000 products and 3,000
+// cost lines each over the same 200 phases (interleaved through the table, as a real estimate
+// grows), picking at random from 2,000 products and 3,000
 // materials in 200 categories of 40 libraries (20 labour, 20 materials), so that it groups by
 // library into about 8,000 rows.
 DemoProject addVariedProject(QuarvexFixture &fixture, int lineItems);

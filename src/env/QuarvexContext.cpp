@@ -74,7 +74,8 @@ QuarvexLabels::QuarvexLabels()
 QString registryDataPath()
 {
     QString dataPath = machineRegistry.readRegString(QuarvexSystemKey, QStringLiteral("DATAPATH"), QString());
-    if (dataPath.endsWith(QLatin1Char('\\')))
+    // One trailing separator goes, a Windows or a Unix one; a root "/" stays.
+    if (dataPath.endsWith(QLatin1Char('\\')) || (dataPath.size() > 1 && dataPath.endsWith(QLatin1Char('/'))))
         dataPath.chop(1);
     return nativePathOf(dataPath, machineRegistry.winePrefix());
 }

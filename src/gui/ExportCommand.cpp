@@ -46,8 +46,9 @@ public:
     }
     bool replaceWaitingFiles(const QStringList &files) override
     {
-        const QString question = waitingFilesProblem(files) + QStringLiteral("\n\nReplace them?");
-        return Ui::current().confirm(question) == Ui::Answer::Yes;
+        const QString question = waitingFilesProblem(files) +
+                                 QStringLiteral("\n\nReplace them? (No keeps them: export under another job number.)");
+        return Ui::current().confirmDestructive(question) == Ui::Answer::Yes;
     }
     void exportRecorded(const ExportResult &, const QVector<PhaseEntry> &phases) override
     {

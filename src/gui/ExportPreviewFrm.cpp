@@ -4,20 +4,27 @@
 #include "gui/ValueGrid.h"
 
 #include <QDialogButtonBox>
+#include <QHash>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
 
-// The change of kind added or changed that names the row, if any.
-const RowChange *changeOf(const ExportRow &row, const ChangeReport &report)
+// A row as the changes name it: its phase, type, code and name.
+QString rowKey(const ExportRow &row)
 {
+    return QString::number(row.phaseId) + QChar(0) + row.type + QChar(0) + row.code + QChar(0) + row.name;
+}
+
+// The changes of kind added or changed by the rows they name; the first of a name counts.
+QHash<QString, const RowChange *> changesByRow(const ChangeReport &report)
+{
+    QHash<QString, const RowChange *> byRow;
     for (const PhaseChanges &phase : report.phases)
         for (const RowChange &change : phase.changes)
-            if (change.kind != RowChange::Kind::Removed && change.after.phaseId == row.phaseId &&
-                change.after.type == row.type && change.after.code == row.code && change.after.name == row.name)
-                return &change;
-    return nullptr;
+            if (change.kind != RowChange::Kind::Removed && !byRow.contains(rowKey(change.after)))
+                byRow.insert(rowKey(change.after), &change);
+    return byRow;
 }
 
 } // namespace
@@ -44,10 +51,13 @@ QColor TExportPreviewFrm::changedColor() { return QColor(255, 236, 160); }
 
 void TExportPreviewFrm::showPreview(const ExportResult &rows, const ChangeReport &changes)
 {
+    const QHash<QString, const RowChange *> changed = changesByRow(changes);
     QVector<QVariantList> values;
     QVector<QColor> colors;
+    values.reserve(rows.rows.size());
+    colors.reserve(rows.rows.size());
     for (const ExportRow &row : rows.rows) {
-        const RowChange *change = changeOf(row, changes);
+        const RowChange *change = changed.value(rowKey(row));
         QString since;
         if (change && change->kind == RowChange::Kind::Changed)
             since = QStringLiteral("changed from quantity %1, cost %2")

@@ -1,6 +1,7 @@
 #include "gui/ExportRunDialog.h"
 
 #include "gui/DialogFrame.h"
+#include "gui/PaintPace.h"
 #include "gui/WriterProgressWindow.h"
 #include "platform/Progress.h"
 #include "platform/Ui.h"
@@ -27,12 +28,15 @@ public:
     }
     void step(int position, const QString &) override
     {
+        if (!m_pace.due())
+            return;
         m_bar->setValue(position);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
 private:
     QProgressBar *m_bar;
+    PaintPace m_pace;
 };
 
 QLabel *logo(const QString &resource)

@@ -66,7 +66,7 @@ void TInboxFilesPanel::deleteSelected()
     if (paths.isEmpty())
         return;
     const QString question = QStringLiteral("Delete %1?").arg(paths.join(QStringLiteral(", ")));
-    if (Ui::current().confirm(question) != Ui::Answer::Yes)
+    if (Ui::current().confirmDestructive(question) != Ui::Answer::Yes)
         return;
     for (const QString &path : paths)
         if (!QFile::remove(path))

@@ -1,64 +1,115 @@
 #include "gui/LineItemsPanel.h"
 
 #include "gui/GridLook.h"
-#include "sql/DatasetModel.h"
-#include "sql/Query.h"
 
+#include <QAbstractTableModel>
 #include <QStyle>
+
+#include <iterator>
 
 namespace {
 
-const QVector<db::DatasetModel::Column> itemColumns = {{QStringLiteral("PHASE"), QStringLiteral("PHASE"), 15},
-                                                       {QStringLiteral("LOCATION"), QStringLiteral("LOCATION"), 30},
-                                                       {QStringLiteral("QuarvexID"), QStringLiteral("QuarvexID"), 8},
-                                                       {QStringLiteral("Quantity"), QStringLiteral("Quantity"), 8},
-                                                       {QStringLiteral("Product"), QStringLiteral("Product"), 20},
-                                                       {QStringLiteral("UOM"), QStringLiteral("UOM"), 20}};
+struct ItemColumn {
+    LineItemRows::Field field;
+    const char *title;
+    int width; // in characters
+};
+
+const ItemColumn itemColumns[] = {{LineItemRows::Phase, "PHASE", 15},        {LineItemRows::Location, "LOCATION", 30},
+                                  {LineItemRows::QuarvexId, "QuarvexID", 8}, {LineItemRows::Quantity, "Quantity", 8},
+                                  {LineItemRows::Product, "Product", 20},    {LineItemRows::Uom, "UOM", 20}};
+constexpr int itemColumnCount = int(std::size(itemColumns));
 
 } // namespace
 
-TLineItemsPanel::TLineItemsPanel(QWidget *parent) : QTableView(parent)
+// The rows of the ticked phases among the items read, in their order.
+class LineItemsModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void show(const LineItemRows *items, QVector<int> rows)
+    {
+        beginResetModel();
+        m_items = items;
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    const QVector<int> &rows() const { return m_rows; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() || !m_items ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : itemColumnCount;
+    }
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
+    {
+        if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+            return {};
+        return m_items->rows.at(m_rows.at(index.row())).at(itemColumns[index.column()].field);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= itemColumnCount)
+            return {};
+        return QString::fromLatin1(itemColumns[section].title);
+    }
+
+private:
+    const LineItemRows *m_items = nullptr;
+    QVector<int> m_rows;
+};
+
+TLineItemsPanel::TLineItemsPanel(QWidget *parent) : QTableView(parent), m_model(new LineItemsModel(this))
 {
     setObjectName(QStringLiteral("DBGridItems"));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false); // Tab goes on to the next control; the arrows move in the grid
     setOneLineRows(*this);
 }
 
-TLineItemsPanel::~TLineItemsPanel() { closeItems(); }
+TLineItemsPanel::~TLineItemsPanel() = default;
 
-void TLineItemsPanel::hideItems() { setModel(nullptr); }
+void TLineItemsPanel::hideItems()
+{
+    setModel(nullptr);
+    m_model->show(nullptr, {});
+}
 
 void TLineItemsPanel::closeItems()
 {
-    setModel(nullptr);
-    delete m_itemsModel;
-    m_itemsModel = nullptr;
-    m_qryItems.reset();
+    hideItems();
+    m_items = LineItemRows();
+    m_projectPath.clear();
 }
 
 void TLineItemsPanel::loadItems(const QString &projectPath)
 {
-    if (m_qryItems && m_qryItems->databaseName() == projectPath && m_qryItems->isOpen())
+    if (m_projectPath == projectPath)
         return;
     closeItems();
-    m_qryItems = std::make_unique<db::Query>();
-    m_qryItems->setDatabaseName(projectPath);
-    m_qryItems->setSql(itemsSql());
-    m_qryItems->open();
-    m_itemsModel = new db::DatasetModel(*m_qryItems, itemColumns, this);
+    m_items = readLineItems(projectPath);
+    m_projectPath = projectPath;
 }
 
-LabourSums TLineItemsPanel::showItems(const QString &projectPath, const QString &filter)
+LabourSums TLineItemsPanel::showItems(const QString &projectPath, const QStringList &phaseIds)
 {
     loadItems(projectPath);
-    m_qryItems->setFiltered(true);
-    m_qryItems->setFilter(filter);
-    if (model() != m_itemsModel) {
-        setModel(m_itemsModel);
-        sizeColumnsInCharacters(*this, *m_itemsModel);
+    m_model->show(&m_items, rowsOfPhases(m_items, phaseIds));
+    if (model() != m_model) {
+        setModel(m_model);
+        sizeColumns();
     }
-    return sumLabour(*m_qryItems);
+    return sumLabour(m_items, m_model->rows());
+}
+
+void TLineItemsPanel::sizeColumns()
+{
+    for (int column = 0; column < itemColumnCount; ++column)
+        setColumnWidth(column, characterColumnWidth(*this, itemColumns[column].width));
 }
 
 void TLineItemsPanel::adjustColumnWidths()

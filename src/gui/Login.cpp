@@ -81,6 +81,15 @@ void TLoginFrm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
+// Showing a dialog gives its focus widget a Tab focus, which selects an edit box's text; the
+// proposed name stays unselected, so that typing adds to it.
+void TLoginFrm::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    if (visible)
+        edtUserName->deselect();
+}
+
 void TLoginFrm::btnOkOkClick()
 {
     m_userName = trimmedName(edtUserName->text());

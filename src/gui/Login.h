@@ -29,6 +29,8 @@ public:
     // OK: takes the trimmed name; an empty name keeps the dialog open.
     void btnOkOkClick();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 

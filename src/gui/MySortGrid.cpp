@@ -103,6 +103,7 @@ TMySortGrid::TMySortGrid(QWidget *parent) : QTableView(parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false); // Tab goes on to the next control; the arrows move in the grid
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setOneLineRows(*this);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,

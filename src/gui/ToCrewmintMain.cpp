@@ -4,9 +4,9 @@
 #include "env/QuarvexContext.h"
 #include "env/SessionFolders.h"
 #include "export/ExportChanges.h"
-#include "export/ExportQueries.h"
 #include "export/RunRecovery.h"
 #include "gui/About.h"
+#include "gui/BusyCursor.h"
 #include "gui/ExportCommand.h"
 #include "gui/ExportHistoryFrm.h"
 #include "gui/ExportPreviewFrm.h"
@@ -33,6 +33,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -224,6 +225,7 @@ QWidget *TToCrewmintMainFrm::buildPhasesTab()
     m_jobNumberEdit->setMaxLength(12);
     m_jobNumberEdit->setToolTip(QStringLiteral("Shiftdial Job number"));
     m_jobNumberEdit->setFixedWidth(120);
+    m_jobNumberEdit->installEventFilter(this);
     header->addWidget(jobLabel);
     header->addWidget(m_jobNumberEdit);
     header->addStretch(1);
@@ -337,6 +339,18 @@ void TToCrewmintMainFrm::fitToWidth()
 {
     m_lineItems->adjustColumnWidths();
     sizeStatusPanels();
+}
+
+// The job number box would take Ctrl+E as "end of line"; in this window the key presses
+// Export Crewmint wherever the cursor is.
+bool TToCrewmintMainFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride &&
+        QKeySequence(static_cast<QKeyEvent *>(event)->keyCombination()) == m_exportAction->shortcut()) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TToCrewmintMainFrm::resizeEvent(QResizeEvent *event)
@@ -466,6 +480,7 @@ void TToCrewmintMainFrm::refreshInbox()
 
 void TToCrewmintMainFrm::doOpen()
 {
+    const BusyCursor busy;
     const db::TableReadScope reads; // the phase list, the grid and the change marks read each table once
     m_tabs->setCurrentIndex(0);
     m_lineItems->closeItems();
@@ -601,17 +616,18 @@ void TToCrewmintMainFrm::clearAllPhases() { m_phaseList->clearTicks(); }
 
 void TToCrewmintMainFrm::refreshItems()
 {
-    const QString filter = buildPhaseFilter(rebuildExportList(m_phaseList->phaseEntries()));
+    const QStringList phaseIds = rebuildExportList(m_phaseList->phaseEntries());
     m_exportAction->setEnabled(false);
     const QString idle = QStringLiteral("Project ") + (m_project ? m_project->name : QString()) +
                          QStringLiteral(" Active, select for export.");
-    if (filter.isEmpty() || !m_project) {
+    if (phaseIds.isEmpty() || !m_project) {
         m_lineItems->hideItems();
         showStatus(0, idle);
         return;
     }
     try {
-        const LabourSums sums = m_lineItems->showItems(m_project->path, filter);
+        const BusyCursor busy; // the first tick of an opening reads the line items
+        const LabourSums sums = m_lineItems->showItems(m_project->path, phaseIds);
         fitToWidth();
         if (sums.rows == 0) {
             showStatus(0, idle);
@@ -676,11 +692,16 @@ void TToCrewmintMainFrm::showExportPreview()
     if (!m_project)
         return;
     m_settings.project.jobNumber = m_jobNumberEdit->text();
-    const RowsPreview preview = previewRows(exportRequestOfWindow());
-    for (const UserMessage &message : preview.rows.messages)
-        Ui::current().show(message);
     TExportPreviewFrm dialog(this);
-    dialog.showPreview(preview.rows, preview.changes);
+    {
+        const BusyCursor busy;
+        showStatus(0, QStringLiteral("Preparing the preview..."));
+        const RowsPreview preview = previewRows(exportRequestOfWindow());
+        for (const UserMessage &message : preview.rows.messages)
+            Ui::current().show(message);
+        dialog.showPreview(preview.rows, preview.changes);
+        refreshItems(); // the status bar's line items again
+    }
     Ui::current().showModal(&dialog);
 }
 

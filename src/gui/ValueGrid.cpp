@@ -1,14 +1,108 @@
 #include "gui/ValueGrid.h"
 
+#include <QAbstractTableModel>
 #include <QHeaderView>
-#include <QStandardItemModel>
+
+#include <algorithm>
+#include <numeric>
+
+// The rows as given, shown through an order that a sort rearranges: sorting and letting go
+// of any number of rows stay quick, whatever order they were left in.
+class ValueRows : public QAbstractTableModel {
+public:
+    ValueRows(const QStringList &titles, QObject *parent) : QAbstractTableModel(parent), m_titles(titles) {}
+
+    void setRows(const QVector<QVariantList> &rows, const QVector<QColor> &backgrounds)
+    {
+        beginResetModel();
+        m_rows = rows;
+        m_backgrounds = backgrounds;
+        m_order.resize(rows.size());
+        std::iota(m_order.begin(), m_order.end(), 0);
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_order.size());
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_titles.size());
+    }
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+            return {};
+        const int row = m_order.at(index.row());
+        if (role == Qt::DisplayRole)
+            return m_rows.at(row).value(index.column());
+        if (role == Qt::BackgroundRole && m_backgrounds.value(row).isValid())
+            return QBrush(m_backgrounds.at(row));
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return m_titles.value(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    }
+
+    // Stable, as a click on a title sorts: rows of equal values keep their order.
+    void sort(int column, Qt::SortOrder order) override
+    {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        QVector<int> rowsBefore;
+        for (const QModelIndex &index : before)
+            rowsBefore << m_order.at(index.row());
+        const auto value = [&](int row) -> const QVariant & {
+            static const QVariant none;
+            const QVariantList &values = m_rows.at(row);
+            return column < values.size() ? values.at(column) : none;
+        };
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            return order == Qt::AscendingOrder ? lessThan(value(a), value(b)) : lessThan(value(b), value(a));
+        });
+        QVector<int> position(m_order.size());
+        for (int i = 0; i < m_order.size(); ++i)
+            position[m_order.at(i)] = i;
+        QModelIndexList after;
+        for (int i = 0; i < before.size(); ++i)
+            after << index(position.at(rowsBefore.at(i)), before.at(i).column());
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+private:
+    // Numbers as numbers, dates as dates; a blank before any value; values of kinds that do
+    // not compare, by their texts.
+    static bool lessThan(const QVariant &a, const QVariant &b)
+    {
+        if (!a.isValid() || !b.isValid())
+            return !a.isValid() && b.isValid();
+        const QPartialOrdering order = QVariant::compare(a, b);
+        if (order == QPartialOrdering::Unordered)
+            return a.toString() < b.toString();
+        return order == QPartialOrdering::Less;
+    }
+
+    QStringList m_titles;
+    QVector<QVariantList> m_rows;
+    QVector<QColor> m_backgrounds;
+    QVector<int> m_order; // the row shown at each position
+};
 
 TValueGrid::TValueGrid(const QStringList &titles, QWidget *parent)
-    : QTableView(parent), m_model(new QStandardItemModel(0, int(titles.size()), this))
+    : QTableView(parent), m_model(new ValueRows(titles, this))
 {
-    m_model->setHorizontalHeaderLabels(titles);
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false); // Tab goes on to the next control; the arrows move in the grid
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(true);
@@ -18,18 +112,7 @@ TValueGrid::TValueGrid(const QStringList &titles, QWidget *parent)
 
 void TValueGrid::showRows(const QVector<QVariantList> &rows, const QVector<QColor> &backgrounds)
 {
-    m_model->setRowCount(0);
-    for (int r = 0; r < rows.size(); ++r) {
-        QList<QStandardItem *> items;
-        for (const QVariant &value : rows.at(r)) {
-            auto *item = new QStandardItem;
-            item->setData(value, Qt::DisplayRole);
-            if (backgrounds.value(r).isValid())
-                item->setBackground(backgrounds.at(r));
-            items << item;
-        }
-        m_model->appendRow(items);
-    }
+    m_model->setRows(rows, backgrounds);
     resizeColumnsToContents();
 }
 

@@ -9,7 +9,7 @@
 #include <QVariant>
 #include <QVector>
 
-class QStandardItemModel;
+class ValueRows;
 
 class TValueGrid : public QTableView {
     Q_OBJECT
@@ -25,5 +25,5 @@ public:
     QColor background(int row) const;
 
 private:
-    QStandardItemModel *m_model;
+    ValueRows *m_model;
 };

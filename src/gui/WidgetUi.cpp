@@ -15,10 +15,13 @@ QWidget *parentWindow()
 
 // A box over a window that stays on top stays on top too, or that window would cover it.
 QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &text,
-                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok)
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                    QMessageBox::StandardButton byDefault = QMessageBox::NoButton)
 {
     QWidget *parent = parentWindow();
     QMessageBox box(icon, QApplication::applicationName(), text, buttons, parent);
+    if (byDefault != QMessageBox::NoButton)
+        box.setDefaultButton(byDefault);
     if (parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return QMessageBox::StandardButton(box.exec());
@@ -35,6 +38,13 @@ Ui::Answer WidgetUi::confirm(const QString &text)
 {
     return showBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes ? Answer::Yes
                                                                                                         : Answer::No;
+}
+
+Ui::Answer WidgetUi::confirmDestructive(const QString &text)
+{
+    return showBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes
+               ? Answer::Yes
+               : Answer::No;
 }
 
 int WidgetUi::showModal(QObject *dialog)

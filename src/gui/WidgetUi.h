@@ -9,5 +9,6 @@ public:
     void warn(const QString &text) override;
     void error(const QString &text) override;
     Answer confirm(const QString &text) override;
+    Answer confirmDestructive(const QString &text) override;
     int showModal(QObject *dialog) override;
 };

@@ -79,6 +79,7 @@ WriterProgressWindow::WriterProgressWindow(QWidget *parent)
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setGeometry(8, 56, 339, 13);
+    lblStatus->setFixedSize(lblStatus->size()); // a new text then asks for no new layout
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setGeometry(10, 70, 337, 10);
@@ -92,6 +93,8 @@ WriterProgressWindow::WriterProgressWindow(QWidget *parent)
 void WriterProgressWindow::begin(const QString &caption, const QString &status, int maximum)
 {
     m_cancelled = false;
+    m_pace = PaintPace();
+    setUpdatesEnabled(true);
     setWindowTitle(caption);
     lblStatus->setText(status);
     ProgressBar->setRange(0, maximum);
@@ -104,14 +107,24 @@ void WriterProgressWindow::begin(const QString &caption, const QString &status, 
 
 void WriterProgressWindow::step(int position, const QString &status)
 {
+    // Every step shows its record, but the window is painted only now and then: a paint per
+    // record took most of an export's time.
+    const bool paint = m_pace.due();
+    if (paint != updatesEnabled())
+        setUpdatesEnabled(paint);
     lblStatus->setText(status);
     ProgressBar->setValue(position);
-    // This is where a press of Cancel takes effect.
-    QCoreApplication::processEvents();
+    // This is where a press of Cancel takes effect: the window system is asked for input with
+    // each paint, the events already posted are handled at every step.
+    if (paint)
+        QCoreApplication::processEvents();
+    else
+        QCoreApplication::sendPostedEvents();
 }
 
 void WriterProgressWindow::end(const QString &closingText)
 {
+    setUpdatesEnabled(true);
     lblStatus->setText(closingText);
     Animate->stop();
     hide();

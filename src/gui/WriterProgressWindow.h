@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/PaintPace.h"
 #include "platform/Progress.h"
 
 #include <QDialog>
@@ -11,7 +12,8 @@ class FileAnimation;
 
 // The progress window of a writer run: caption, animation, status, progress bar
 // and Cancel (also Escape or closing the window). Shown over the other windows,
-// which are disabled while it is up; it lets pending events run at each step.
+// which are disabled while it is up; it lets pending events run at each step and is
+// painted now and then.
 class WriterProgressWindow : public QDialog, public Progress {
     Q_OBJECT
 
@@ -34,4 +36,5 @@ private:
     void btnCancelClick();
 
     bool m_cancelled = false;
+    PaintPace m_pace;
 };

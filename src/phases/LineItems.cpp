@@ -1,9 +1,14 @@
 #include "phases/LineItems.h"
 
+#include "paradox/TableColumns.h"
 #include "platform/LocaleFormat.h"
 #include "sql/Query.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 QStringList itemsSql()
 {
@@ -19,17 +24,164 @@ QStringList itemsSql()
             QStringLiteral("ORDER BY d2.Name, d3.Name, d1.Link_QuarvexPrd")};
 }
 
-LabourSums sumLabour(db::Query &items)
+namespace {
+
+using Kind = db::TableColumns::Kind;
+using Columns = std::shared_ptr<const db::TableColumns>;
+
+// The tables of the statement, as they are joined.
+struct ItemTables {
+    Columns items, phases, locations, products, units;
+    bool usable() const { return items && phases && locations && products && units; }
+};
+
+ItemTables readItemTables(const QString &folder)
+{
+    const auto read = [&](const char *name, const QVector<db::TableColumns::Want> &wants) {
+        return db::TableColumns::readIfUsable(folder, QString::fromLatin1(name), wants);
+    };
+    return {read("qvex_prd.db", {{"Link_QuarvexPrd", Kind::Key},
+                                 {"Link_Phs", Kind::Key},
+                                 {"Link_loc", Kind::Key},
+                                 {"Link_prod", Kind::Key},
+                                 {"Qty", Kind::Number},
+                                 {"LabQty1", Kind::Number},
+                                 {"LabQty2", Kind::Number}}),
+            read("phase.db", {{"Link_PHS", Kind::Key}, {"Name", Kind::Text}}),
+            read("Location.db", {{"Link_loc", Kind::Key}, {"Name", Kind::Text}}),
+            read("product.db", {{"Link_prod", Kind::Key}, {"Desct", Kind::Text}, {"Link_Uom", Kind::Key}}),
+            read("uom.db", {{"Link_UOM", Kind::Key}, {"Name", Kind::Text}})};
+}
+
+// One joined row: its line item and the rows of the other tables it meets.
+struct Joined {
+    int item, phase, location, product, unit;
+};
+
+QVariant number(double value) { return std::isnan(value) ? QVariant() : QVariant(value); }
+QVariant key(qint64 value) { return value == db::TableColumns::NullKey ? QVariant() : QVariant(int(value)); }
+QVariant text(const QString &value) { return value.isEmpty() ? QVariant() : QVariant(value); }
+
+QVector<QVariant> rowOf(const ItemTables &t, const Joined &j)
+{
+    const auto &item = t.items->columns;
+    return {text(t.phases->columns[1].texts[j.phase]),
+            text(t.locations->columns[1].texts[j.location]),
+            number(item[4].numbers[j.item]),
+            text(t.products->columns[1].texts[j.product]),
+            text(t.units->columns[1].texts[j.unit]),
+            number(item[5].numbers[j.item]),
+            number(item[6].numbers[j.item]),
+            key(item[0].keys[j.item]),
+            key(item[1].keys[j.item])};
+}
+
+// The inner joins of the statement, each table's matches in table order.
+QVector<Joined> joinItems(const ItemTables &t)
+{
+    const db::KeyIndex phases(t.phases->columns[0].keys), locations(t.locations->columns[0].keys);
+    const db::KeyIndex products(t.products->columns[0].keys), units(t.units->columns[0].keys);
+    const auto &item = t.items->columns;
+    QVector<Joined> joined;
+    joined.reserve(t.items->rowCount);
+    for (int i = 0; i < t.items->rowCount; ++i)
+        phases.forEach(item[1].keys[i], [&](int p) {
+            locations.forEach(item[2].keys[i], [&](int l) {
+                products.forEach(item[3].keys[i], [&](int d) {
+                    units.forEach(t.products->columns[2].keys[d], [&](int u) { joined.append({i, p, l, d, u}); });
+                });
+            });
+        });
+    return joined;
+}
+
+// ORDER BY phase name, location name, line item, with SQLite's binary order of texts; rows
+// alike in all three keep their table order. Then DISTINCT: a row equal to one before it
+// within the same three goes.
+LineItemRows orderedDistinct(const ItemTables &t, QVector<Joined> joined)
+{
+    const auto &phaseNames = t.phases->columns[1].texts;
+    const auto &locationNames = t.locations->columns[1].texts;
+    const auto &ids = t.items->columns[0].keys;
+    const auto order = [&](const Joined &a, const Joined &b) {
+        if (const int c = db::SortText(phaseNames[a.phase]).compare(db::SortText(phaseNames[b.phase])))
+            return c < 0;
+        if (const int c = db::SortText(locationNames[a.location]).compare(db::SortText(locationNames[b.location])))
+            return c < 0;
+        return ids[a.item] < ids[b.item];
+    };
+    std::stable_sort(joined.begin(), joined.end(), order);
+    LineItemRows result;
+    result.rows.reserve(joined.size());
+    int groupStart = 0;
+    for (int i = 0; i < joined.size(); ++i) {
+        if (i > 0 && order(joined[i - 1], joined[i]))
+            groupStart = int(result.rows.size());
+        QVector<QVariant> row = rowOf(t, joined[i]);
+        const auto sameGroup = result.rows.cbegin() + groupStart;
+        if (std::find(sameGroup, result.rows.cend(), row) == result.rows.cend())
+            result.rows.append(std::move(row));
+    }
+    return result;
+}
+
+LineItemRows queriedItems(const QString &projectPath)
+{
+    db::Query query;
+    query.setDatabaseName(projectPath);
+    query.setSql(itemsSql());
+    query.open();
+    LineItemRows items;
+    const int fields = int(LineItemRows::fieldNames().size());
+    items.rows.reserve(query.recordCount());
+    for (int row = 0; row < query.recordCount(); ++row) {
+        QVector<QVariant> values(fields);
+        for (int f = 0; f < fields; ++f)
+            values[f] = query.valueAt(row, f);
+        items.rows.append(std::move(values));
+    }
+    return items;
+}
+
+} // namespace
+
+QStringList LineItemRows::fieldNames()
+{
+    return {QStringLiteral("PHASE"),   QStringLiteral("LOCATION"),  QStringLiteral("Quantity"),
+            QStringLiteral("Product"), QStringLiteral("UOM"),       QStringLiteral("LabQty1"),
+            QStringLiteral("LabQty2"), QStringLiteral("QuarvexID"), QStringLiteral("PhaseID")};
+}
+
+LineItemRows readLineItems(const QString &projectPath)
+{
+    const ItemTables tables = readItemTables(projectPath);
+    if (!tables.usable())
+        return queriedItems(projectPath);
+    return orderedDistinct(tables, joinItems(tables));
+}
+
+QVector<int> rowsOfPhases(const LineItemRows &items, const QStringList &phaseIds)
+{
+    QSet<int> wanted;
+    for (const QString &id : phaseIds)
+        wanted.insert(id.toInt());
+    QVector<int> rows;
+    for (int row = 0; row < items.rows.size(); ++row) {
+        const QVariant &phase = items.rows[row][LineItemRows::PhaseId];
+        if (!phase.isNull() && wanted.contains(phase.toInt()))
+            rows.append(row);
+    }
+    return rows;
+}
+
+LabourSums sumLabour(const LineItemRows &items, const QVector<int> &rows)
 {
     LabourSums sums;
-    sums.rows = items.recordCount();
-    const int first = items.fieldIndex(QStringLiteral("LabQty1"));
-    const int second = items.fieldIndex(QStringLiteral("LabQty2"));
-    for (int row = 0; row < sums.rows; ++row) {
-        sums.labour1 += items.valueAt(row, first).toDouble();
-        sums.labour2 += items.valueAt(row, second).toDouble();
+    sums.rows = int(rows.size());
+    for (int row : rows) {
+        sums.labour1 += items.rows[row][LineItemRows::Labour1].toDouble();
+        sums.labour2 += items.rows[row][LineItemRows::Labour2].toDouble();
     }
-    items.first();
     return sums;
 }
 

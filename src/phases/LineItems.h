@@ -5,14 +5,25 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
-
-namespace db {
-class Query;
-}
 
 // qryItems: every line item of the project with its phase, location, product and unit.
 QStringList itemsSql();
+
+// The rows of itemsSql(), in its order and with its columns (fieldNames()), as the grid lists them.
+struct LineItemRows {
+    enum Field { Phase, Location, Quantity, Product, Uom, Labour1, Labour2, QuarvexId, PhaseId };
+    static QStringList fieldNames();
+    QVector<QVector<QVariant>> rows;
+};
+
+// Every line item of the project, as itemsSql() gives them: read from the table files straight
+// when they have the columns it joins, else by the statement on SQLite. Throws db::DbError.
+LineItemRows readLineItems(const QString &projectPath);
+
+// The positions of the rows of these phases (decimal Link_Phs), in order.
+QVector<int> rowsOfPhases(const LineItemRows &items, const QStringList &phaseIds);
 
 struct LabourSums {
     int rows = 0;
@@ -20,8 +31,7 @@ struct LabourSums {
     double labour2 = 0; // LabQty2
 };
 
-// Walks the visible rows of the open query once and goes back to its first row.
-LabourSums sumLabour(db::Query &items);
+LabourSums sumLabour(const LineItemRows &items, const QVector<int> &rows);
 
 // "<rows> Line items <Labor1>=<sum 0.00>; <Labor2>=<sum 0.00>".
 QString itemsStatusText(const LabourSums &sums, const QString &labor1, const QString &labor2);

@@ -18,6 +18,9 @@ public:
     virtual void warn(const QString &text) = 0;
     virtual void error(const QString &text) = 0;
     virtual Answer confirm(const QString &text) = 0;
+    // A question whose Yes deletes or replaces something: the window makes No its default
+    // answer (Enter). Elsewhere it is asked as any other.
+    virtual Answer confirmDestructive(const QString &text) { return confirm(text); }
     // Shows a dialog modally and returns its result code (QDialog::Accepted = 1).
     virtual int showModal(QObject *dialog) = 0;
 

@@ -37,8 +37,12 @@ TableCache::~TableCache() = default;
 
 sqlite::Connection &TableCache::connection()
 {
-    if (!m_connection)
+    if (!m_connection) {
         m_connection = std::make_unique<sqlite::Connection>();
+        // The database lives in memory; so do the sorts and DISTINCTs of its statements, which
+        // would otherwise spill hundreds of megabytes into temporary files on a large estimate.
+        m_connection->exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    }
     return *m_connection;
 }
 

@@ -83,6 +83,10 @@ TEST_F(QuarvexContextTest, DataFolderFallsBackToTheProgramFolderOrItsParent)
     EXPECT_EQ(m_context.dataPath, data);
     EXPECT_EQ(m_context.userName, " Ann "); // not trimmed
 
+    useRegistry("[SYSTEM]\r\n\"DATAPATH\"=\"" + nativeString(data) + "/\"\r\n");
+    loadQuarvexSettings(m_context);
+    EXPECT_EQ(m_context.dataPath, data); // without its trailing separator
+
     useRegistry("[SYSTEM]\r\n\"DATAPATH\"=\"" + nativeString(bare) + "\"\r\n");
     loadQuarvexSettings(m_context);
     EXPECT_EQ(m_context.dataPath, home()); // neither holds System

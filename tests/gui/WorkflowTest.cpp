@@ -38,6 +38,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,27 @@ TEST_F(WorkflowTest, ChecklistCyclesAndSelectOrClearAll)
     EXPECT_TRUE(exportList().isEmpty());
     EXPECT_EQ(status(), "Project Hill Street Offices Active, select for export.");
     EXPECT_FALSE(exportButton().isEnabled());
+}
+
+// Keys as a person presses them, to the widget that has the focus.
+TEST_F(WorkflowTest, CtrlEExportsFromTheJobNumberBoxAndTabLeavesTheGrid)
+{
+    phase(0)->setCheckState(Qt::Checked);
+    main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+    jobNumber().setFocus();
+    jobNumber().setCursorPosition(0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(m_ui.modals.contains("ExportCSVFrm")) << m_ui.modals.join(' ').toStdString();
+    EXPECT_EQ(jobNumber().cursorPosition(), 0); // not taken as "end of line"
+
+    TLineItemsPanel &grid = child<TLineItemsPanel>("lineItems");
+    grid.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), &grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), &grid);
 }
 
 TEST_F(WorkflowTest, LineItemColumnsKeepTheirWidthsInCharactersOnOneLineEach)

@@ -185,5 +185,7 @@ TEST_F(MakeDemoData, VariedProjectHasItsVarietyAndEveryRowJoins)
     // 6,000 picks of 2,000 products and of 3,000 materials reach most of each.
     EXPECT_GT(count(folder, "SELECT COUNT(DISTINCT Link_Cost) FROM Qvex_Cst WHERE GrpType = 'L'"), 1800);
     EXPECT_GT(count(folder, "SELECT COUNT(DISTINCT Link_Cost) FROM Qvex_Cst WHERE GrpType = 'C'"), 2500);
+    // The phases are interleaved: in blocks, the first twenty line items would hold two phases.
+    EXPECT_GT(count(folder, "SELECT COUNT(DISTINCT Link_Phs) FROM Qvex_Prd WHERE Link_QuarvexPrd <= 20"), 10);
     expectEveryRowJoins(folder);
 }

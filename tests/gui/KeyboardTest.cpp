@@ -1,0 +1,87 @@
+// Questions and dialogs answered from the keyboard, with the keys sent to the widget that has
+// the focus, as a person presses them.
+
+#include "env/QuarvexContext.h"
+#include "fixtures/QuarvexFixture.h"
+#include "gui/Login.h"
+#include "gui/MySortGrid.h"
+#include "gui/OpenProject.h"
+#include "gui/WidgetUi.h"
+#include "support/GuiApp.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Presses Enter in the message box that comes up, once it is up.
+void pressEnterInTheBox()
+{
+    QTimer::singleShot(0, [] {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+    });
+}
+
+TEST(KeyboardTest, EnterAnswersNoToADestructiveQuestionAndYesToAnother)
+{
+    guiApp();
+    WidgetUi ui;
+    const struct {
+        const char *name;
+        std::function<Ui::Answer()> ask;
+        Ui::Answer enter;
+    } cases[] = {
+        {"destructive", [&] { return ui.confirmDestructive("Delete the file?"); }, Ui::Answer::No},
+        {"other", [&] { return ui.confirm("Write logging?"); }, Ui::Answer::Yes},
+    };
+    for (const auto &c : cases) {
+        pressEnterInTheBox();
+        EXPECT_EQ(c.ask(), c.enter) << c.name;
+    }
+}
+
+TEST(KeyboardTest, TabLeavesTheOpenDialogsGridForItsButtons)
+{
+    guiApp();
+    QuarvexFixture fixture;
+    fixture.standardProject().write();
+    QuarvexContext context;
+    context.dataPath = fixture.dataPath();
+    TOpenProjectFrm dialog(context);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.dbGridProjects->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.btnOk);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.btnCancel);
+    dialog.reject();
+}
+
+// The proposed user is not selected when the dialog comes up: typing adds to it.
+TEST(KeyboardTest, TheLoginsNameIsNotSelectedOnEntry)
+{
+    guiApp();
+    TLoginFrm login;
+    login.setUserName("ANN");
+    login.show();
+    login.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&login));
+    ASSERT_EQ(QApplication::focusWidget(), login.edtUserName);
+    EXPECT_FALSE(login.edtUserName->hasSelectedText());
+    QTest::keyClicks(QApplication::focusWidget(), "E");
+    EXPECT_EQ(login.edtUserName->text(), "ANNE");
+    login.reject();
+}
+
+} // namespace
