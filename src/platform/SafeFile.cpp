@@ -75,15 +75,6 @@ bool SafeFile::refuseNonRegularTarget()
     return m_error.isEmpty();
 }
 
-// The new file gives the group of a shared folder the permissions the group has on the folder.
-void SafeFile::shareWithGroup(const QString &folder)
-{
-    const unsigned shared = sharedGroupPermissions(folder);
-    struct stat opened = {};
-    if (shared != 0 && ::fstat(m_fd, &opened) == 0 && (opened.st_mode & shared) != shared)
-        ::fchmod(m_fd, (opened.st_mode & 07777) | shared);
-}
-
 bool SafeFile::openTemporary()
 {
     const QFileInfo target(m_target);
@@ -107,7 +98,7 @@ bool SafeFile::openTemporary()
             }
             if (replacing) // the new file keeps the old one's permissions, and its owner where we may set it
                 keepOwnerAndMode(m_fd, old);
-            shareWithGroup(target.absolutePath());
+            shareWithFolderGroup(m_temporary);
             return true;
         }
         if (errno != EEXIST)

@@ -56,7 +56,6 @@ public:
 private:
     bool refuseNonRegularTarget();
     bool openTemporary();
-    void shareWithGroup(const QString &folder);
     bool failRename(int error);
     bool openInPlace();
     bool writeOut(const char *data, qint64 size);

@@ -47,38 +47,24 @@ bool writes(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
 
 extern "C" {
 
-#define OPEN_SHIM(name)                                                                                                \
-    int name(const char *path, int flags, ...)                                                                         \
+// An open function of the C library by its name and parameters (the last named one is flags); the
+// call passes on the arguments, then the mode, which follows flags only when a file may be made.
+#define OPEN_SHIM(name, parameters, ...)                                                                               \
+    int name parameters                                                                                                \
     {                                                                                                                  \
-        static int (*real)(const char *, int, ...);                                                                    \
-        if (!real)                                                                                                     \
-            real = reinterpret_cast<int (*)(const char *, int, ...)>(dlsym(RTLD_NEXT, #name));                         \
+        using Real = int(*) parameters;                                                                                \
+        static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, #name));                                      \
         va_list args;                                                                                                  \
         va_start(args, flags);                                                                                         \
         const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0;                           \
         va_end(args);                                                                                                  \
         if (writes(flags))                                                                                             \
             maybeKill("open-write", path);                                                                             \
-        return real(path, flags, mode);                                                                                \
+        return real(__VA_ARGS__, mode);                                                                                \
     }
 
-#define OPENAT_SHIM(name)                                                                                              \
-    int name(int dir, const char *path, int flags, ...)                                                                \
-    {                                                                                                                  \
-        static int (*real)(int, const char *, int, ...);                                                               \
-        if (!real)                                                                                                     \
-            real = reinterpret_cast<int (*)(int, const char *, int, ...)>(dlsym(RTLD_NEXT, #name));                    \
-        va_list args;                                                                                                  \
-        va_start(args, flags);                                                                                         \
-        const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0;                           \
-        va_end(args);                                                                                                  \
-        if (writes(flags))                                                                                             \
-            maybeKill("open-write", path);                                                                             \
-        return real(dir, path, flags, mode);                                                                           \
-    }
-
-OPEN_SHIM(open)
-OPEN_SHIM(open64)
-OPENAT_SHIM(openat)
-OPENAT_SHIM(openat64)
+OPEN_SHIM(open, (const char *path, int flags, ...), path, flags)
+OPEN_SHIM(open64, (const char *path, int flags, ...), path, flags)
+OPEN_SHIM(openat, (int dir, const char *path, int flags, ...), dir, path, flags)
+OPEN_SHIM(openat64, (int dir, const char *path, int flags, ...), dir, path, flags)
 }
