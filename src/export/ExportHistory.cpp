@@ -435,6 +435,12 @@ void addStampsToHistoryRun(HistoryRun &run, const StampChoice &choice, const Sta
         phase.stamped = stamps.stamped.contains(QString::number(phase.id));
 }
 
+void markStamped(HistoryRun &run, const QStringList &phaseIds)
+{
+    for (HistoryPhase &phase : run.phases)
+        phase.stamped = phase.stamped || phaseIds.contains(QString::number(phase.id));
+}
+
 QString historyFilePath() { return settingsFolder() + QStringLiteral("/history.db"); }
 
 ExportHistory::ExportHistory(QString fileName) : m_fileName(std::move(fileName)) {}

@@ -75,6 +75,8 @@ void finishHistoryRun(HistoryRun &run, const ExportResult &result);
 void addFilesToHistoryRun(HistoryRun &run, const QVector<WrittenFile> &files, const QVector<ExportRow> &rows);
 // The phases stamped and the field they were stamped in.
 void addStampsToHistoryRun(HistoryRun &run, const StampChoice &choice, const StampResult &stamps);
+// The run's phases of these ids are stamped; the others keep what they were.
+void markStamped(HistoryRun &run, const QStringList &phaseIds);
 
 QString historyStatusText(ExportStatus status);
 // Totals by kind of a run's rows, tasks first.

@@ -52,21 +52,29 @@ RecordedExport recordExport(AppSettings &settings, const ExportRequest &request,
 }
 
 StampResult stampExport(const ExportRequest &request, Progress &progress,
-                        const std::function<void(const QString &phaseId)> &phaseStamped)
+                        const std::function<void(const QStringList &phaseIds)> &phasesStamped)
 {
     const DebugLogBatch logBatch; // the status lines of every phase, written once
-    StampResult result;
     db::RecordPatcher lineItems(request.projectPath, lineItemTableName());
+    LineItemStamper stamper(request.stamp, lineItems, progress);
+    QVector<bool> added; // by phase: given to the stamper, a plain number
     for (const QString &id : request.phaseIds) {
         bool isNumber = false;
         const int phaseId = id.toInt(&isNumber); // Link_Phs, a signed long
-        const PhaseStamp stamp =
-            isNumber ? stampPhaseLineItems(phaseId, request.stamp, lineItems, progress) : PhaseStamp();
+        if (isNumber)
+            stamper.add(phaseId);
+        added << isNumber;
+    }
+    const QVector<PhaseStamp> stamps = stamper.write();
+    StampResult result;
+    for (int i = 0, next = 0; i < request.phaseIds.size(); ++i) {
+        const QString &id = request.phaseIds.at(i);
+        const PhaseStamp stamp = added.at(i) ? stamps.at(next++) : PhaseStamp();
         (stamp ? result.stamped : result.failed) << id;
-        if (stamp && phaseStamped)
-            phaseStamped(id);
         if (!stamp.message.isEmpty())
             result.messages << stamp.message;
     }
+    if (!result.stamped.isEmpty() && phasesStamped)
+        phasesStamped(result.stamped);
     return result;
 }

@@ -128,7 +128,8 @@ RecordedExport recordExport(AppSettings &settings, const ExportRequest &request,
                             QVector<PhaseEntry> &phases);
 
 // Stamps the line items of every exported phase as the request's stamp choice says, reading
-// the line-item table once; phaseStamped hears of each phase once its items are stamped. The
-// log entries of the progress's status lines are written when it ends.
+// the line-item table once and writing it in one pass (LineItemStamper); phasesStamped hears of
+// the phases whose items are stamped once they are on disk. The log entries of the progress's status
+// lines are written when it ends.
 StampResult stampExport(const ExportRequest &request, Progress &progress,
-                        const std::function<void(const QString &phaseId)> &phaseStamped = {});
+                        const std::function<void(const QStringList &phaseIds)> &phasesStamped = {});

@@ -86,7 +86,7 @@ StampChoice ExportWorkflow::stamp(ExportOutcome &outcome, RunJournal &journal)
     journal.phasesRecorded(stamped);
     if (outcome.stamped)
         outcome.stamps = stampExport(m_request, m_frontEnd.stampProgress(),
-                                     [&journal](const QString &id) { journal.phaseStamped(id); });
+                                     [&journal](const QStringList &ids) { journal.phasesStamped(ids); });
     return stamped;
 }
 

@@ -33,6 +33,7 @@ private:
     int m_value = -1;
 };
 
+// Gathers one phase's stamps: every row's, milestone before reference.
 class PhaseStamping {
 public:
     PhaseStamping(int phaseId, const StampChoice &choice, Progress &progress)
@@ -40,20 +41,18 @@ public:
     {
     }
 
-    // The table is opened when it is not open yet, and closed after a failure.
-    PhaseStamp run(db::RecordPatcher &table);
+    // The table is opened when it is not open yet; throws DbError.
+    db::RecordPatcher::Changes gather(db::RecordPatcher &table);
+    void closingLines();
 
 private:
-    void stampRecords(db::RecordPatcher &table);
-
     int m_phaseId;
     const StampChoice &m_choice;
     Progress &m_progress;
     QString m_column = milestoneColumnName(m_choice.mileIndex);
 };
 
-// Every row's stamps, milestone before reference, written together.
-void PhaseStamping::stampRecords(db::RecordPatcher &table)
+db::RecordPatcher::Changes PhaseStamping::gather(db::RecordPatcher &table)
 {
     if (!table.isOpen())
         table.open();
@@ -71,30 +70,21 @@ void PhaseStamping::stampRecords(db::RecordPatcher &table)
         if (m_choice.reference)
             changes.set(records[i - 1], reference.now());
     }
-    table.write(changes);
+    return changes;
 }
 
-PhaseStamp PhaseStamping::run(db::RecordPatcher &table)
+void PhaseStamping::closingLines()
 {
-    if (!m_choice.any())
-        return {true, QString()};
-    if (m_choice.milestone && (m_choice.mileIndex < 0 || m_choice.mileIndex > 7)) {
-        m_progress.status(QStringLiteral("Invalid Milestone ") + m_column);
-        return {false, QString()};
-    }
-    PhaseStamp stamp{true, QString()};
-    try {
-        stampRecords(table);
-    } catch (const db::DbError &e) {
-        table.close();
-        stamp = {false, QStringLiteral("DoLogging - Error opening table \r\n") + e.message()};
-    }
     m_progress.end(QString());
     if (m_choice.milestone)
         m_progress.status(QStringLiteral("QX logging to ") + m_column);
     if (m_choice.reference)
         m_progress.status(QStringLiteral("QX logging to Reference"));
-    return stamp;
+}
+
+PhaseStamp failedStamp(const db::DbError &e)
+{
+    return {false, QStringLiteral("DoLogging - Error opening table \r\n") + e.message()};
 }
 
 } // namespace
@@ -110,13 +100,66 @@ QString referenceStamp(const QDateTime &when) { return QStringLiteral("Crewmint:
 
 QString lineItemTableName() { return QStringLiteral("QVEX_PRD.db"); }
 
-PhaseStamp stampPhaseLineItems(int phaseId, const StampChoice &choice, db::RecordPatcher &lineItems, Progress &progress)
+LineItemStamper::LineItemStamper(const StampChoice &choice, db::RecordPatcher &lineItems, Progress &progress)
+    : m_choice(choice), m_table(lineItems), m_progress(progress)
 {
-    return PhaseStamping(phaseId, choice, progress).run(lineItems);
+}
+
+bool LineItemStamper::add(int phaseId)
+{
+    m_stamps.append({true, QString()});
+    m_changes.append(db::RecordPatcher::Changes());
+    if (!m_choice.any())
+        return true;
+    PhaseStamping phase(phaseId, m_choice, m_progress);
+    if (m_choice.milestone && (m_choice.mileIndex < 0 || m_choice.mileIndex > 7)) {
+        m_progress.status(QStringLiteral("Invalid Milestone ") + milestoneColumnName(m_choice.mileIndex));
+        m_stamps.last() = {false, QString()};
+        return false;
+    }
+    try {
+        m_changes.last() = phase.gather(m_table);
+    } catch (const db::DbError &e) {
+        m_stamps.last() = failedStamp(e);
+    }
+    phase.closingLines();
+    return m_stamps.last().stamped;
+}
+
+// Every phase's stamps go into the table in one write. When that fails (another program changed
+// a record, say), nothing was written: each phase is then written by itself, so that only the
+// phases the fault lies in fail.
+QVector<PhaseStamp> LineItemStamper::write()
+{
+    db::RecordPatcher::Changes all;
+    for (int phase = 0; phase < m_changes.size(); ++phase)
+        if (m_stamps.at(phase))
+            all.append(m_changes.at(phase));
+    try {
+        m_table.write(all);
+    } catch (const db::DbError &) {
+        writeEachPhase();
+    }
+    return m_stamps;
+}
+
+void LineItemStamper::writeEachPhase()
+{
+    for (int phase = 0; phase < m_changes.size(); ++phase) {
+        if (!m_stamps.at(phase))
+            continue;
+        try {
+            m_table.write(m_changes.at(phase));
+        } catch (const db::DbError &e) {
+            m_stamps[phase] = failedStamp(e);
+        }
+    }
 }
 
 PhaseStamp stampPhaseLineItems(int phaseId, const StampChoice &choice, const QString &projectPath, Progress &progress)
 {
     db::RecordPatcher lineItems(projectPath, lineItemTableName());
-    return stampPhaseLineItems(phaseId, choice, lineItems, progress);
+    LineItemStamper stamper(choice, lineItems, progress);
+    stamper.add(phaseId);
+    return stamper.write().first();
 }

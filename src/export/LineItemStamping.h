@@ -1,20 +1,18 @@
 #pragma once
 
-// Stamping the line items of one exported phase in the
-// project's QVEX_PRD.db: milestone M<index+1> set to 1, the reference field
-// set to "Crewmint: " and the date, or both. The records are rewritten in
-// place, those that lie together with one write; rows stamped before a
-// failure keep their stamps.
+// Stamping the line items of exported phases in the project's QVEX_PRD.db:
+// milestone M<index+1> set to 1, the reference field set to "Crewmint: " and
+// the date, or both. The records are rewritten in place, those that lie
+// together with one write.
+
+#include "sql/RecordPatcher.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QVector>
 
 class Progress;
 struct AppSettings;
-
-namespace db {
-class RecordPatcher;
-}
 
 // What to stamp (keys INCMILELOG, MILEINDEX and INCREFLOG of the settings).
 struct StampChoice {
@@ -42,10 +40,28 @@ PhaseStamp stampPhaseLineItems(int phaseId, const StampChoice &choice, const QSt
 
 // The line-item table's file name in a project folder.
 QString lineItemTableName();
-// The same on the project's line-item table kept for several phases: opened on first use, read once and
-// kept in step with the stamps; closed after a failure, so the next phase reads it again.
-PhaseStamp stampPhaseLineItems(int phaseId, const StampChoice &choice, db::RecordPatcher &lineItems,
-                               Progress &progress);
+
+// Stamps the line items of several phases in the project's line-item table, opened on first
+// use and read once: each phase's stamps are gathered as stampPhaseLineItems shows them, then
+// all are written in one pass over the table, each record once, with one sync. A phase's
+// stamps are written whole or not at all.
+class LineItemStamper {
+public:
+    LineItemStamper(const StampChoice &choice, db::RecordPatcher &lineItems, Progress &progress);
+    // Gathers the phase's stamps; false when it cannot be stamped (write() tells why).
+    bool add(int phaseId);
+    // Writes the stamps gathered; what each phase added came to, in the order added.
+    QVector<PhaseStamp> write();
+
+private:
+    void writeEachPhase();
+
+    StampChoice m_choice;
+    db::RecordPatcher &m_table;
+    Progress &m_progress;
+    QVector<PhaseStamp> m_stamps;
+    QVector<db::RecordPatcher::Changes> m_changes;
+};
 
 // "M" and the index plus one, cut to two characters: 0 gives "M1", 9 gives "M1".
 QString milestoneColumnName(int mileIndex);

@@ -38,11 +38,9 @@ void RunJournal::phasesRecorded(const StampChoice &choice)
     save();
 }
 
-void RunJournal::phaseStamped(const QString &phaseId)
+void RunJournal::phasesStamped(const QStringList &phaseIds)
 {
-    for (HistoryPhase &phase : m_run.phases)
-        if (QString::number(phase.id) == phaseId)
-            phase.stamped = true;
+    markStamped(m_run, phaseIds);
     save(ExportHistory::Rows::Keep, ExportHistory::Durability::Deferred);
 }
 

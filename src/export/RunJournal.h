@@ -1,7 +1,7 @@
 #pragma once
 
 // One export run's record in the export history, kept from the run's start: each step is
-// saved as it is reached (started, files written, files placed, phases recorded, each phase
+// saved as it is reached (started, files written, files placed, phases recorded, phases
 // stamped), so that a run cut short at any step can be finished or undone by the next run
 // (see RunRecovery). It never throws: what could not be recorded is kept in messages, each
 // told once; a run goes on without it.
@@ -17,7 +17,7 @@ public:
     void filesPlaced() override;
     // The phases are recorded as sent; stamping as choice says may follow (none for no stamps).
     void phasesRecorded(const StampChoice &choice);
-    void phaseStamped(const QString &phaseId);
+    void phasesStamped(const QStringList &phaseIds);
     // The run's end: its outcome and stamps. When the files are in the inbox but the phases could
     // not be recorded (recordError), the record stays running at the step "placed", so that a
     // later run records them.

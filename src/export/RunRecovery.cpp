@@ -237,10 +237,8 @@ Restamp restampRun(const QString &historyFile, qint64 runId, Progress &progress)
     request.projectPath = run.projectFolder;
     request.phaseIds = restamp.phaseIds;
     request.stamp = stampChoiceOf(run.stampedField);
-    restamp.stamps = stampExport(request, progress, [&](const QString &id) {
-        for (HistoryPhase &phase : run.phases)
-            if (QString::number(phase.id) == id)
-                phase.stamped = true;
+    restamp.stamps = stampExport(request, progress, [&](const QStringList &ids) {
+        markStamped(run, ids);
         history.save(run, restamp.historyMessages, ExportHistory::Rows::Keep, ExportHistory::Durability::Deferred);
     });
     if (!restamp.stamps.stamped.isEmpty()) {

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -534,21 +535,30 @@ public:
     Updater(ParadoxFile &table, const RecordUpdates &updates)
         : m_table(table), m_updates(updates), m_tableName(QFileInfo(table.m_path).fileName()),
           m_text(table.m_data.codePage), m_file(table.m_path), m_encoded(updates.m_values.size()),
-          m_pendingInSlot(maxSpan / table.m_raw.recordSize + 1, -1)
+          m_pendingInSlot(maxSpan / table.m_raw.recordSize + 1, -1),
+          m_updated(std::size_t(updates.m_updates.size()) * std::size_t(table.m_raw.recordSize)),
+          m_pendingRows(std::size_t(table.recordCount()))
     {
+        m_pending.reserve(updates.m_updates.size());
         if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
             throw DbError(
                 QStringLiteral("Cannot open table %1 for update: %2").arg(table.m_path, m_file.errorString()));
     }
 
-    void add(int update); // by its place in the updates
+    // The updates before end up to the first whose values do not all fit their fields: the
+    // error of that one goes into problem, unless an earlier fault put one there.
+    int encodable(int end, std::optional<DbError> &problem);
+    // The updates before end, each record's bytes read and written once: in file order when
+    // no record comes twice, else in the order given.
+    void addInFileOrder(int end);
     void flush();
+    void sync();
 
 private:
     struct Pending {
         int row;
         qint64 offset;
-        int at; // where its bytes lie in m_updated
+        qint64 at; // where its bytes lie in m_updated
     };
     // A stretch of the file of at most maxSpan bytes and the pending records within it.
     struct Span {
@@ -558,18 +568,26 @@ private:
         int last;
     };
     static constexpr qint64 maxSpan = 32 * 1024; // the largest block
+    // The spans as read from the file, one after another in one buffer.
+    struct ReadSpans {
+        LargeArray<char> bytes;
+        QVector<qint64> start; // where each span's bytes begin in bytes
+        QVector<qint64> size;  // how many were read: fewer when the file was cut meanwhile
+        char *of(int span) { return bytes.data() + start[span]; }
+    };
 
     [[noreturn]] void failWrite() const
     {
         throw DbError(QStringLiteral("Cannot update table %1: %2").arg(m_table.m_path, m_file.errorString()));
     }
     const QByteArray &encoded(int value);
+    void add(int update); // by its place in the updates
     int slotOf(qint64 offset) const { return int(offset / m_table.m_raw.recordSize % m_pendingInSlot.size()); }
     Pending *findPending(qint64 offset);
     Pending &pendingFor(int row);
     void closeSpan();
-    bool unchangedInFile(const Pending &record, const Span &span, const std::vector<char> &read) const;
-    int readAndCheck(std::vector<std::vector<char>> &spans);
+    bool unchangedInFile(const Pending &record, const Span &span, const char *read, qint64 readSize) const;
+    int readAndCheck(ReadSpans &spans);
     void keep(const Pending &record);
     void clear();
 
@@ -584,10 +602,12 @@ private:
     // within maxSpan bytes, so their offsets in record sizes differ by less than the slots:
     // each has a slot of its own. Slots of earlier spans are left as they are.
     QVector<int> m_pendingInSlot;
-    std::vector<char> m_updated; // the pending records as they will be written, one after another
-    QVector<Span> m_spans;       // the spans closed so far, not written yet
-    QSet<int> m_pendingRows;
-    int m_spanFirst = 0; // the open span's first record in m_pending
+    // The pending records as they will be written, one after another: room for a record an update.
+    LargeArray<char> m_updated;
+    qint64 m_updatedSize = 0;
+    QVector<Span> m_spans;           // the spans closed so far, not written yet
+    std::vector<bool> m_pendingRows; // by row
+    int m_spanFirst = 0;             // the open span's first record in m_pending
     qint64 m_spanStart = 0;
     qint64 m_spanEnd = 0;
 };
@@ -625,7 +645,7 @@ ParadoxFile::Updater::Pending &ParadoxFile::Updater::pendingFor(int row)
     const qint64 offset = raw.recordOffsets[row];
     if (Pending *found = findPending(offset))
         return *found;
-    if (m_pendingRows.contains(row)) { // changed again past its span: what is pending is written first
+    if (m_pendingRows[std::size_t(row)]) { // changed again past its span: what is pending is written first
         flush();
         return pendingFor(row);
     }
@@ -638,30 +658,52 @@ ParadoxFile::Updater::Pending &ParadoxFile::Updater::pendingFor(int row)
     }
     m_spanStart = start;
     m_spanEnd = end;
-    m_pendingRows.insert(row);
+    m_pendingRows[std::size_t(row)] = true;
     m_pendingInSlot[slotOf(offset)] = int(m_pending.size());
-    m_pending.append({row, offset, int(m_updated.size())});
-    const char *old = raw.bytes.constData() + offset;
-    m_updated.insert(m_updated.end(), old, old + raw.recordSize);
+    m_pending.append({row, offset, m_updatedSize});
+    std::memcpy(m_updated.data() + m_updatedSize, raw.bytes.constData() + offset, raw.recordSize);
+    m_updatedSize += raw.recordSize;
     return m_pending.last();
 }
 
-// The update's values are all converted before any goes into the record, so that a value
-// that does not fit leaves the whole update out.
+int ParadoxFile::Updater::encodable(int end, std::optional<DbError> &problem)
+{
+    const QVector<RecordUpdates::Update> &updates = m_updates.m_updates;
+    for (int update = 0; update < end; ++update) {
+        const int last = update + 1 < updates.size() ? updates[update + 1].firstSet : int(m_updates.m_sets.size());
+        try {
+            for (int set = updates[update].firstSet; set < last; ++set)
+                encoded(m_updates.m_sets[set]);
+        } catch (const DbError &e) {
+            problem = e;
+            return update;
+        }
+    }
+    return end;
+}
+
+void ParadoxFile::Updater::addInFileOrder(int end)
+{
+    const QVector<RecordUpdates::Update> &updates = m_updates.m_updates;
+    const QVector<qint64> &offsets = m_table.m_raw.recordOffsets;
+    QVector<int> order(end);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return offsets[updates[a].row] < offsets[updates[b].row]; });
+    const auto sameRecord = [&](int a, int b) { return updates[a].row == updates[b].row; };
+    if (std::adjacent_find(order.cbegin(), order.cend(), sameRecord) != order.cend())
+        std::iota(order.begin(), order.end(), 0); // a later change of a record must come after an earlier one
+    for (int update : qAsConst(order))
+        add(update);
+}
+
+// The update's values go into its record; they were all converted before (encodable).
 void ParadoxFile::Updater::add(int update)
 {
     const QVector<RecordUpdates::Update> &updates = m_updates.m_updates;
     const int first = updates[update].firstSet;
     const int end = update + 1 < updates.size() ? updates[update + 1].firstSet : int(m_updates.m_sets.size());
-    const int at = pendingFor(updates[update].row).at;
-    try {
-        for (int set = first; set < end; ++set)
-            encoded(m_updates.m_sets[set]);
-    } catch (const DbError &) {
-        flush();
-        throw;
-    }
-    char *record = m_updated.data() + at;
+    char *record = m_updated.data() + pendingFor(updates[update].row).at;
     for (int set = first; set < end; ++set) {
         const int value = m_updates.m_sets[set];
         const QByteArray &bytes = encoded(value);
@@ -671,12 +713,13 @@ void ParadoxFile::Updater::add(int update)
 }
 
 // Whether the span read from the file still holds the record as we last read or wrote it.
-bool ParadoxFile::Updater::unchangedInFile(const Pending &record, const Span &span, const std::vector<char> &read) const
+bool ParadoxFile::Updater::unchangedInFile(const Pending &record, const Span &span, const char *read,
+                                           qint64 readSize) const
 {
     const RawTable &raw = m_table.m_raw;
     const qint64 at = record.offset - span.start;
-    return at + raw.recordSize <= qint64(read.size()) &&
-           std::memcmp(read.data() + at, raw.bytes.constData() + record.offset, raw.recordSize) == 0;
+    return at + raw.recordSize <= readSize &&
+           std::memcmp(read + at, raw.bytes.constData() + record.offset, raw.recordSize) == 0;
 }
 
 // The record is in the file now: the bytes and values in memory follow.
@@ -699,19 +742,22 @@ void ParadoxFile::Updater::keep(const Pending &record)
 
 // Reads every span and checks each record against what we read before; the first record that
 // another program changed, or -1.
-int ParadoxFile::Updater::readAndCheck(std::vector<std::vector<char>> &spans)
+int ParadoxFile::Updater::readAndCheck(ReadSpans &spans)
 {
-    spans.resize(m_spans.size());
+    qint64 total = 0;
+    for (const Span &span : qAsConst(m_spans)) {
+        spans.start.append(total);
+        total += span.end - span.start;
+    }
+    spans.bytes = LargeArray<char>(std::size_t(total));
     for (int i = 0; i < m_spans.size(); ++i) {
         const Span &span = m_spans.at(i);
-        std::vector<char> &read = spans[i];
-        read.resize(span.end - span.start);
-        const qint64 got = m_file.seek(span.start) ? m_file.read(read.data(), qint64(read.size())) : -1;
+        const qint64 got = m_file.seek(span.start) ? m_file.read(spans.of(i), span.end - span.start) : -1;
         if (got < 0)
             failWrite();
-        read.resize(got); // shorter when the file was cut meanwhile
+        spans.size.append(got);
         for (int p = span.first; p < span.last; ++p)
-            if (!unchangedInFile(m_pending[p], span, read))
+            if (!unchangedInFile(m_pending[p], span, spans.of(i), got))
                 return m_pending[p].row;
     }
     return -1;
@@ -721,7 +767,7 @@ int ParadoxFile::Updater::readAndCheck(std::vector<std::vector<char>> &spans)
 void ParadoxFile::Updater::flush()
 {
     closeSpan();
-    std::vector<std::vector<char>> spans;
+    ReadSpans spans;
     const int changedRow = readAndCheck(spans);
     if (changedRow >= 0) {
         clear();
@@ -738,13 +784,13 @@ void ParadoxFile::Updater::flush()
     const qint64 recordSize = m_table.m_raw.recordSize;
     for (int i = 0; i < m_spans.size(); ++i) {
         const Span &span = m_spans.at(i);
-        std::vector<char> &bytes = spans[i];
+        char *bytes = spans.of(i);
+        const qint64 size = spans.size[i];
         auto p = std::lower_bound(byOffset.cbegin(), byOffset.cend(), span.start,
                                   [this](int at, qint64 offset) { return m_pending[at].offset < offset; });
-        for (; p != byOffset.cend() && m_pending[*p].offset + recordSize <= span.start + qint64(bytes.size()); ++p)
-            std::memcpy(bytes.data() + (m_pending[*p].offset - span.start), m_updated.data() + m_pending[*p].at,
-                        recordSize);
-        if (!m_file.seek(span.start) || m_file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        for (; p != byOffset.cend() && m_pending[*p].offset + recordSize <= span.start + size; ++p)
+            std::memcpy(bytes + (m_pending[*p].offset - span.start), m_updated.data() + m_pending[*p].at, recordSize);
+        if (!m_file.seek(span.start) || m_file.write(bytes, size) != size)
             failWrite();
     }
     for (const Pending &record : qAsConst(m_pending))
@@ -752,12 +798,20 @@ void ParadoxFile::Updater::flush()
     clear();
 }
 
+// The written records on disk before the caller records that they were written.
+void ParadoxFile::Updater::sync()
+{
+    if (::fsync(m_file.handle()) != 0)
+        throw DbError(QStringLiteral("Cannot update table %1: %2").arg(m_table.m_path, qt_error_string(errno)));
+}
+
 void ParadoxFile::Updater::clear()
 {
+    for (const Pending &record : qAsConst(m_pending))
+        m_pendingRows[std::size_t(record.row)] = false;
     m_pending.clear();
-    m_updated.clear();
+    m_updatedSize = 0;
     m_spans.clear();
-    m_pendingRows.clear();
     m_spanFirst = 0;
 }
 
@@ -787,14 +841,17 @@ void ParadoxFile::updateRecords(const RecordUpdates &updates)
     const auto missing = std::find_if(list.cbegin(), list.cend(), [this](const RecordUpdates::Update &update) {
         return update.row < 0 || update.row >= m_raw.recordOffsets.size();
     });
+    std::optional<DbError> problem;
+    if (missing != list.cend())
+        problem = DbError(QStringLiteral("Table %1 has no record %2").arg(m_path).arg(missing->row + 1));
     if (missing != list.cbegin()) {
         Updater updater(*this, updates);
-        for (int update = 0; update < missing - list.cbegin(); ++update)
-            updater.add(update);
+        updater.addInFileOrder(updater.encodable(int(missing - list.cbegin()), problem));
         updater.flush();
+        updater.sync();
     }
-    if (missing != list.cend())
-        throw DbError(QStringLiteral("Table %1 has no record %2").arg(m_path).arg(missing->row + 1));
+    if (problem)
+        throw *problem;
 }
 
 void ParadoxFile::updateRecords(const QVector<RecordUpdate> &updates)

@@ -107,12 +107,12 @@ public:
         QVector<Update> m_updates;
         QVector<int> m_sets; // values by number, update after update
     };
-    // Rewrites only the bytes of the records changed, in place, with one open of the file:
-    // the updates apply in order (a record may come more than once), and the records that
-    // lie together in the file are checked and written with one read and one write. A value
-    // is converted before its record is written, and a record that another program changed
-    // since it was read is not overwritten; either throws after the updates before it were
-    // written.
+    // Rewrites only the bytes of the records changed, in place, with one open of the file and
+    // one sync: the updates apply in order (a record may come more than once), and the records
+    // that lie together in the file are checked and written with one read and one write, in
+    // file order. Every value is converted first: one that does not fit its field, or a
+    // missing record, throws after the updates before it were written. A record that another
+    // program changed since it was read throws, and none of the updates is written.
     void updateRecords(const RecordUpdates &updates); // throws DbError
     // The same with every change a value of its own.
     void updateRecords(const QVector<RecordUpdate> &updates);

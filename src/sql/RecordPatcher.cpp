@@ -83,12 +83,20 @@ int RecordPatcher::Changes::addValue(const QString &field, const QVariant &value
 
 void RecordPatcher::Changes::set(int record, int value) { m_sets.append({record, value}); }
 
+void RecordPatcher::Changes::append(const Changes &more)
+{
+    const int firstValue = int(m_values.size());
+    m_values += more.m_values;
+    for (const Set &set : more.m_sets)
+        m_sets.append({set.record, firstValue + set.value});
+}
+
 void RecordPatcher::write(const Changes &changes)
 {
-    if (!m_file)
-        fail(QStringLiteral("the table is not open"));
     if (changes.m_sets.isEmpty())
         return;
+    if (!m_file)
+        fail(QStringLiteral("the table is not open"));
     holdWriteLock(m_writeLock, m_file->path());
     ParadoxFile::RecordUpdates updates;
     QVector<int> valueInUpdates(changes.m_values.size(), -1); // its number there, once its field is found

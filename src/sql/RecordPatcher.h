@@ -35,6 +35,7 @@ public:
     public:
         int addValue(const QString &field, const QVariant &value); // its number, for set()
         void set(int record, int value);
+        void append(const Changes &more); // more's changes after these
 
     private:
         friend class RecordPatcher;

@@ -13,7 +13,7 @@ namespace {
 // Where a run is killed: just before the call-th matching rename or open for writing.
 struct KillPoint {
     const char *name;
-    const char *call;   // "rename" or "open-write"
+    const char *call;   // "rename", "open-write" or "fsync"
     const char *suffix; // of the file name
     int count;
     QStringList phases;  // exported by the killed run, stamped in M2
@@ -27,7 +27,7 @@ const KillPoint killPoints[] = {
     {"BetweenTheTwoRenames", "rename", ".csv", 1, {"3"}, true, "a later run put them in place", {}},
     {"AfterPlacingBeforeRecording", "rename", "ToCrewmint.INI", 1, {"3"}, true, "a later run recorded", {}},
     {"AsStampingStarts", "open-write", "Qvex_Prd.db", 1, {"3", "7"}, true, "restamp 1", {}},
-    {"AfterTheFirstPhaseIsStamped", "open-write", "Qvex_Prd.db", 2, {"3", "7"}, true, "restamp 1", {"3"}},
+    {"AfterStampingBeforeItIsRecorded", "fsync", "Qvex_Prd.db", 1, {"3", "7"}, true, "restamp 1", {"3", "7"}},
 };
 
 QString sha256(const QString &path)

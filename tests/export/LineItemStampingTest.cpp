@@ -7,6 +7,7 @@
 #include "platform/Progress.h"
 #include "project/ProjectOpening.h"
 #include "settings/Settings.h"
+#include "sql/RecordPatcher.h"
 #include "sql/Table.h"
 #include "support/ScriptedUi.h"
 
@@ -166,26 +167,82 @@ TEST_F(LineItemStampingTest, ATableWithTwoFieldsOfOneNameIsNotStamped)
     EXPECT_EQ(fileBytes(), bytes);
 }
 
-// stampExport reads the table once for all phases; the file must come out as stamping the
-// phases one by one leaves it, also with a phase repeated and one without line items.
+// An estimate edited over years: its phases' line items interleaved through a table of many
+// blocks.
+QString writeInterleaved(QuarvexFixture &f)
+{
+    f.standardProject().project("Mixed Works", "MIX");
+    for (int phase = 1; phase <= 12; ++phase)
+        f.phase(phase, QStringLiteral("Phase %1").arg(phase), QString());
+    for (int item = 1; item <= 3000; ++item)
+        f.lineItem(item, item * 7 % 12 + 1, 1, 1000, item);
+    f.write();
+    return f.projectPath("MIX");
+}
+
+QByteArray lineItemBytes(const QString &projectPath)
+{
+    QFile file(projectPath + "/" + QuarvexFixture::lineItemFile);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// stampExport writes every phase in one pass; the file must come out as stamping the phases
+// one by one leaves it, with the phases interleaved, a phase repeated and one without line items.
 TEST_F(LineItemStampingTest, StampingAllPhasesAtOnceLeavesTheBytesOfOneByOne)
 {
-    QuarvexFixture twin;
-    twin.standardProject().lineItem(5, 7, 1, 1000, 1);
-    twin.write();
-    const QString twinItems = twin.projectPath("HILL") + "/" + QuarvexFixture::lineItemFile;
-    ExportRequest request;
-    request.projectPath = twin.projectPath("HILL");
-    request.phaseIds = QStringList{"7", "9", "3", "7"};
-    request.stamp = {true, 4, false};
+    for (const QStringList &phases : {QStringList{"7", "12", "3", "7", "40", "1"}, QStringList{"5"}}) {
+        QuarvexFixture together, oneByOne;
+        ExportRequest request;
+        request.projectPath = writeInterleaved(together);
+        const QString separatePath = writeInterleaved(oneByOne);
+        const QByteArray untouched = lineItemBytes(separatePath);
+        request.phaseIds = phases;
+        request.stamp = {true, 4, false};
+        NullProgress quiet;
+        const StampResult result = stampExport(request, quiet);
+        EXPECT_EQ(result.stamped, phases);
+        for (const QString &phase : phases)
+            EXPECT_TRUE(stampPhaseLineItems(phase.toInt(), request.stamp, separatePath, quiet));
+        EXPECT_EQ(lineItemBytes(request.projectPath), lineItemBytes(separatePath));
+        EXPECT_NE(lineItemBytes(separatePath), untouched);
+    }
+}
+
+// A record that another program changes after the table was read: the phase it belongs to is
+// not stamped, with the message; the other phases are, and the program's change stays.
+TEST_F(LineItemStampingTest, AnotherProgramsChangeFailsOnlyItsPhase)
+{
+    QuarvexFixture f;
+    const QString path = writeInterleaved(f);
+    const QString file = path + "/" + QuarvexFixture::lineItemFile;
+    const db::TableData before = db::readParadoxTable(file);
+    int changedRow = 0;
+    while (before.records.at(changedRow).at(PhaseField).toInt() != 5)
+        ++changedRow;
+
+    db::RecordPatcher table(path, lineItemTableName());
     NullProgress quiet;
-    EXPECT_TRUE(stampExport(request, quiet).ok());
-    for (const QString &phase : request.phaseIds)
-        EXPECT_TRUE(stampPhaseLineItems(phase.toInt(), request.stamp, m_project.path, quiet));
-    QFile together(twinItems);
-    ASSERT_TRUE(together.open(QIODevice::ReadOnly));
-    EXPECT_EQ(together.readAll(), fileBytes());
-    EXPECT_NE(lineItems().records, m_before.records);
+    LineItemStamper stamper({true, 1, false}, table, quiet);
+    for (int phase : {3, 5, 8})
+        EXPECT_TRUE(stamper.add(phase));
+    db::ParadoxFile other = db::ParadoxFile::load(file);
+    other.updateRecord(changedRow, {{4, 99.5}});
+    const QVector<PhaseStamp> stamps = stamper.write();
+
+    ASSERT_EQ(stamps.size(), 3);
+    EXPECT_TRUE(stamps[0] && stamps[2]);
+    EXPECT_FALSE(stamps[1]);
+    EXPECT_TRUE(stamps[1].message.contains("changed by another program")) << stamps[1].message.toStdString();
+    const db::TableData after = db::readParadoxTable(file);
+    for (int row = 0; row < before.records.size(); ++row) {
+        const int phase = before.records.at(row).at(PhaseField).toInt();
+        QVector<QVariant> expected = before.records.at(row);
+        if (phase == 3 || phase == 8)
+            expected[FirstMilestone + 1] = 1;
+        if (row == changedRow)
+            expected[4] = 99.5;
+        EXPECT_EQ(after.records.at(row), expected) << "row " << row;
+    }
 }
 
 TEST(ExportLoggingNames, MilestoneColumnAndStamp)

@@ -1,6 +1,7 @@
 /* Preloaded into a program under test, kills it (SIGKILL) at a chosen step, deterministically:
  *   KILLSHIM_CALL=rename      just before the COUNTth rename() whose new name ends in KILLSHIM_SUFFIX
  *   KILLSHIM_CALL=open-write  just before the COUNTth open for writing of a file whose name ends so
+ *   KILLSHIM_CALL=fsync       just before the COUNTth fsync() of a file whose name ends so
  * KILLSHIM_COUNT defaults to 1. Without KILLSHIM_CALL it changes nothing. */
 #include <cstdarg>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +41,19 @@ extern "C" int rename(const char *from, const char *to)
         real = reinterpret_cast<int (*)(const char *, const char *)>(dlsym(RTLD_NEXT, "rename"));
     maybeKill("rename", to);
     return real(from, to);
+}
+
+extern "C" int fsync(int fd)
+{
+    static int (*real)(int);
+    if (!real)
+        real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    path[length > 0 ? length : 0] = '\0';
+    maybeKill("fsync", path);
+    return real(fd);
 }
 
 namespace {
