@@ -11,7 +11,6 @@
 #include "platform/SafeFile.h"
 #include "sql/BatchMove.h"
 #include "sql/Query.h"
-#include "sql/Table.h"
 #include "writers/CsvWriter.h"
 #include "writers/XlsWriter.h"
 
@@ -67,12 +66,42 @@ QString characterText(QChar c)
                              .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
+// The field of tmpCrew.db of the name; DbError naming it when there is none.
+int exportField(const db::FieldList &fields, const QString &name)
+{
+    for (int f = 0; f < fields.size(); ++f)
+        if (fields.at(f).name.compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    throw db::DbError(QStringLiteral("Table %1 has no field %2").arg(ExportRun::tableName(), name));
+}
+
 // The value a field gives back once it holds it: cut to the field's size, in its code page.
 QVariant storedValue(const db::FieldDef &field, const QVariant &value, db::CodePageText &text)
 {
     QByteArray bytes(db::fieldByteSize(field), '\0');
     db::encodeValue(field, value, bytes.data(), text, ExportRun::tableName());
     return db::decodeValue(field, bytes.constData(), text);
+}
+
+// Text that an alpha field gives back as it is: ASCII without zeros, in a code page that keeps
+// ASCII, no longer than the field. Most values are such, and need no round trip.
+bool storedAsItIs(const db::FieldDef &field, const QVariant &value, const db::CodePageText &text)
+{
+    if (field.type != db::FieldType::Alpha || value.typeId() != QMetaType::QString || !text.keepsAscii())
+        return false;
+    const QString string = value.toString();
+    return !string.isEmpty() && string.size() <= field.size &&
+           std::all_of(string.begin(), string.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; });
+}
+
+// The rows' values as tmpCrew.db holds them, so that the files show what the table holds.
+void keepStoredValues(db::TableData &data)
+{
+    db::CodePageText text(data.codePage);
+    for (QVector<QVariant> &row : data.records)
+        for (int f = 0; f < data.fields.size(); ++f)
+            if (!storedAsItIs(data.fields.at(f), row.at(f), text))
+                row[f] = storedValue(data.fields.at(f), row.at(f), text);
 }
 
 } // namespace
@@ -259,21 +288,16 @@ void ExportRun::buildList(GroupedList &list, bool append)
 }
 
 // The job number and the job description become alpha 40 fields; every row gets both, and
-// the code name as its code where it has none. The table is written once, in that layout.
+// the code name as its code where it has none. The table is written once, in that layout;
+// the rows stay, with the values it holds.
 void ExportRun::writeExportTable(const QString &jobNumber)
 {
     db::TableData &data = m_exportRows;
     const QStringList jobFields = {QStringLiteral("JOB"), QStringLiteral("JOB_DESC")};
     for (int position = 0; position < jobFields.size() && position < data.fields.size(); ++position)
         data.fields[position] = {jobFields.at(position), db::FieldType::Alpha, JobFieldLength};
-    const auto fieldNamed = [&](const QString &name) {
-        for (int f = 0; f < data.fields.size(); ++f)
-            if (data.fields.at(f).name.compare(name, Qt::CaseInsensitive) == 0)
-                return f;
-        throw db::DbError(QStringLiteral("Table %1 has no field %2").arg(tableName(), name));
-    };
-    const int code = fieldNamed(QStringLiteral("CODE"));
-    const int codeName = fieldNamed(QStringLiteral("codeName"));
+    const int code = exportField(data.fields, QStringLiteral("CODE"));
+    const int codeName = exportField(data.fields, QStringLiteral("codeName"));
     const QVariant job = jobNumber.left(JobFieldLength), description = m_request.projectName.left(JobFieldLength);
     db::CodePageText text(data.codePage);
     const int count = int(data.records.size());
@@ -289,7 +313,7 @@ void ExportRun::writeExportTable(const QString &jobNumber)
             row[code] = storedValue(data.fields.at(codeName), row.at(codeName), text).toString();
     }
     db::writeParadoxTable(db::tableFilePath(scratchFolder(), tableName()), data);
-    data = {};
+    keepStoredValues(data);
 }
 
 void ExportRun::prepareInbox()
@@ -310,7 +334,7 @@ void ExportRun::prepareInbox()
 // were written and forced to disk, so a writer that fails or is cancelled ends the
 // export with the inbox as it was: no partial export is imported and earlier files of
 // these names stay.
-bool ExportRun::writeFiles(db::Table &table, const QString &baseName)
+bool ExportRun::writeFiles(db::Dataset &table, const QString &baseName)
 {
     m_codePage = table.codePage();
     XlsWriter xls;
@@ -506,25 +530,21 @@ void ExportRun::run()
     writeOutput();
 }
 
-// tmpCrew.db, then the rows alone or both files with the memo.
+// tmpCrew.db, then the rows alone or both files with the memo. The files are written from the
+// rows as the table holds them, without reading it back.
 void ExportRun::writeOutput()
 {
     try {
         writeExportTable(m_request.jobNumber);
-        db::Table table;
-        if (m_request.rowsOnly) {
-            openExportTable(table);
-            readRows(table);
+        db::MemoryDataset table(m_exportRows.fields, std::move(m_exportRows.records), m_exportRows.codePage);
+        m_exportRows = {};
+        readRows(table);
+        if (m_request.rowsOnly)
             return;
-        }
         prepareInbox();
-        if (!failed()) {
-            openExportTable(table);
-            readRows(table);
-            if (!writeFiles(table, m_inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') +
-                                       m_request.jobNumber))
-                m_rows.clear();
-        }
+        if (!failed() && !writeFiles(table, m_inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') +
+                                                m_request.jobNumber))
+            m_rows.clear();
     } catch (const db::DbError &e) {
         fail(ExportStatus::Failed, e.message());
     }
@@ -534,31 +554,17 @@ void ExportRun::writeOutput()
         m_memo << QStringLiteral("** Export Aborted");
 }
 
-// tmpCrew.db as written, read once for both writers and the rows.
-void ExportRun::openExportTable(db::Table &table) const
-{
-    table.setDatabaseName(scratchFolder());
-    table.setTableName(tableName());
-    table.open(db::Table::Access::ReadOnly);
-}
-
 // The completed rows of tmpCrew.db, as the files hold them.
-void ExportRun::readRows(const db::Table &table)
+void ExportRun::readRows(db::Dataset &table)
 {
-    const int phaseId = table.fieldIndex(QStringLiteral("phaseID"));
-    const int phase = table.fieldIndex(QStringLiteral("PHASE"));
-    const int type = table.fieldIndex(QStringLiteral("TYPE"));
-    const int code = table.fieldIndex(QStringLiteral("CODE"));
-    const int name = table.fieldIndex(QStringLiteral("codeName"));
-    const int quantity = table.fieldIndex(QStringLiteral("QTY"));
-    const int cost = table.fieldIndex(QStringLiteral("cost"));
-    const int count = table.recordCount();
-    m_rows.reserve(count);
-    for (int i = 0; i < count; ++i)
-        m_rows.append({table.valueAt(i, phaseId).toInt(), table.valueAt(i, phase).toString(),
-                       table.valueAt(i, type).toString(), table.valueAt(i, code).toString(),
-                       table.valueAt(i, name).toString(), table.valueAt(i, quantity).toDouble(),
-                       table.valueAt(i, cost).toDouble()});
+    const auto field = [&table](const char *name) { return exportField(table.fields(), QLatin1String(name)); };
+    const int phaseId = field("phaseID"), phase = field("PHASE"), type = field("TYPE"), code = field("CODE"),
+              name = field("codeName"), quantity = field("QTY"), cost = field("cost");
+    m_rows.reserve(table.recordCount());
+    for (table.first(); !table.eof(); table.next())
+        m_rows.append({table.value(phaseId).toInt(), table.value(phase).toString(), table.value(type).toString(),
+                       table.value(code).toString(), table.value(name).toString(), table.value(quantity).toDouble(),
+                       table.value(cost).toDouble()});
 }
 
 ExportResult ExportRun::result() const

@@ -21,7 +21,7 @@
 class CellFileWriter;
 class ExportGrouping;
 namespace db {
-class Table;
+class Dataset;
 }
 class Progress;
 class QTemporaryDir;
@@ -75,8 +75,7 @@ private:
     void writeExportTable(const QString &jobNumber);
     void writeOutput();
     void prepareInbox();
-    void openExportTable(db::Table &table) const;
-    bool writeFiles(db::Table &table, const QString &baseName);
+    bool writeFiles(db::Dataset &table, const QString &baseName);
     bool placeFiles(const QVector<QPair<CellFileWriter *, QString>> &writers);
     bool readBackCsv();
     void addSummary();
@@ -87,7 +86,7 @@ private:
     void endWith(ExportStatus status, const QString &reason);
     bool failed() const { return m_status != ExportStatus::Done; }
     void removeWrittenFiles();
-    void readRows(const db::Table &table);
+    void readRows(db::Dataset &table);
 
     ExportRequest m_request;
     Progress *m_runProgress;
@@ -108,7 +107,7 @@ private:
     std::unique_ptr<ExportGrouping> m_grouping;
     GroupedList m_tasks;
     GroupedList m_materials;
-    db::TableData m_exportRows; // tmpCrew.db until it is written
+    db::TableData m_exportRows; // tmpCrew.db until the files are written from it
     bool m_exportRowsBuilt = false;
     std::unique_ptr<QTemporaryDir> m_scratch;
 };

@@ -103,7 +103,7 @@ protected:
 
 TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises)
 {
-    m_project.name = QString(45, 'P');
+    m_project.name = QString::fromUtf8("Ω") + QString(44, 'P'); // Windows-1252 has no omega
     m_settings.project.jobNumber = QString(42, '7');
     m_settings.materials = true;
     m_settings.materialsBy = GroupLevel::Library;
@@ -132,14 +132,15 @@ TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises)
     EXPECT_EQ(table.fields.at(1).size, 40);
     ASSERT_EQ(table.records.size(), 6);
     EXPECT_EQ(table.records.at(0).at(0), QString(40, '7'));
-    EXPECT_EQ(table.records.at(0).at(1), QString(40, 'P'));
+    const QString description = "?" + QString(39, 'P');
+    EXPECT_EQ(table.records.at(0).at(1), description);
     EXPECT_EQ(table.records.at(4).at(4), "Materials"); // library without an export code
     EXPECT_EQ(table.records.at(4).at(6), "M");
 
     const QStringList memo = result.memo;
     ASSERT_EQ(memo.size(), 7 + 6);
     EXPECT_EQ(memo.at(0), "JOB,JOB_DESC,PHASE,PHASE_DESC,CODE,QTY,TYPE,cost,codeName,phaseID");
-    EXPECT_EQ(memo.at(1), QString(40, '7') + "," + QString(40, 'P') +
+    EXPECT_EQ(memo.at(1), QString(40, '7') + "," + description +
                               QString::fromUtf8(",Démolition,\"Strip out, ground floor\",Remove partitions,5,A,275,"
                                                 "Remove partitions,3"));
     EXPECT_EQ(memo.mid(7), (QStringList{"", "\tTasks grouped by\t\tActivity", "\tMaterials grouped by\tLibrary", "",
