@@ -66,7 +66,7 @@ void writeEntries(const QStringList &added)
     for (const QString &entry : std::as_const(entries))
         bytes += entry.toUtf8() + "\r\n";
     QString reason;
-    if (!writeFileSafely(path, bytes, reason, SafeFile::Fallback::InPlace))
+    if (!writeFileSafely(path, bytes, reason, SafeFile::Fallback::InPlace, SafeFile::Sync::Nothing))
         DebugLogOff = true;
 }
 

@@ -123,6 +123,8 @@ std::unique_ptr<Connection> openHistory(const QString &fileName)
     const bool created = !QFileInfo::exists(fileName);
     auto db = std::make_unique<Connection>(fileName);
     db->setBusyTimeout(BusyTimeoutMs);
+    if (created) // a new history holds nothing yet that a power cut could lose
+        db->exec(QStringLiteral("PRAGMA synchronous=OFF"));
     // WAL needs memory shared between the programs, which a network file system does not give.
     db->exec(isOnNetworkFileSystem(folder) ? QStringLiteral("PRAGMA journal_mode=DELETE")
                                            : QStringLiteral("PRAGMA journal_mode=WAL"));

@@ -312,7 +312,7 @@ void ExportRun::writeExportTable(const QString &jobNumber)
         if (storedValue(data.fields.at(code), row.at(code), text).toString().isEmpty())
             row[code] = storedValue(data.fields.at(codeName), row.at(codeName), text).toString();
     }
-    db::writeParadoxTable(db::tableFilePath(scratchFolder(), tableName()), data);
+    db::writeParadoxTable(db::tableFilePath(scratchFolder(), tableName()), data, SafeFile::Sync::Nothing);
     keepStoredValues(data);
 }
 
@@ -391,6 +391,7 @@ bool ExportRun::placeFiles(const QVector<QPair<CellFileWriter *, QString>> &writ
         m_written << fileName;
         m_writtenSha256 << writer->writtenSha256();
     }
+    syncFolder(m_inbox); // both new names on disk
     if (m_steps)
         m_steps->filesPlaced();
     return true;

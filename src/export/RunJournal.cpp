@@ -1,8 +1,11 @@
 #include "export/RunJournal.h"
 
+// Only two saves force the history to disk: the files written (before the first rename, so that
+// the record of what is to be put in place outlives a power cut) and the end. Each forced save
+// takes the deferred ones before it along; a killed process loses none.
 RunJournal::RunJournal(QString historyFile, HistoryRun run) : m_history(std::move(historyFile)), m_run(std::move(run))
 {
-    save();
+    save(ExportHistory::Rows::Keep, ExportHistory::Durability::Deferred);
 }
 
 void RunJournal::save(ExportHistory::Rows rows, ExportHistory::Durability durability)
@@ -28,14 +31,14 @@ void RunJournal::filesPlaced()
     for (HistoryFile &file : m_run.files)
         file.temporary.clear();
     m_run.step = QStringLiteral("placed");
-    save();
+    save(ExportHistory::Rows::Keep, ExportHistory::Durability::Deferred);
 }
 
 void RunJournal::phasesRecorded(const StampChoice &choice)
 {
     addStampsToHistoryRun(m_run, choice, StampResult());
     m_run.step = QStringLiteral("recorded");
-    save();
+    save(ExportHistory::Rows::Keep, ExportHistory::Durability::Deferred);
 }
 
 void RunJournal::phasesStamped(const QStringList &phaseIds)

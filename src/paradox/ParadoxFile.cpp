@@ -442,11 +442,11 @@ FileStamp FileStamp::ofOpenFile(int fd)
 
 TableData readParadoxTable(const QString &path) { return ParadoxFile::load(path).data(); }
 
-void writeParadoxTable(const QString &path, const TableData &data)
+void writeParadoxTable(const QString &path, const TableData &data, SafeFile::Sync sync)
 {
     const QByteArray bytes = Writer(path, data).build();
     QString reason;
-    if (!writeFileSafely(path, bytes, reason))
+    if (!writeFileSafely(path, bytes, reason, SafeFile::Fallback::None, sync))
         throw DbError(QStringLiteral("Cannot write table %1: %2").arg(path, reason));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "paradox/FieldType.h"
+#include "platform/SafeFile.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -63,7 +64,9 @@ private:
     bool m_on;
 };
 
-void writeParadoxTable(const QString &path, const TableData &data); // create or replace; throws DbError
+// Creates or replaces the table file, whole; throws DbError. A scratch table need not be forced
+// to disk (SafeFile::Sync::Nothing).
+void writeParadoxTable(const QString &path, const TableData &data, SafeFile::Sync sync = SafeFile::Sync::FileAndFolder);
 
 // A Paradox table file as read, with where each record sits so that one record can be
 // rewritten in place.

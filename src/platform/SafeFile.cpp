@@ -181,7 +181,7 @@ bool SafeFile::sync()
 // The file is forced to disk once, before it replaces the target.
 bool SafeFile::commitTemporary()
 {
-    if (!sync())
+    if (!(m_sync == Sync::Nothing ? flush() : sync()))
         return false;
     const int fd = m_fd;
     m_fd = -1;
@@ -197,7 +197,8 @@ bool SafeFile::commitTemporary()
     if (!renamed)
         return failRename(renameError);
     m_temporary.clear();
-    syncFolder(QFileInfo(m_target).absolutePath());
+    if (m_sync == Sync::FileAndFolder)
+        syncFolder(QFileInfo(m_target).absolutePath());
     return true;
 }
 
@@ -212,7 +213,7 @@ bool SafeFile::commitInPlace()
         return fail(errno);
     if (!writeOut(m_buffer.constData(), size))
         return false;
-    if (::ftruncate(m_fd, size) != 0 || ::fsync(m_fd) != 0)
+    if (::ftruncate(m_fd, size) != 0 || (m_sync != Sync::Nothing && ::fsync(m_fd) != 0))
         return fail(errno);
     const int fd = m_fd;
     m_fd = -1;
@@ -312,9 +313,11 @@ QStringList removeAbandonedTemporaries(const QString &folder, const QStringList 
     return removed;
 }
 
-bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString &error, SafeFile::Fallback fallback)
+bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString &error, SafeFile::Fallback fallback,
+                     SafeFile::Sync sync)
 {
     SafeFile file(fileName, fallback);
+    file.setSync(sync);
     if (file.open() && file.write(bytes) && file.commit())
         return true;
     error = file.errorString();

@@ -29,6 +29,10 @@ class SafeFile {
 public:
     enum class Fallback { None, InPlace };
     enum class Links { Follow, Refuse };
+    // What commit() forces to disk: the file and then its folder (the new name); the file only,
+    // its caller syncing the folder once for several files; nothing, for scratch files and logs,
+    // which are still replaced whole.
+    enum class Sync { FileAndFolder, FileOnly, Nothing };
 
     explicit SafeFile(const QString &fileName, Fallback fallback = Fallback::None, Links links = Links::Follow);
     ~SafeFile(); // discards what was not committed
@@ -45,6 +49,7 @@ public:
     // it when it was not done.
     bool sync();
     bool commit();
+    void setSync(Sync sync) { m_sync = sync; }
     // Removes the temporary file; the target stays as it was.
     void discard();
 
@@ -73,6 +78,7 @@ private:
     int m_fd = -1;
     bool m_inPlace = false;
     bool m_synced = false;
+    Sync m_sync = Sync::FileAndFolder;
     QByteArray m_buffer;
     QString m_error;
 };
@@ -85,4 +91,5 @@ QStringList removeAbandonedTemporaries(const QString &folder, const QStringList 
 
 // One SafeFile run for bytes already at hand; on failure error gets the reason.
 bool writeFileSafely(const QString &fileName, const QByteArray &bytes, QString &error,
-                     SafeFile::Fallback fallback = SafeFile::Fallback::None);
+                     SafeFile::Fallback fallback = SafeFile::Fallback::None,
+                     SafeFile::Sync sync = SafeFile::Sync::FileAndFolder);

@@ -129,6 +129,8 @@ void CellFileWriter::writeRowsToFile()
 void CellFileWriter::openFile(const QString &name)
 {
     m_file = std::make_unique<SafeFile>(name, SafeFile::Fallback::None, SafeFile::Links::Refuse);
+    if (m_deferredCommit) // the caller puts several files in place, then syncs their folder once
+        m_file->setSync(SafeFile::Sync::FileOnly);
     m_written.reset();
     if (!m_file->open())
         throw WriterError(fileErrorText(QStringLiteral("create")));

@@ -78,7 +78,8 @@ public:
     const QVector<int> &flushedRows() const { return m_flushedRows; }
     // With a deferred commit a run that ends leaves its file complete but under the
     // temporary name until commitFile(), so that a caller writing several files can put them in
-    // place only once all of them were written. A file never committed is removed.
+    // place only once all of them were written, and then sync their folder (commitFile() leaves
+    // that to it). A file never committed is removed.
     void setDeferredCommit(bool deferred) { m_deferredCommit = deferred; }
     // Forces the last run's file to disk under its temporary name (temporaryFileName()), so
     // that putting it in place afterwards is only a rename: empty when done, else the error.
