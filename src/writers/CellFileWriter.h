@@ -1,9 +1,9 @@
 #pragma once
 
 #include "paradox/CodePage.h"
-#include "platform/BackgroundSha256.h"
 #include "platform/Progress.h"
 #include "platform/SafeFile.h"
+#include "platform/Sha256.h"
 #include "platform/UserMessage.h"
 #include "writers/DatasetRows.h"
 #include "writers/WriterBase.h"
@@ -88,7 +88,7 @@ public:
     // Puts the last run's file in place: empty when done, else the error.
     QString commitFile();
     // The SHA-256 of the bytes the last run wrote to its file, in lower-case hex.
-    QString writtenSha256() { return QString::fromLatin1(m_written.result().toHex()); }
+    QString writtenSha256() const { return QString::fromLatin1(m_written.result().toHex()); }
 
 protected:
     static constexpr int FlushInterval = 1025;
@@ -133,7 +133,7 @@ private:
     std::unique_ptr<db::CodePageText> m_codePageText;
     bool m_asciiKept = false; // the code page holds ASCII as it is
     QByteArray m_output;
-    BackgroundSha256 m_written; // of the bytes handed to the file
+    Sha256 m_written; // of the bytes handed to the file
     int m_endedRows = 0;
     QVector<int> m_flushedRows;
 };

@@ -1,5 +1,6 @@
-#include "platform/BackgroundSha256.h"
+#include "platform/Sha256.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ QByteArray randomBytes(qsizetype size, quint32 seed)
 }
 
 // The bytes handed over in pieces of the given size.
-QByteArray hashInPieces(BackgroundSha256 &hash, const QByteArray &bytes, qsizetype piece)
+QByteArray hashInPieces(Sha256 &hash, const QByteArray &bytes, qsizetype piece)
 {
     for (qsizetype at = 0; at < bytes.size(); at += piece)
         hash.addData(bytes.mid(at, piece));
@@ -25,13 +26,15 @@ QByteArray hashInPieces(BackgroundSha256 &hash, const QByteArray &bytes, qsizety
 
 } // namespace
 
-TEST(BackgroundSha256, EqualsTheHashOfAllTheBytesHowEverTheyArrive)
+TEST(Sha256, EqualsTheHashOfAllTheBytesHowEverTheyArrive)
 {
-    // Sizes around the blocks the thread takes (256 KB) and past the blocks that may wait for it.
+    // Sizes around SHA-256's 64-byte blocks and large ones.
     const struct {
         qsizetype size, piece;
     } cases[] = {{0, 1},
                  {1, 1},
+                 {64, 64},
+                 {65, 63},
                  {1000, 7},
                  {256 * 1024, 256 * 1024},
                  {256 * 1024 + 1, 4096},
@@ -39,21 +42,23 @@ TEST(BackgroundSha256, EqualsTheHashOfAllTheBytesHowEverTheyArrive)
                  {2 * 1024 * 1024, 2 * 1024 * 1024}};
     for (const auto &c : cases) {
         const QByteArray bytes = randomBytes(c.size, quint32(c.size));
-        BackgroundSha256 hash;
+        Sha256 hash;
         EXPECT_EQ(hashInPieces(hash, bytes, c.piece).toHex(),
                   QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())
             << c.size << " bytes in pieces of " << c.piece;
     }
 }
 
-TEST(BackgroundSha256, StartsAfreshAfterAResetAndDropsBytesNotYetHashed)
+TEST(Sha256, StartsAfreshAfterAResetAndGoesOnAfterAResult)
 {
     const QByteArray first = randomBytes(5 * 1024 * 1024, 1), second = randomBytes(300 * 1000, 2);
-    BackgroundSha256 hash;
-    hash.addData(first); // handed over and possibly still hashing
+    Sha256 hash;
+    hash.addData(first);
     hash.addData(second.left(10));
     hash.reset();
     EXPECT_EQ(hashInPieces(hash, second, 65536), QCryptographicHash::hash(second, QCryptographicHash::Sha256));
-    // a result taken twice without new bytes is the same
+    // a result taken twice without new bytes is the same, and bytes added after it count
     EXPECT_EQ(hash.result(), QCryptographicHash::hash(second, QCryptographicHash::Sha256));
+    hash.addData(first);
+    EXPECT_EQ(hash.result(), QCryptographicHash::hash(second + first, QCryptographicHash::Sha256));
 }
