@@ -1,10 +1,12 @@
 // The export, its dry run and change report, the refusal of an activity grouping, stamping and a
-// local SQL count on generated
-// estimates: the scaled demo (few codes, few grouped rows) and one of realistic variety (2,000
-// products, 3,000 materials, 200 categories: about 8,000 rows grouped by library), at 100,000
-// line items and, with BENCH_MILLION=1 in the environment, at 1,000,000. Each piece of work is
-// set beside two yardsticks on the same tables: pxlib reading every record, and a cold `cat` of
-// the files run as a process. Prints one line per piece of work; never fails on a figure.
+// local SQL count on generated estimates: the scaled demo (few codes, few grouped rows) and one of
+// realistic variety (2,000 products, 3,000 materials, 200 categories, the phases interleaved
+// through the line items: about 8,000 rows grouped by library), at 100,000 line items and, with
+// BENCH_MILLION=1 in the environment, at 1,000,000. Each piece of work is set beside two
+// yardsticks on the same tables: pxlib reading every record, and a cold `cat` of the files run as
+// a process. The command line's export and stamping, run as processes with a new settings folder
+// each (syncs included), are set beside a warm `cat` and pxlib, with their peak memory over a bare
+// run of the command line. Prints one line per piece of work; never fails on a figure.
 
 #include "DemoData.h"
 
@@ -33,6 +35,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -170,6 +174,99 @@ double report(const char *what, const QStringList &tables, const QString &folder
     return fastest;
 }
 
+const QStringList exportTables = {QStringLiteral("qvex_cst"), QStringLiteral("qvex_prd"), QStringLiteral("phase"),
+                                  QStringLiteral("product"),  QStringLiteral("prod_cat"), QStringLiteral("prod_lib"),
+                                  QStringLiteral("material")};
+
+// `cat` of the files into /dev/null as a process of its own, the pages cached.
+double warmCatSeconds(const QStringList &paths)
+{
+    return best([&] {
+        QProcess cat;
+        cat.setStandardOutputFile(QProcess::nullDevice());
+        cat.start(QStringLiteral("cat"), paths);
+        cat.waitForFinished(-1);
+    });
+}
+
+struct ProcessRun {
+    double seconds = 0;
+    double peakMb = 0; // the process's largest resident size
+    bool ok = false;
+};
+
+// The command line run as a process with the data folder and a settings folder of its own, made
+// afresh, as a scheduled export starts; its output goes to /dev/null.
+ProcessRun runCommandLine(const QString &dataFolder, const QString &home, const QStringList &arguments)
+{
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    QVector<QByteArray> argv{QByteArray(TOCREWMINT_CLI)};
+    for (const QString &argument : arguments)
+        argv << argument.toUtf8();
+    QVector<char *> pointers;
+    for (QByteArray &argument : argv)
+        pointers << argument.data();
+    pointers << nullptr;
+    const QByteArray data = QFile::encodeName(dataFolder), settings = QFile::encodeName(home);
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("TOCREWMINT_DATA", data.constData(), 1);
+        ::setenv("TOCREWMINT_HOME", settings.constData(), 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::execv(pointers[0], pointers.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    return {timer.nsecsElapsed() / 1e9, usage.ru_maxrss / 1024.0, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+ProcessRun bestCommandLineRun(const QString &dataFolder, const QString &home, const QStringList &arguments)
+{
+    ProcessRun fastest{1e9, 0, true};
+    for (int i = 0; i < rounds; ++i) {
+        const ProcessRun run = runCommandLine(dataFolder, home, arguments);
+        fastest = {std::min(fastest.seconds, run.seconds), std::max(fastest.peakMb, run.peakMb), fastest.ok && run.ok};
+    }
+    return fastest;
+}
+
+// The export as the command line runs it, beside a warm `cat` and pxlib on the same tables; the
+// same with stamping, and its peak memory over a bare run of the command line (`projects`).
+void benchCommandLine(const QString &label, const ExportRequest &request)
+{
+    const QString dataFolder = QFileInfo(QFileInfo(request.projectPath).path()).path();
+    const QString home = request.scratchFolder + QStringLiteral("/cli-home");
+    const QStringList paths = tablePaths(request.projectPath, exportTables);
+    const double cat = warmCatSeconds(paths), pxlib = pxlibSeconds(paths);
+    const double tableMb = totalBytes(paths) / 1048576.0;
+    const QStringList exportArguments = {
+        QStringLiteral("export"),         request.projectName,          QStringLiteral("--pending"),
+        QStringLiteral("--job"),          QStringLiteral("J-1"),        QStringLiteral("--inbox"),
+        home + QStringLiteral("/inbox"),  QStringLiteral("--tasks-by"), QStringLiteral("library"),
+        QStringLiteral("--materials-by"), QStringLiteral("library"),    QStringLiteral("--materials")};
+    const ProcessRun bare = bestCommandLineRun(dataFolder, home, {QStringLiteral("projects")});
+    const ProcessRun run = bestCommandLineRun(dataFolder, home, exportArguments);
+    const ProcessRun stamped =
+        bestCommandLineRun(dataFolder, home, exportArguments + QStringList{"--stamp-milestone", "2"});
+    if (!bare.ok || !run.ok || !stamped.ok)
+        std::printf("%s: the command line failed\n", qPrintable(label));
+    std::printf("%-38s %7.3f s | warm cat %6.3f s %5.1fx | pxlib %7.3f s %5.1fx | peak %6.1f MB, over a bare run "
+                "(%4.1f MB) %5.1f MB = %4.2fx the tables (%5.1f MB)\n",
+                qPrintable(label + QStringLiteral(": command line export")), run.seconds, cat, run.seconds / cat, pxlib,
+                pxlib / run.seconds, run.peakMb, bare.peakMb, run.peakMb - bare.peakMb,
+                (run.peakMb - bare.peakMb) / tableMb, tableMb);
+    std::printf("%-38s %7.3f s | %+6.3f s over the export\n",
+                qPrintable(label + QStringLiteral(": command line, stamping M2")), stamped.seconds,
+                stamped.seconds - run.seconds);
+    std::fflush(stdout);
+}
+
 qint64 csvDataRows(const QString &path)
 {
     QFile file(path);
@@ -205,16 +302,13 @@ ExportRequest exportRequest(const QString &home, const QString &folder, const QS
     return request;
 }
 
-const QStringList exportTables = {QStringLiteral("qvex_cst"), QStringLiteral("qvex_prd"), QStringLiteral("phase"),
-                                  QStringLiteral("product"),  QStringLiteral("prod_cat"), QStringLiteral("prod_lib"),
-                                  QStringLiteral("material")};
-
 // Every piece of work on one estimate; the label names the estimate in each line.
 // The refusal runs the activity grouping of refused, which must give too many rows.
 void benchEstimate(const QString &label, const ExportRequest &request, const ExportRequest &refused)
 {
     const QString folder = request.projectPath;
     const auto line = [&](const char *work) { return (label + QLatin1String(": ") + QLatin1String(work)).toUtf8(); };
+    benchCommandLine(label, request);
 
     qint64 outputRows = 0;
     const double exportTime = report(line("export by library").constData(), exportTables, folder, [&] {
