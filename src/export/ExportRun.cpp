@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -92,6 +93,11 @@ bool storedAsItIs(const db::FieldDef &field, const QVariant &value, const db::Co
     const QString string = value.toString();
     return !string.isEmpty() && string.size() <= field.size &&
            std::all_of(string.begin(), string.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; });
+}
+
+QVariant stored(const db::FieldDef &field, const QVariant &value, db::CodePageText &text)
+{
+    return storedAsItIs(field, value, text) ? value : storedValue(field, value, text);
 }
 
 // The rows' values as tmpCrew.db holds them, so that the files show what the table holds.
@@ -288,8 +294,9 @@ void ExportRun::buildList(GroupedList &list, bool append)
 }
 
 // The job number and the job description become alpha 40 fields; every row gets both, and
-// the code name as its code where it has none. The table is written once, in that layout;
-// the rows stay, with the values it holds.
+// the code name as its code where it has none; the values become those the table holds. The
+// table is written once, in that layout, on a thread of its own while the files are written
+// from the same rows (placeFiles waits for it).
 void ExportRun::writeExportTable(const QString &jobNumber)
 {
     db::TableData &data = m_exportRows;
@@ -309,11 +316,13 @@ void ExportRun::writeExportTable(const QString &jobNumber)
         QVector<QVariant> &row = data.records[i - 1];
         row[0] = job;
         row[1] = description;
-        if (storedValue(data.fields.at(code), row.at(code), text).toString().isEmpty())
-            row[code] = storedValue(data.fields.at(codeName), row.at(codeName), text).toString();
+        if (stored(data.fields.at(code), row.at(code), text).toString().isEmpty())
+            row[code] = stored(data.fields.at(codeName), row.at(codeName), text).toString();
     }
-    db::writeParadoxTable(db::tableFilePath(scratchFolder(), tableName()), data, SafeFile::Sync::Nothing);
     keepStoredValues(data);
+    m_tableWritten = std::async(std::launch::async, [path = db::tableFilePath(scratchFolder(), tableName()), data] {
+        db::writeParadoxTable(path, data, SafeFile::Sync::Nothing);
+    });
 }
 
 void ExportRun::prepareInbox()
@@ -369,6 +378,12 @@ bool ExportRun::writeFiles(db::Dataset &table, const QString &baseName)
 // a run cut short between the renames leaves what it needs to finish them.
 bool ExportRun::placeFiles(const QVector<QPair<CellFileWriter *, QString>> &writers)
 {
+    try {
+        m_tableWritten.get();
+    } catch (const db::DbError &e) {
+        fail(ExportStatus::Failed, e.message());
+        return false;
+    }
     QVector<WrittenFile> written;
     for (const auto &[writer, fileName] : writers) {
         const QString problem = writer->syncFile();
@@ -540,8 +555,10 @@ void ExportRun::writeOutput()
         db::MemoryDataset table(m_exportRows.fields, std::move(m_exportRows.records), m_exportRows.codePage);
         m_exportRows = {};
         readRows(table);
-        if (m_request.rowsOnly)
+        if (m_request.rowsOnly) {
+            m_tableWritten.get();
             return;
+        }
         prepareInbox();
         if (!failed() && !writeFiles(table, m_inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') +
                                                 m_request.jobNumber))
@@ -549,6 +566,8 @@ void ExportRun::writeOutput()
     } catch (const db::DbError &e) {
         fail(ExportStatus::Failed, e.message());
     }
+    if (m_tableWritten.valid()) // the run ended before it needed the table
+        m_tableWritten.wait();
     if (!failed() && readBackCsv())
         addSummary();
     else

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <future>
 #include <memory>
 
 class CellFileWriter;
@@ -107,7 +108,8 @@ private:
     std::unique_ptr<ExportGrouping> m_grouping;
     GroupedList m_tasks;
     GroupedList m_materials;
-    db::TableData m_exportRows; // tmpCrew.db until the files are written from it
+    db::TableData m_exportRows;       // tmpCrew.db until the files are written from it
+    std::future<void> m_tableWritten; // tmpCrew.db being written; throws DbError when it failed
     bool m_exportRowsBuilt = false;
     std::unique_ptr<QTemporaryDir> m_scratch;
 };
