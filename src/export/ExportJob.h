@@ -35,7 +35,7 @@ struct ExportRequest {
     bool materials = false;
     StampChoice stamp;
     bool replaceWaiting = false; // files of the same names still in the inbox may be replaced
-    bool rowsOnly = false;       // group and complete the rows, write nothing into the inbox
+    bool rowsOnly = false;       // group and complete the rows; write no file and no scratch table
 };
 
 // The request the settings and the open project give for the phases and the job number.

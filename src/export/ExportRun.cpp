@@ -320,6 +320,8 @@ void ExportRun::writeExportTable(const QString &jobNumber)
             row[code] = stored(data.fields.at(codeName), row.at(codeName), text).toString();
     }
     keepStoredValues(data);
+    if (m_request.rowsOnly) // rows that stay in memory need no table
+        return;
     m_tableWritten = std::async(std::launch::async, [path = db::tableFilePath(scratchFolder(), tableName()), data] {
         db::writeParadoxTable(path, data, SafeFile::Sync::Nothing);
     });
@@ -555,10 +557,8 @@ void ExportRun::writeOutput()
         db::MemoryDataset table(m_exportRows.fields, std::move(m_exportRows.records), m_exportRows.codePage);
         m_exportRows = {};
         readRows(table);
-        if (m_request.rowsOnly) {
-            m_tableWritten.get();
+        if (m_request.rowsOnly)
             return;
-        }
         prepareInbox();
         if (!failed() && !writeFiles(table, m_inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') +
                                                 m_request.jobNumber))
@@ -590,7 +590,7 @@ void ExportRun::readRows(db::Dataset &table)
 ExportResult ExportRun::result() const
 {
     ExportResult result;
-    const bool rowsTaken = m_request.rowsOnly && exportTableExists();
+    const bool rowsTaken = m_request.rowsOnly && m_exportRowsBuilt;
     result.status = m_status;
     result.reason = m_reason;
     if (!failed() && m_csvFile.isEmpty() && !rowsTaken) {

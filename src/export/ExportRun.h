@@ -4,9 +4,9 @@
 // into tmpCrew.db in the scratch folder, get their job number, job
 // description and code, and are written into the inbox as <short>_<job>.xls
 // and .csv; tmpCrew.db lives in a folder of the run's own inside the scratch
-// folder, so parallel runs never share it. The export dialog shows it; the
-// command line runs it without a window. It shows nothing: what the user is told
-// comes back with the result.
+// folder, so parallel runs never share it (a run of the rows alone writes
+// none). The export dialog shows it; the command line runs it without a
+// window. It shows nothing: what the user is told comes back with the result.
 
 #include "export/ExportJob.h"
 #include "export/ExportQueries.h"
