@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <tuple>
 #include <unordered_map>
 
 using db::FieldDef;
@@ -63,6 +65,7 @@ public:
         return int(m_values.size()) - 1;
     }
     const Value &at(int number) const { return m_values[number]; }
+    int size() const { return int(m_values.size()); }
 
 private:
     QVector<Value> m_values;
@@ -184,19 +187,48 @@ ItemCodes codesOfItems(const CodeTables &t, ValueSet<CodeValue> &codes)
 
 // ORDER BY phase name, code, code name; rows equal on those keep the grouping's order,
 // which goes on with the phase description and id.
-bool comesBefore(const Group &a, const Group &b, const ValueSet<PhaseValue> &phases, const ValueSet<CodeValue> &codes)
+// The place of each value in the order compare (negative, zero, positive) gives; equal values
+// share a place.
+template <class Value, class Compare> QVector<int> ranks(const ValueSet<Value> &values, Compare compare)
 {
-    const PhaseValue &pa = phases.at(a.phase), &pb = phases.at(b.phase);
-    const CodeValue &ca = codes.at(a.code), &cb = codes.at(b.code);
-    int order = pa.name.compare(pb.name);
-    if (order == 0)
-        order = ca.code.compare(cb.code);
-    if (order == 0)
-        order = ca.name.compare(cb.name);
-    if (order == 0)
-        order = pa.desct.compare(pb.desct);
-    return order != 0 ? order < 0 : pa.id < pb.id;
+    QVector<int> order(values.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return compare(values.at(a), values.at(b)) < 0; });
+    QVector<int> rank(values.size());
+    for (int i = 0, place = 0; i < order.size(); ++i) {
+        if (i > 0 && compare(values.at(order[i - 1]), values.at(order[i])) != 0)
+            ++place;
+        rank[order[i]] = place;
+    }
+    return rank;
 }
+
+// ORDER BY phase name, code, code name, phase description, phase id: the texts compared once
+// each, through their ranks, not at every comparison of two groups.
+class GroupOrder {
+public:
+    GroupOrder(const ValueSet<PhaseValue> &phases, const ValueSet<CodeValue> &codes)
+        : m_phases(phases),
+          m_phaseNames(ranks(phases, [](const PhaseValue &a, const PhaseValue &b) { return a.name.compare(b.name); })),
+          m_phaseDescts(
+              ranks(phases, [](const PhaseValue &a, const PhaseValue &b) { return a.desct.compare(b.desct); })),
+          m_codes(ranks(codes, [](const CodeValue &a, const CodeValue &b) {
+              const int order = a.code.compare(b.code);
+              return order != 0 ? order : a.name.compare(b.name);
+          }))
+    {
+    }
+    bool operator()(const Group &a, const Group &b) const
+    {
+        return std::make_tuple(m_phaseNames[a.phase], m_codes[a.code], m_phaseDescts[a.phase],
+                               m_phases.at(a.phase).id) <
+               std::make_tuple(m_phaseNames[b.phase], m_codes[b.code], m_phaseDescts[b.phase], m_phases.at(b.phase).id);
+    }
+
+private:
+    const ValueSet<PhaseValue> &m_phases;
+    QVector<int> m_phaseNames, m_phaseDescts, m_codes;
+};
 
 // The tables a statement reads.
 struct Sources {
@@ -362,8 +394,7 @@ std::unique_ptr<db::MemoryDataset> ExportGrouping::rows(GroupKind kind, int leve
     m_grouped.remove(statementKey(kind, level, phaseIds)); // the groups are made rows once
     const Values &values = g->values;
     QVector<Group> &groups = g->groups;
-    std::stable_sort(groups.begin(), groups.end(),
-                     [&](const Group &a, const Group &b) { return comesBefore(a, b, values.phases, values.codes); });
+    std::stable_sort(groups.begin(), groups.end(), GroupOrder(values.phases, values.codes));
     QVector<QVector<QVariant>> rows;
     rows.reserve(groups.size());
     const QVariant type = QString(QLatin1Char(g->tasks ? 'A' : 'M'));

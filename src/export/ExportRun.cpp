@@ -283,14 +283,33 @@ void ExportRun::buildList(GroupedList &list, bool append)
             throw db::DbError(list.error);
         if (list.directCount >= 0)
             list.direct = m_grouping->rows(list.kind, list.level, m_request.phaseIds);
-        if (list.named)
-            move.setSource(&list.rows());
-        move.execute();
+        if (list.direct) {
+            takeRows(*list.direct, append);
+        } else {
+            if (list.named)
+                move.setSource(&list.rows());
+            move.execute();
+        }
         m_exportRowsBuilt = true;
     } catch (const db::DbError &e) {
         fail(ExportStatus::Failed, e.message());
     }
     list.close();
+}
+
+// The direct grouping's rows become the table's rows as the batch move gives them, but moved,
+// not copied: all of them with their fields, or appended, cut or padded to the table's fields.
+void ExportRun::takeRows(db::MemoryDataset &rows, bool append)
+{
+    if (!append) {
+        m_exportRows = {rows.fields(), 0, rows.codePage(), rows.takeRows()};
+        return;
+    }
+    const int width = int(m_exportRows.fields.size());
+    for (QVector<QVariant> &row : rows.takeRows()) {
+        row.resize(width);
+        m_exportRows.records.append(std::move(row));
+    }
 }
 
 // The job number and the job description become alpha 40 fields; every row gets both, and

@@ -70,6 +70,7 @@ private:
     bool refuseAtStart();
     void openList(GroupedList &list, bool used, GroupKind kind, GroupLevel level);
     void buildList(GroupedList &list, bool append);
+    void takeRows(db::MemoryDataset &rows, bool append);
     void makeScratchFolder();
     bool exportTableExists() const;
     void removeExportTable();

@@ -2,6 +2,8 @@
 
 #include "sql/Dataset.h"
 
+#include <utility>
+
 namespace db {
 
 // Rows held in memory, read as a table or a query result is read.
@@ -18,6 +20,8 @@ public:
     int codePage() const override { return m_codePage; }
 
     void appendRow(const QVector<QVariant> &row) { m_rows.append(row); }
+    // The rows, given up: the set holds none afterwards.
+    QVector<QVector<QVariant>> takeRows() { return std::exchange(m_rows, {}); }
 
 protected:
     int position() const { return m_position; }
