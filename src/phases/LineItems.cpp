@@ -191,26 +191,38 @@ QString itemsStatusText(const LabourSums &sums, const QString &labor1, const QSt
            sumText(sums.labour1) + QStringLiteral("; ") + labor2 + QLatin1Char('=') + sumText(sums.labour2);
 }
 
-QVector<int> fittedColumnWidths(const QVector<int> &widths, const QVector<int> &titleWidths, int available,
-                                bool columnLines)
+QVector<int> fittedColumnWidths(const QVector<ColumnFit> &columns, int available, bool columnLines)
 {
-    const int n = int(widths.size());
-    if (n == 0)
-        return widths;
+    const int n = int(columns.size());
     QVector<int> fitted(n);
-    int total = 0;
+    QVector<int> text; // the columns that give or take
+    int total = columnLines ? n : 0;
     for (int i = 0; i < n; ++i) {
-        fitted[i] = std::max(widths.at(i), titleWidths.value(i));
-        total += fitted.at(i);
+        fitted[i] = std::max(columns[i].width, columns[i].title);
+        total += fitted[i];
+        if (!columns[i].numeric)
+            text.append(i);
     }
-    if (columnLines)
-        total += n;
-    int change = 0;
+    if (text.isEmpty())
+        return fitted;
     if (available > total)
-        change = (available - total) / n;
-    else if (available < total)
-        change = -((total - available) / n + ((total - available) % n ? 1 : 0));
-    for (int &width : fitted)
-        width += change;
+        for (int i : text)
+            fitted[i] += (available - total) / int(text.size());
+    // Each pass takes an even share, rounded up, from the text columns still above their
+    // titles; a column that reaches its title leaves the rest to the others.
+    for (int shortBy = total - available; shortBy > 0;) {
+        QVector<int> givers;
+        for (int i : text)
+            if (fitted[i] > columns[i].title)
+                givers.append(i);
+        if (givers.isEmpty())
+            break;
+        const int share = (shortBy + int(givers.size()) - 1) / int(givers.size());
+        for (int i : givers) {
+            const int taken = std::min(share, fitted[i] - columns[i].title);
+            fitted[i] -= taken;
+            shortBy -= taken;
+        }
+    }
     return fitted;
 }

@@ -36,8 +36,16 @@ LabourSums sumLabour(const LineItemRows &items, const QVector<int> &rows);
 // "<rows> Line items <Labor1>=<sum 0.00>; <Labor2>=<sum 0.00>".
 QString itemsStatusText(const LabourSums &sums, const QString &labor1, const QString &labor2);
 
-// The column widths after fitting: each raised to its title width, then the
-// difference to the available width spread evenly (the remainder of a
-// widening is left over, a narrowing rounds up).
-QVector<int> fittedColumnWidths(const QVector<int> &widths, const QVector<int> &titleWidths, int available,
-                                bool columnLines);
+// A grid column as it is fitted: a numeric column keeps the width of its widest value; a text
+// column starts at its width in characters and gives or takes what the grid's width asks.
+struct ColumnFit {
+    int width = 0; // numeric: the widest value's; text: the starting width
+    int title = 0; // the title's width
+    bool numeric = false;
+};
+
+// The column widths after fitting: each raised to its title width, then the difference to the
+// available width spread evenly over the text columns (the remainder of a widening is left
+// over, a narrowing rounds up). A narrowed text column stops at its title; a numeric column
+// never narrows, so a grid too narrow for all of them scrolls instead of cutting a number.
+QVector<int> fittedColumnWidths(const QVector<ColumnFit> &columns, int available, bool columnLines);
