@@ -709,4 +709,23 @@ TEST_F(ChangedEstimateTest, TheHistoryDialogShowsARunsPhasesRowsAndFiles)
     EXPECT_EQ(shown, 1);
 }
 
+// No program for folders (no xdg-open, no desktop): "Open folder" says so instead of doing nothing.
+TEST_F(ChangedEstimateTest, OpenFolderWithoutAProgramForFoldersSaysWhy)
+{
+    m_ui.shown.clear();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", m_home.path().toLocal8Bit()); // holds no program
+    onDialog<TExportHistoryFrm>([&](TExportHistoryFrm &history) {
+        history.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&history));
+        history.openFolderButton()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    });
+    child<QAction>("exportHistory").trigger();
+    qputenv("PATH", path);
+    EXPECT_EQ(m_ui.shown, QStringList{"warn: " + inbox() +
+                                      " cannot be opened: no program for opening folders was found: xdg-open (of "
+                                      "the package xdg-utils) is not installed, and no desktop offers another."});
+}
+
 } // namespace
