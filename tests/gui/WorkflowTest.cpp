@@ -368,14 +368,32 @@ TEST_F(WorkflowTest, WhileAnExportRunsTheWindowNeitherClosesNorStartsAnother)
     EXPECT_TRUE(main().close());                             // once it has ended, the window closes
 }
 
-TEST_F(WorkflowTest, AJobNumberThatCannotNameAFileIsRefused)
+// The job number typed and Ctrl+E pressed, as a person does: the refusal is a warning that
+// says what to change, and the export dialog's memo keeps the reason.
+TEST_F(WorkflowTest, AJobNumberThatCannotNameAFileIsRefusedWithAWarningThatSaysWhatToChange)
 {
     phase(0)->setCheckState(Qt::Checked);
-    jobNumber().setText("J/1");
-    runExportDialogWhenShown();
-    exportButton().trigger();
-    ASSERT_FALSE(m_ui.shown.isEmpty());
-    EXPECT_EQ(m_ui.shown.at(0), "inform: Job number \"J/1\" cannot name a file: it holds the character \"/\".");
+    main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+    jobNumber().clear();
+    jobNumber().setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "J/1");
+    QString memo;
+    m_ui.onModal = [&](QObject *object) {
+        auto *dialog = qobject_cast<ExportRunDialog *>(object);
+        if (!dialog)
+            return 0;
+        dialog->show();
+        dialog->startUp();
+        memo = dialog->memoExport->toPlainText();
+        QTest::keyClick(dialog->btnOk, Qt::Key_Return);
+        return dialog->result() == QDialog::Accepted ? 1 : 0;
+    };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    const QString reason = "Job number \"J/1\" cannot name a file: it holds the character \"/\".";
+    EXPECT_EQ(m_ui.shown,
+              QStringList{"warn: " + reason + "\n\nChange the job number in the Job Number box, then export again."});
+    EXPECT_TRUE(memo.endsWith("** Export Aborted\n" + reason)) << memo.toStdString();
     EXPECT_EQ(status(), "2 Line items Direct=2.00; InDirect=0.00"); // the refresh after "Project export Aborted"
     EXPECT_EQ(phase(0)->checkState(), Qt::Checked);
     EXPECT_TRUE(QDir(inbox()).entryList(QDir::Files).isEmpty());
