@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -27,17 +28,46 @@ const ItemColumn itemColumns[] = {
     {LineItemRows::Product, "Product", 20, false},   {LineItemRows::Uom, "UOM", 20, false}};
 constexpr int itemColumnCount = int(std::size(itemColumns));
 
-// The pixels of the widest of these values as the delegate shows them in the grid's font.
-// Digits of one advance (as in most fonts) make texts of one pattern equally wide, so one
-// text of each pattern is measured; otherwise every distinct text is.
-int widestText(const QTableView &grid, const QHash<double, QVariant> &values)
+// Digits of one advance, as in most fonts: texts of one pattern of digits are equally wide.
+bool evenDigits(const QFontMetrics &metrics)
+{
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) != metrics.horizontalAdvance(QLatin1Char('0')))
+            return false;
+    return true;
+}
+
+// The values of a column whose texts may be the widest: each distinct value once; of whole
+// numbers, when digits are of one advance, only the least and the greatest (a text of more
+// digits, or with a sign, is the wider one).
+QVector<QVariant> widthCandidates(const LineItemRows &items, LineItemRows::Field field, bool evenDigits)
+{
+    QHash<double, QVariant> distinct;
+    int least = std::numeric_limits<int>::max(), greatest = std::numeric_limits<int>::min();
+    for (const QVector<QVariant> &row : items.rows) {
+        const QVariant &value = row.at(field);
+        if (value.isNull()) // a blank shows nothing
+            continue;
+        if (evenDigits && value.typeId() == QMetaType::Int) {
+            least = std::min(least, value.toInt());
+            greatest = std::max(greatest, value.toInt());
+        } else {
+            distinct.insert(value.toDouble(), value);
+        }
+    }
+    QVector<QVariant> candidates = distinct.values().toVector();
+    if (least <= greatest)
+        candidates << least << greatest;
+    return candidates;
+}
+
+// The pixels of the widest of these values as the delegate shows them in the grid's font. With
+// digits of one advance one text of each pattern is measured; otherwise every text is.
+int widestText(const QTableView &grid, const QVector<QVariant> &values, bool evenDigits)
 {
     const auto *delegate = qobject_cast<const QStyledItemDelegate *>(grid.itemDelegate());
     const QFontMetrics metrics = grid.fontMetrics();
     const QLocale locale = grid.locale();
-    bool evenDigits = true;
-    for (char digit = '1'; digit <= '9'; ++digit)
-        evenDigits = evenDigits && metrics.horizontalAdvance(QLatin1Char(digit)) == metrics.horizontalAdvance('0');
     QSet<QString> measured;
     int widest = 0;
     for (const QVariant &value : values) {
@@ -137,15 +167,11 @@ void TLineItemsPanel::measureNumbers()
     // The delegate's margins on both sides of the text and the column line.
     const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
     m_numberWidths.fill(0, itemColumnCount);
-    for (int column = 0; column < itemColumnCount; ++column) {
-        if (!itemColumns[column].numeric)
-            continue;
-        QHash<double, QVariant> values; // each value once; a blank shows nothing
-        for (const QVector<QVariant> &row : m_items.rows)
-            if (const QVariant &value = row.at(itemColumns[column].field); !value.isNull())
-                values.insert(value.toDouble(), value);
-        m_numberWidths[column] = widestText(*this, values) + margins;
-    }
+    const bool even = evenDigits(fontMetrics());
+    for (int column = 0; column < itemColumnCount; ++column)
+        if (itemColumns[column].numeric)
+            m_numberWidths[column] =
+                widestText(*this, widthCandidates(m_items, itemColumns[column].field, even), even) + margins;
 }
 
 LabourSums TLineItemsPanel::showItems(const QString &projectPath, const QStringList &phaseIds)

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
+#include <tuple>
 
 QStringList itemsSql()
 {
@@ -95,21 +97,34 @@ QVector<Joined> joinItems(const ItemTables &t)
     return joined;
 }
 
+// The rank of each text in SQLite's binary order; equal texts share a rank.
+QVector<int> sortRanks(const QVector<QString> &texts)
+{
+    QVector<int> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto compare = [&](int a, int b) { return db::SortText(texts[a]).compare(db::SortText(texts[b])); };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
+    QVector<int> ranks(texts.size());
+    for (int i = 0, rank = 0; i < order.size(); ++i) {
+        if (i > 0 && compare(order[i - 1], order[i]) != 0)
+            ++rank;
+        ranks[order[i]] = rank;
+    }
+    return ranks;
+}
+
 // ORDER BY phase name, location name, line item, with SQLite's binary order of texts; rows
 // alike in all three keep their table order. Then DISTINCT: a row equal to one before it
 // within the same three goes.
 LineItemRows orderedDistinct(const ItemTables &t, QVector<Joined> joined)
 {
-    const auto &phaseNames = t.phases->columns[1].texts;
-    const auto &locationNames = t.locations->columns[1].texts;
+    const QVector<int> phaseRanks = sortRanks(t.phases->columns[1].texts);
+    const QVector<int> locationRanks = sortRanks(t.locations->columns[1].texts);
     const auto &ids = t.items->columns[0].keys;
-    const auto order = [&](const Joined &a, const Joined &b) {
-        if (const int c = db::SortText(phaseNames[a.phase]).compare(db::SortText(phaseNames[b.phase])))
-            return c < 0;
-        if (const int c = db::SortText(locationNames[a.location]).compare(db::SortText(locationNames[b.location])))
-            return c < 0;
-        return ids[a.item] < ids[b.item];
+    const auto key = [&](const Joined &j) {
+        return std::tuple(phaseRanks[j.phase], locationRanks[j.location], ids[j.item]);
     };
+    const auto order = [&](const Joined &a, const Joined &b) { return key(a) < key(b); };
     std::stable_sort(joined.begin(), joined.end(), order);
     LineItemRows result;
     result.rows.reserve(joined.size());
