@@ -44,8 +44,8 @@ QVector<QVariant> widthCandidates(const LineItemRows &items, LineItemRows::Field
 {
     QHash<double, QVariant> distinct;
     int least = std::numeric_limits<int>::max(), greatest = std::numeric_limits<int>::min();
-    for (const QVector<QVariant> &row : items.rows) {
-        const QVariant &value = row.at(field);
+    for (int row = 0; row < items.size(); ++row) {
+        const QVariant value = items.value(row, field);
         if (value.isNull()) // a blank shows nothing
             continue;
         if (evenDigits && value.typeId() == QMetaType::Int) {
@@ -112,7 +112,7 @@ public:
     {
         if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
             return {};
-        return m_items->rows.at(m_rows.at(index.row())).at(itemColumns[index.column()].field);
+        return m_items->value(m_rows.at(index.row()), itemColumns[index.column()].field);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
     {

@@ -64,19 +64,53 @@ QVariant number(double value) { return std::isnan(value) ? QVariant() : QVariant
 QVariant key(qint64 value) { return value == db::TableColumns::NullKey ? QVariant() : QVariant(int(value)); }
 QVariant text(const QString &value) { return value.isEmpty() ? QVariant() : QVariant(value); }
 
-QVector<QVariant> rowOf(const ItemTables &t, const Joined &j)
+QVariant cellOf(const ItemTables &t, const Joined &j, LineItemRows::Field field)
 {
     const auto &item = t.items->columns;
-    return {text(t.phases->columns[1].texts[j.phase]),
-            text(t.locations->columns[1].texts[j.location]),
-            number(item[4].numbers[j.item]),
-            text(t.products->columns[1].texts[j.product]),
-            text(t.units->columns[1].texts[j.unit]),
-            number(item[5].numbers[j.item]),
-            number(item[6].numbers[j.item]),
-            key(item[0].keys[j.item]),
-            key(item[1].keys[j.item])};
+    switch (field) {
+    case LineItemRows::Phase: return text(t.phases->columns[1].texts[j.phase]);
+    case LineItemRows::Location: return text(t.locations->columns[1].texts[j.location]);
+    case LineItemRows::Quantity: return number(item[4].numbers[j.item]);
+    case LineItemRows::Product: return text(t.products->columns[1].texts[j.product]);
+    case LineItemRows::Uom: return text(t.units->columns[1].texts[j.unit]);
+    case LineItemRows::Labour1: return number(item[5].numbers[j.item]);
+    case LineItemRows::Labour2: return number(item[6].numbers[j.item]);
+    case LineItemRows::QuarvexId: return key(item[0].keys[j.item]);
+    case LineItemRows::PhaseId: return key(item[1].keys[j.item]);
+    }
+    return {};
 }
+
+bool sameCells(const ItemTables &t, const Joined &a, const Joined &b)
+{
+    for (int field = LineItemRows::Phase; field <= LineItemRows::PhaseId; ++field)
+        if (cellOf(t, a, LineItemRows::Field(field)) != cellOf(t, b, LineItemRows::Field(field)))
+            return false;
+    return true;
+}
+
+// The rows as joins of the tables' rows; the tables stay while the rows do.
+class JoinedRows : public LineItemRows::Source {
+public:
+    JoinedRows(ItemTables tables, QVector<Joined> rows) : m_tables(std::move(tables)), m_rows(std::move(rows)) {}
+    int rowCount() const override { return int(m_rows.size()); }
+    QVariant value(int row, LineItemRows::Field field) const override { return cellOf(m_tables, m_rows[row], field); }
+
+private:
+    ItemTables m_tables;
+    QVector<Joined> m_rows;
+};
+
+// The rows as the statement gave them.
+class QueriedRows : public LineItemRows::Source {
+public:
+    explicit QueriedRows(QVector<QVector<QVariant>> rows) : m_rows(std::move(rows)) {}
+    int rowCount() const override { return int(m_rows.size()); }
+    QVariant value(int row, LineItemRows::Field field) const override { return m_rows[row][field]; }
+
+private:
+    QVector<QVector<QVariant>> m_rows;
+};
 
 // The inner joins of the statement, each table's matches in table order.
 QVector<Joined> joinItems(const ItemTables &t)
@@ -126,18 +160,17 @@ LineItemRows orderedDistinct(const ItemTables &t, QVector<Joined> joined)
     };
     const auto order = [&](const Joined &a, const Joined &b) { return key(a) < key(b); };
     std::stable_sort(joined.begin(), joined.end(), order);
-    LineItemRows result;
-    result.rows.reserve(joined.size());
+    QVector<Joined> kept;
+    kept.reserve(joined.size());
     int groupStart = 0;
     for (int i = 0; i < joined.size(); ++i) {
         if (i > 0 && order(joined[i - 1], joined[i]))
-            groupStart = int(result.rows.size());
-        QVector<QVariant> row = rowOf(t, joined[i]);
-        const auto sameGroup = result.rows.cbegin() + groupStart;
-        if (std::find(sameGroup, result.rows.cend(), row) == result.rows.cend())
-            result.rows.append(std::move(row));
+            groupStart = int(kept.size());
+        const auto repeats = [&](const Joined &k) { return sameCells(t, k, joined[i]); };
+        if (std::none_of(kept.cbegin() + groupStart, kept.cend(), repeats))
+            kept.append(joined[i]);
     }
-    return result;
+    return LineItemRows(std::make_shared<JoinedRows>(t, std::move(kept)));
 }
 
 LineItemRows queriedItems(const QString &projectPath)
@@ -146,16 +179,16 @@ LineItemRows queriedItems(const QString &projectPath)
     query.setDatabaseName(projectPath);
     query.setSql(itemsSql());
     query.open();
-    LineItemRows items;
     const int fields = int(LineItemRows::fieldNames().size());
-    items.rows.reserve(query.recordCount());
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(query.recordCount());
     for (int row = 0; row < query.recordCount(); ++row) {
         QVector<QVariant> values(fields);
         for (int f = 0; f < fields; ++f)
             values[f] = query.valueAt(row, f);
-        items.rows.append(std::move(values));
+        rows.append(std::move(values));
     }
-    return items;
+    return LineItemRows(std::make_shared<QueriedRows>(std::move(rows)));
 }
 
 } // namespace
@@ -165,6 +198,14 @@ QStringList LineItemRows::fieldNames()
     return {QStringLiteral("PHASE"),   QStringLiteral("LOCATION"),  QStringLiteral("Quantity"),
             QStringLiteral("Product"), QStringLiteral("UOM"),       QStringLiteral("LabQty1"),
             QStringLiteral("LabQty2"), QStringLiteral("QuarvexID"), QStringLiteral("PhaseID")};
+}
+
+QVector<QVariant> LineItemRows::row(int row) const
+{
+    QVector<QVariant> cells;
+    for (int field = Phase; field <= PhaseId; ++field)
+        cells.append(value(row, Field(field)));
+    return cells;
 }
 
 LineItemRows readLineItems(const QString &projectPath)
@@ -181,8 +222,8 @@ QVector<int> rowsOfPhases(const LineItemRows &items, const QStringList &phaseIds
     for (const QString &id : phaseIds)
         wanted.insert(id.toInt());
     QVector<int> rows;
-    for (int row = 0; row < items.rows.size(); ++row) {
-        const QVariant &phase = items.rows[row][LineItemRows::PhaseId];
+    for (int row = 0; row < items.size(); ++row) {
+        const QVariant phase = items.value(row, LineItemRows::PhaseId);
         if (!phase.isNull() && wanted.contains(phase.toInt()))
             rows.append(row);
     }
@@ -194,8 +235,8 @@ LabourSums sumLabour(const LineItemRows &items, const QVector<int> &rows)
     LabourSums sums;
     sums.rows = int(rows.size());
     for (int row : rows) {
-        sums.labour1 += items.rows[row][LineItemRows::Labour1].toDouble();
-        sums.labour2 += items.rows[row][LineItemRows::Labour2].toDouble();
+        sums.labour1 += items.value(row, LineItemRows::Labour1).toDouble();
+        sums.labour2 += items.value(row, LineItemRows::Labour2).toDouble();
     }
     return sums;
 }

@@ -8,14 +8,35 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+
 // qryItems: every line item of the project with its phase, location, product and unit.
 QStringList itemsSql();
 
 // The rows of itemsSql(), in its order and with its columns (fieldNames()), as the grid lists them.
-struct LineItemRows {
+// A cell is made when it is asked for: 100,000 rows made at once would take 30 MB.
+class LineItemRows {
+public:
     enum Field { Phase, Location, Quantity, Product, Uom, Labour1, Labour2, QuarvexId, PhaseId };
     static QStringList fieldNames();
-    QVector<QVector<QVariant>> rows;
+
+    // Where the cells come from: the table files' columns, or the statement's rows.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        virtual int rowCount() const = 0;
+        virtual QVariant value(int row, Field field) const = 0;
+    };
+
+    LineItemRows() = default;
+    explicit LineItemRows(std::shared_ptr<const Source> source) : m_source(std::move(source)) {}
+    int size() const { return m_source ? m_source->rowCount() : 0; }
+    QVariant value(int row, Field field) const { return m_source->value(row, field); }
+    // Every cell of the row, in field order.
+    QVector<QVariant> row(int row) const;
+
+private:
+    std::shared_ptr<const Source> m_source;
 };
 
 // Every line item of the project, as itemsSql() gives them: read from the table files straight
