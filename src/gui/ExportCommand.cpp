@@ -89,8 +89,7 @@ bool TExportCommand::run(const ExportRequest &request, const QVector<PhaseEntry>
     // A refusal before the run (names another export is writing) is told here; files the user
     // chose to keep need no word.
     if (!shown && outcome.result.status != ExportStatus::FilesWaiting)
-        for (const UserMessage &message : outcome.result.messages)
-            Ui::current().show(message);
+        tellRunMessages(request, outcome.result);
     if (!outcome.recorded.ok())
         Ui::current().error(outcome.recorded.error);
     for (const QString &message : outcome.stamps.messages)

@@ -1,14 +1,13 @@
 #include "gui/ExportHistoryFrm.h"
 
+#include "gui/DesktopOpen.h"
 #include "gui/ValueGrid.h"
 
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,8 +55,8 @@ TExportHistoryFrm::TExportHistoryFrm(QWidget *parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_openFolder, &QPushButton::clicked, this, [this] {
         const QString folder = chosenFolder();
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-        emit folderOpened(folder);
+        if (openWithDesktop(folder))
+            emit folderOpened(folder);
     });
     connect(m_runs->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TExportHistoryFrm::showRun);
     auto *layout = new QVBoxLayout(this);

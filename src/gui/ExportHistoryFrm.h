@@ -28,7 +28,7 @@ public:
     QString chosenFolder() const;
 
 signals:
-    // "Open folder" was pressed on a run that has files.
+    // "Open folder" opened the folder of a run that has files.
     void folderOpened(const QString &folder);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "export/ExportPreview.h"
 #include "gui/ValueGrid.h"
+#include "writers/XlsWriter.h"
 
 #include <QDialogButtonBox>
 #include <QHash>
@@ -70,5 +71,9 @@ void TExportPreviewFrm::showPreview(const ExportResult &rows, const ChangeReport
     }
     m_grid->showRows(values, colors);
     const bool ran = rows.status == ExportStatus::Done || rows.status == ExportStatus::NothingToExport;
-    m_count->setText(ran ? spreadsheetRowCountText(int(rows.rows.size())) : rows.reason);
+    QString count = ran ? spreadsheetRowCountText(int(rows.rows.size())) : rows.reason;
+    if (ran && rows.rows.size() + 1 > XlsWriter::MaxRows)
+        count += QStringLiteral(". Group tasks or materials by category or library in Preferences, or tick fewer "
+                                "phases.");
+    m_count->setText(count);
 }

@@ -1,5 +1,6 @@
 #include "gui/ExportRunDialog.h"
 
+#include "export/ExportRun.h"
 #include "gui/DialogFrame.h"
 #include "gui/PaintPace.h"
 #include "gui/WriterProgressWindow.h"
@@ -48,7 +49,29 @@ QLabel *logo(const QString &resource)
     return label;
 }
 
+// The names are refused for the job number: with a plain one they would do.
+bool jobNumberAtFault(const ExportRequest &request, const ExportResult &result)
+{
+    const QString inbox = inboxFolder(request);
+    return result.reason == exportNameProblem(request.jobNumber, request.projectShort, inbox) &&
+           exportNameProblem(QStringLiteral("1"), request.projectShort, inbox).isEmpty();
+}
+
 } // namespace
+
+void tellRunMessages(const ExportRequest &request, const ExportResult &result)
+{
+    for (const UserMessage &message : result.messages) {
+        if (result.status != ExportStatus::Refused || message.text != result.reason) {
+            Ui::current().show(message);
+            continue;
+        }
+        Ui::current().warn(
+            jobNumberAtFault(request, result)
+                ? message.text + QStringLiteral("\n\nChange the job number in the Job Number box, then export again.")
+                : message.text);
+    }
+}
 
 ExportRunDialog::ExportRunDialog(QWidget *parent) : QDialog(parent)
 {
@@ -121,9 +144,12 @@ void ExportRunDialog::startUp()
     BarProgress bar(ProgressBar1);
     WriterProgressWindow writerWindow(this);
     m_result = runExport(m_request, &bar, &writerWindow, m_steps);
-    for (const UserMessage &message : m_result.messages)
-        Ui::current().show(message);
-    memoExport->setPlainText(m_result.memo.join(QLatin1Char('\n')));
+    tellRunMessages(m_request, m_result);
+    // The memo of a run that did not end well says why, after its last line ("** Export Aborted").
+    QStringList memo = m_result.memo;
+    if (m_result.status != ExportStatus::Done && !m_result.reason.isEmpty() && !memo.contains(m_result.reason))
+        memo << m_result.reason;
+    memoExport->setPlainText(memo.join(QLatin1Char('\n')));
     // Full only for files written: a busy or full bar after a refusal would say otherwise.
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(m_result.status == ExportStatus::Done ? 1 : 0);

@@ -12,6 +12,10 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
+// Shows what a run has to tell the user. A refusal is a warning, since the user has to change
+// something; when the job number is at fault it says to change it.
+void tellRunMessages(const ExportRequest &request, const ExportResult &result);
+
 class ExportRunDialog : public QDialog {
     Q_OBJECT
 public:

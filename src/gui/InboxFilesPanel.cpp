@@ -1,13 +1,45 @@
 #include "gui/InboxFilesPanel.h"
 
+#include "gui/DesktopOpen.h"
 #include "platform/Ui.h"
 
-#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
-#include <QUrl>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// A rename the folder refuses is told, naming the name; the file keeps its own.
+class RenameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(model);
+        const auto *line = qobject_cast<const QLineEdit *>(editor);
+        if (!files || !line || index.column() != 0) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        const QString name = line->text();
+        const QFileInfo file = files->fileInfo(index);
+        if (name == file.fileName() || model->setData(index, name))
+            return;
+        const QString reason = QFileInfo::exists(file.dir().filePath(name))
+                                   ? QStringLiteral("a file of that name is already there")
+                                   : QStringLiteral("the folder does not allow that name");
+        Ui::current().warn(QStringLiteral("%1 cannot be renamed to \"%2\": %3. It keeps its name.")
+                               .arg(file.fileName(), name, reason));
+    }
+};
+
+} // namespace
 
 TInboxFilesPanel::TInboxFilesPanel(QWidget *parent) : QTreeView(parent)
 {
@@ -21,6 +53,7 @@ TInboxFilesPanel::TInboxFilesPanel(QWidget *parent) : QTreeView(parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragDropMode(QAbstractItemView::DragDrop);
     setEditTriggers(QAbstractItemView::EditKeyPressed); // F2 renames; a double click opens
+    setItemDelegate(new RenameDelegate(this));
     // Every column as wide as what it shows, so no name is cut; the date takes what is left.
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(this, &QAbstractItemView::activated, this, &TInboxFilesPanel::openSelected);
@@ -50,15 +83,11 @@ QStringList TInboxFilesPanel::selectedPaths() const
 void TInboxFilesPanel::openSelected()
 {
     for (const QString &path : selectedPaths())
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            Ui::current().warn(QStringLiteral("No program is set up to open %1").arg(path));
+        if (!openWithDesktop(path))
+            return; // the reason is the same for the others
 }
 
-void TInboxFilesPanel::openFolder()
-{
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder())))
-        Ui::current().warn(QStringLiteral("No program is set up to open the folder %1").arg(folder()));
-}
+void TInboxFilesPanel::openFolder() { openWithDesktop(folder()); }
 
 void TInboxFilesPanel::deleteSelected()
 {

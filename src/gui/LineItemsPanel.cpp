@@ -3,22 +3,86 @@
 #include "gui/GridLook.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSet>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <iterator>
+#include <limits>
 
 namespace {
 
 struct ItemColumn {
     LineItemRows::Field field;
     const char *title;
-    int width; // in characters
+    int width; // in characters; a numeric column is as wide as its widest value instead
+    bool numeric;
 };
 
-const ItemColumn itemColumns[] = {{LineItemRows::Phase, "PHASE", 15},        {LineItemRows::Location, "LOCATION", 30},
-                                  {LineItemRows::QuarvexId, "QuarvexID", 8}, {LineItemRows::Quantity, "Quantity", 8},
-                                  {LineItemRows::Product, "Product", 20},    {LineItemRows::Uom, "UOM", 20}};
+const ItemColumn itemColumns[] = {
+    {LineItemRows::Phase, "PHASE", 15, false},       {LineItemRows::Location, "LOCATION", 30, false},
+    {LineItemRows::QuarvexId, "QuarvexID", 8, true}, {LineItemRows::Quantity, "Quantity", 8, true},
+    {LineItemRows::Product, "Product", 20, false},   {LineItemRows::Uom, "UOM", 20, false}};
 constexpr int itemColumnCount = int(std::size(itemColumns));
+
+// Digits of one advance, as in most fonts: texts of one pattern of digits are equally wide.
+bool evenDigits(const QFontMetrics &metrics)
+{
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) != metrics.horizontalAdvance(QLatin1Char('0')))
+            return false;
+    return true;
+}
+
+// The values of a column whose texts may be the widest: each distinct value once; of whole
+// numbers, when digits are of one advance, only the least and the greatest (a text of more
+// digits, or with a sign, is the wider one).
+QVector<QVariant> widthCandidates(const LineItemRows &items, LineItemRows::Field field, bool evenDigits)
+{
+    QHash<double, QVariant> distinct;
+    int least = std::numeric_limits<int>::max(), greatest = std::numeric_limits<int>::min();
+    for (int row = 0; row < items.size(); ++row) {
+        const QVariant value = items.value(row, field);
+        if (value.isNull()) // a blank shows nothing
+            continue;
+        if (evenDigits && value.typeId() == QMetaType::Int) {
+            least = std::min(least, value.toInt());
+            greatest = std::max(greatest, value.toInt());
+        } else {
+            distinct.insert(value.toDouble(), value);
+        }
+    }
+    QVector<QVariant> candidates = distinct.values().toVector();
+    if (least <= greatest)
+        candidates << least << greatest;
+    return candidates;
+}
+
+// The pixels of the widest of these values as the delegate shows them in the grid's font. With
+// digits of one advance one text of each pattern is measured; otherwise every text is.
+int widestText(const QTableView &grid, const QVector<QVariant> &values, bool evenDigits)
+{
+    const auto *delegate = qobject_cast<const QStyledItemDelegate *>(grid.itemDelegate());
+    const QFontMetrics metrics = grid.fontMetrics();
+    const QLocale locale = grid.locale();
+    QSet<QString> measured;
+    int widest = 0;
+    for (const QVariant &value : values) {
+        QString shown = delegate ? delegate->displayText(value, locale) : value.toString();
+        if (evenDigits)
+            for (QChar &c : shown)
+                if (c.isDigit())
+                    c = QLatin1Char('0');
+        if (!measured.contains(shown)) {
+            measured.insert(shown);
+            widest = std::max(widest, metrics.horizontalAdvance(shown));
+        }
+    }
+    return widest;
+}
 
 } // namespace
 
@@ -48,7 +112,7 @@ public:
     {
         if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
             return {};
-        return m_items->rows.at(m_rows.at(index.row())).at(itemColumns[index.column()].field);
+        return m_items->value(m_rows.at(index.row()), itemColumns[index.column()].field);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
     {
@@ -93,6 +157,21 @@ void TLineItemsPanel::loadItems(const QString &projectPath)
     closeItems();
     m_items = readLineItems(projectPath);
     m_projectPath = projectPath;
+    measureNumbers();
+}
+
+// The numeric columns are fitted to the widest value of the project, so that ticking phases
+// does not move them.
+void TLineItemsPanel::measureNumbers()
+{
+    // The delegate's margins on both sides of the text and the column line.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+    m_numberWidths.fill(0, itemColumnCount);
+    const bool even = evenDigits(fontMetrics());
+    for (int column = 0; column < itemColumnCount; ++column)
+        if (itemColumns[column].numeric)
+            m_numberWidths[column] =
+                widestText(*this, widthCandidates(m_items, itemColumns[column].field, even), even) + margins;
 }
 
 LabourSums TLineItemsPanel::showItems(const QString &projectPath, const QStringList &phaseIds)
@@ -101,31 +180,33 @@ LabourSums TLineItemsPanel::showItems(const QString &projectPath, const QStringL
     m_model->show(&m_items, rowsOfPhases(m_items, phaseIds));
     if (model() != m_model) {
         setModel(m_model);
-        sizeColumns();
+        adjustColumnWidths();
     }
     return sumLabour(m_items, m_model->rows());
 }
 
-void TLineItemsPanel::sizeColumns()
-{
-    for (int column = 0; column < itemColumnCount; ++column)
-        setColumnWidth(column, characterColumnWidth(*this, itemColumns[column].width));
-}
-
 void TLineItemsPanel::adjustColumnWidths()
 {
-    const QAbstractItemModel *items = model();
-    const int n = items ? items->columnCount() : 0;
-    if (n == 0)
+    if (model() != m_model)
         return;
-    QVector<int> widths, titles;
-    for (int i = 0; i < n; ++i) {
-        widths << columnWidth(i);
-        titles << fontMetrics().horizontalAdvance(items->headerData(i, Qt::Horizontal).toString()) + 8;
+    QVector<ColumnFit> columns;
+    for (int column = 0; column < itemColumnCount; ++column) {
+        const ItemColumn &shown = itemColumns[column];
+        // The header's size hint is that of its bold font, as a title shows while the grid has the focus.
+        columns.append({shown.numeric ? m_numberWidths.value(column) : characterColumnWidth(*this, shown.width),
+                        horizontalHeader()->sectionSizeHint(column), shown.numeric});
     }
-    // Indicator column, column lines and a single 3-D border, as the grid is drawn.
-    const int available = width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 16;
-    const QVector<int> fitted = fittedColumnWidths(widths, titles, available, showGrid());
-    for (int i = 0; i < n; ++i)
-        setColumnWidth(i, std::max(1, fitted.at(i)));
+    // The viewport's width with room kept for the vertical scroll bar, so that its coming and
+    // going does not change the fit.
+    const int available = width() - 2 * frameWidth() - verticalHeader()->width() -
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const QVector<int> fitted = fittedColumnWidths(columns, available, false);
+    for (int column = 0; column < itemColumnCount; ++column)
+        setColumnWidth(column, fitted.at(column));
+}
+
+void TLineItemsPanel::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    adjustColumnWidths();
 }

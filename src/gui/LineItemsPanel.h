@@ -22,14 +22,19 @@ public:
     void hideItems();
     // Lists nothing and lets the items read go.
     void closeItems();
-    // Fits the columns to the grid's width.
+    // Fits the columns to the grid's width: numbers whole, text columns taking the rest.
+    // Runs on every change of the grid's size.
     void adjustColumnWidths();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void loadItems(const QString &projectPath);
-    void sizeColumns();
+    void measureNumbers();
 
     QString m_projectPath; // whose items are read; empty when none are
     LineItemRows m_items;
+    QVector<int> m_numberWidths; // per column, the widest value's pixels; 0 for text columns
     LineItemsModel *m_model;
 };

@@ -165,6 +165,15 @@ void TMySortGrid::titleButtonClick(const QString &fieldName)
     m_lastSortAscending = ascending;
 }
 
+void TMySortGrid::forgetSort()
+{
+    m_sortedColumn = -1;
+    m_sortedDescending = false;
+    m_lastSortField.clear();
+    m_lastSortAscending = false;
+    horizontalHeader()->viewport()->update();
+}
+
 bool TMySortGrid::isSortable(int column) const
 {
     const db::FieldDef *field = m_model && m_model->isOpen() ? m_model->field(column) : nullptr;

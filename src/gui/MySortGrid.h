@@ -52,6 +52,10 @@ public:
     // of the engine is shown (Ui) and gives false.
     bool sortByColumn(int column, bool ascending);
 
+    // The dataset is back in its own order (its statement was set afresh): no title shows an
+    // arrow, and the next click on a title sorts as a first click does.
+    void forgetSort();
+
     bool sortBusy() const { return m_sortBusy; }
     const QString &lastSortField() const { return m_lastSortField; }
     bool lastSortAscending() const { return m_lastSortAscending; }

@@ -162,6 +162,7 @@ void TOpenProjectFrm::openCatalogue()
     try {
         clearOpenRec(OpenRec);
         prepareCatalogue(qryProjects, m_context.dataPath);
+        dbGridProjects->forgetSort();
         qryProjects.open();
         wwDBLookupCombo->setEnabled(true);
         fillTitleSearch();
@@ -223,6 +224,7 @@ void TOpenProjectFrm::cbDirPathChange(const QString &text)
         Ui::current().error(failure);
     try {
         prepareCatalogue(qryProjects, m_context.dataPath);
+        dbGridProjects->forgetSort();
         qryProjects.open();
         fillTitleSearch();
         dbGridProjects->showCurrentRecord();

@@ -10,6 +10,7 @@
 #include "gui/ExportCommand.h"
 #include "gui/ExportHistoryFrm.h"
 #include "gui/ExportPreviewFrm.h"
+#include "gui/ExportRunDialog.h"
 #include "gui/InboxFilesPanel.h"
 #include "gui/LineItemsPanel.h"
 #include "gui/Login.h"
@@ -696,9 +697,9 @@ void TToCrewmintMainFrm::showExportPreview()
     {
         const BusyCursor busy;
         showStatus(0, QStringLiteral("Preparing the preview..."));
-        const RowsPreview preview = previewRows(exportRequestOfWindow());
-        for (const UserMessage &message : preview.rows.messages)
-            Ui::current().show(message);
+        const ExportRequest request = exportRequestOfWindow();
+        const RowsPreview preview = previewRows(request);
+        tellRunMessages(request, preview.rows);
         dialog.showPreview(preview.rows, preview.changes);
         refreshItems(); // the status bar's line items again
     }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
+#include <tuple>
 
 QStringList itemsSql()
 {
@@ -62,19 +64,53 @@ QVariant number(double value) { return std::isnan(value) ? QVariant() : QVariant
 QVariant key(qint64 value) { return value == db::TableColumns::NullKey ? QVariant() : QVariant(int(value)); }
 QVariant text(const QString &value) { return value.isEmpty() ? QVariant() : QVariant(value); }
 
-QVector<QVariant> rowOf(const ItemTables &t, const Joined &j)
+QVariant cellOf(const ItemTables &t, const Joined &j, LineItemRows::Field field)
 {
     const auto &item = t.items->columns;
-    return {text(t.phases->columns[1].texts[j.phase]),
-            text(t.locations->columns[1].texts[j.location]),
-            number(item[4].numbers[j.item]),
-            text(t.products->columns[1].texts[j.product]),
-            text(t.units->columns[1].texts[j.unit]),
-            number(item[5].numbers[j.item]),
-            number(item[6].numbers[j.item]),
-            key(item[0].keys[j.item]),
-            key(item[1].keys[j.item])};
+    switch (field) {
+    case LineItemRows::Phase: return text(t.phases->columns[1].texts[j.phase]);
+    case LineItemRows::Location: return text(t.locations->columns[1].texts[j.location]);
+    case LineItemRows::Quantity: return number(item[4].numbers[j.item]);
+    case LineItemRows::Product: return text(t.products->columns[1].texts[j.product]);
+    case LineItemRows::Uom: return text(t.units->columns[1].texts[j.unit]);
+    case LineItemRows::Labour1: return number(item[5].numbers[j.item]);
+    case LineItemRows::Labour2: return number(item[6].numbers[j.item]);
+    case LineItemRows::QuarvexId: return key(item[0].keys[j.item]);
+    case LineItemRows::PhaseId: return key(item[1].keys[j.item]);
+    }
+    return {};
 }
+
+bool sameCells(const ItemTables &t, const Joined &a, const Joined &b)
+{
+    for (int field = LineItemRows::Phase; field <= LineItemRows::PhaseId; ++field)
+        if (cellOf(t, a, LineItemRows::Field(field)) != cellOf(t, b, LineItemRows::Field(field)))
+            return false;
+    return true;
+}
+
+// The rows as joins of the tables' rows; the tables stay while the rows do.
+class JoinedRows : public LineItemRows::Source {
+public:
+    JoinedRows(ItemTables tables, QVector<Joined> rows) : m_tables(std::move(tables)), m_rows(std::move(rows)) {}
+    int rowCount() const override { return int(m_rows.size()); }
+    QVariant value(int row, LineItemRows::Field field) const override { return cellOf(m_tables, m_rows[row], field); }
+
+private:
+    ItemTables m_tables;
+    QVector<Joined> m_rows;
+};
+
+// The rows as the statement gave them.
+class QueriedRows : public LineItemRows::Source {
+public:
+    explicit QueriedRows(QVector<QVector<QVariant>> rows) : m_rows(std::move(rows)) {}
+    int rowCount() const override { return int(m_rows.size()); }
+    QVariant value(int row, LineItemRows::Field field) const override { return m_rows[row][field]; }
+
+private:
+    QVector<QVector<QVariant>> m_rows;
+};
 
 // The inner joins of the statement, each table's matches in table order.
 QVector<Joined> joinItems(const ItemTables &t)
@@ -95,34 +131,46 @@ QVector<Joined> joinItems(const ItemTables &t)
     return joined;
 }
 
+// The rank of each text in SQLite's binary order; equal texts share a rank.
+QVector<int> sortRanks(const QVector<QString> &texts)
+{
+    QVector<int> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto compare = [&](int a, int b) { return db::SortText(texts[a]).compare(db::SortText(texts[b])); };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
+    QVector<int> ranks(texts.size());
+    for (int i = 0, rank = 0; i < order.size(); ++i) {
+        if (i > 0 && compare(order[i - 1], order[i]) != 0)
+            ++rank;
+        ranks[order[i]] = rank;
+    }
+    return ranks;
+}
+
 // ORDER BY phase name, location name, line item, with SQLite's binary order of texts; rows
 // alike in all three keep their table order. Then DISTINCT: a row equal to one before it
 // within the same three goes.
 LineItemRows orderedDistinct(const ItemTables &t, QVector<Joined> joined)
 {
-    const auto &phaseNames = t.phases->columns[1].texts;
-    const auto &locationNames = t.locations->columns[1].texts;
+    const QVector<int> phaseRanks = sortRanks(t.phases->columns[1].texts);
+    const QVector<int> locationRanks = sortRanks(t.locations->columns[1].texts);
     const auto &ids = t.items->columns[0].keys;
-    const auto order = [&](const Joined &a, const Joined &b) {
-        if (const int c = db::SortText(phaseNames[a.phase]).compare(db::SortText(phaseNames[b.phase])))
-            return c < 0;
-        if (const int c = db::SortText(locationNames[a.location]).compare(db::SortText(locationNames[b.location])))
-            return c < 0;
-        return ids[a.item] < ids[b.item];
+    const auto key = [&](const Joined &j) {
+        return std::tuple(phaseRanks[j.phase], locationRanks[j.location], ids[j.item]);
     };
+    const auto order = [&](const Joined &a, const Joined &b) { return key(a) < key(b); };
     std::stable_sort(joined.begin(), joined.end(), order);
-    LineItemRows result;
-    result.rows.reserve(joined.size());
+    QVector<Joined> kept;
+    kept.reserve(joined.size());
     int groupStart = 0;
     for (int i = 0; i < joined.size(); ++i) {
         if (i > 0 && order(joined[i - 1], joined[i]))
-            groupStart = int(result.rows.size());
-        QVector<QVariant> row = rowOf(t, joined[i]);
-        const auto sameGroup = result.rows.cbegin() + groupStart;
-        if (std::find(sameGroup, result.rows.cend(), row) == result.rows.cend())
-            result.rows.append(std::move(row));
+            groupStart = int(kept.size());
+        const auto repeats = [&](const Joined &k) { return sameCells(t, k, joined[i]); };
+        if (std::none_of(kept.cbegin() + groupStart, kept.cend(), repeats))
+            kept.append(joined[i]);
     }
-    return result;
+    return LineItemRows(std::make_shared<JoinedRows>(t, std::move(kept)));
 }
 
 LineItemRows queriedItems(const QString &projectPath)
@@ -131,16 +179,16 @@ LineItemRows queriedItems(const QString &projectPath)
     query.setDatabaseName(projectPath);
     query.setSql(itemsSql());
     query.open();
-    LineItemRows items;
     const int fields = int(LineItemRows::fieldNames().size());
-    items.rows.reserve(query.recordCount());
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(query.recordCount());
     for (int row = 0; row < query.recordCount(); ++row) {
         QVector<QVariant> values(fields);
         for (int f = 0; f < fields; ++f)
             values[f] = query.valueAt(row, f);
-        items.rows.append(std::move(values));
+        rows.append(std::move(values));
     }
-    return items;
+    return LineItemRows(std::make_shared<QueriedRows>(std::move(rows)));
 }
 
 } // namespace
@@ -150,6 +198,14 @@ QStringList LineItemRows::fieldNames()
     return {QStringLiteral("PHASE"),   QStringLiteral("LOCATION"),  QStringLiteral("Quantity"),
             QStringLiteral("Product"), QStringLiteral("UOM"),       QStringLiteral("LabQty1"),
             QStringLiteral("LabQty2"), QStringLiteral("QuarvexID"), QStringLiteral("PhaseID")};
+}
+
+QVector<QVariant> LineItemRows::row(int row) const
+{
+    QVector<QVariant> cells;
+    for (int field = Phase; field <= PhaseId; ++field)
+        cells.append(value(row, Field(field)));
+    return cells;
 }
 
 LineItemRows readLineItems(const QString &projectPath)
@@ -166,8 +222,8 @@ QVector<int> rowsOfPhases(const LineItemRows &items, const QStringList &phaseIds
     for (const QString &id : phaseIds)
         wanted.insert(id.toInt());
     QVector<int> rows;
-    for (int row = 0; row < items.rows.size(); ++row) {
-        const QVariant &phase = items.rows[row][LineItemRows::PhaseId];
+    for (int row = 0; row < items.size(); ++row) {
+        const QVariant phase = items.value(row, LineItemRows::PhaseId);
         if (!phase.isNull() && wanted.contains(phase.toInt()))
             rows.append(row);
     }
@@ -179,8 +235,8 @@ LabourSums sumLabour(const LineItemRows &items, const QVector<int> &rows)
     LabourSums sums;
     sums.rows = int(rows.size());
     for (int row : rows) {
-        sums.labour1 += items.rows[row][LineItemRows::Labour1].toDouble();
-        sums.labour2 += items.rows[row][LineItemRows::Labour2].toDouble();
+        sums.labour1 += items.value(row, LineItemRows::Labour1).toDouble();
+        sums.labour2 += items.value(row, LineItemRows::Labour2).toDouble();
     }
     return sums;
 }
@@ -191,26 +247,38 @@ QString itemsStatusText(const LabourSums &sums, const QString &labor1, const QSt
            sumText(sums.labour1) + QStringLiteral("; ") + labor2 + QLatin1Char('=') + sumText(sums.labour2);
 }
 
-QVector<int> fittedColumnWidths(const QVector<int> &widths, const QVector<int> &titleWidths, int available,
-                                bool columnLines)
+QVector<int> fittedColumnWidths(const QVector<ColumnFit> &columns, int available, bool columnLines)
 {
-    const int n = int(widths.size());
-    if (n == 0)
-        return widths;
+    const int n = int(columns.size());
     QVector<int> fitted(n);
-    int total = 0;
+    QVector<int> text; // the columns that give or take
+    int total = columnLines ? n : 0;
     for (int i = 0; i < n; ++i) {
-        fitted[i] = std::max(widths.at(i), titleWidths.value(i));
-        total += fitted.at(i);
+        fitted[i] = std::max(columns[i].width, columns[i].title);
+        total += fitted[i];
+        if (!columns[i].numeric)
+            text.append(i);
     }
-    if (columnLines)
-        total += n;
-    int change = 0;
+    if (text.isEmpty())
+        return fitted;
     if (available > total)
-        change = (available - total) / n;
-    else if (available < total)
-        change = -((total - available) / n + ((total - available) % n ? 1 : 0));
-    for (int &width : fitted)
-        width += change;
+        for (int i : text)
+            fitted[i] += (available - total) / int(text.size());
+    // Each pass takes an even share, rounded up, from the text columns still above their
+    // titles; a column that reaches its title leaves the rest to the others.
+    for (int shortBy = total - available; shortBy > 0;) {
+        QVector<int> givers;
+        for (int i : text)
+            if (fitted[i] > columns[i].title)
+                givers.append(i);
+        if (givers.isEmpty())
+            break;
+        const int share = (shortBy + int(givers.size()) - 1) / int(givers.size());
+        for (int i : givers) {
+            const int taken = std::min(share, fitted[i] - columns[i].title);
+            fitted[i] -= taken;
+            shortBy -= taken;
+        }
+    }
     return fitted;
 }

@@ -17,6 +17,12 @@
 
 namespace {
 
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Takes the URLs the desktop would open.
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -84,6 +90,26 @@ TEST_F(InboxFilesPanelTest, ADoubleClickOpensTheFileAndOnlyF2Renames)
     m_panel.setCurrentIndex(row(csv));
     QTest::keyClick(&m_panel, Qt::Key_F2);
     EXPECT_TRUE(renaming());
+}
+
+// F2, the name of the other file typed and Enter: the folder refuses it, and the user is told why.
+TEST_F(InboxFilesPanelTest, ARenameToANameInUseIsRefusedWithAWordNamingIt)
+{
+    const QString csv = longName + ".csv", xls = longName + ".xls";
+    m_panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_panel));
+    m_panel.setFocus();
+    m_panel.setCurrentIndex(row(csv));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_TRUE(renaming());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), xls);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents(); // the editor hands its text on once the key is handled
+    EXPECT_EQ(m_ui.shown, QStringList{"warn: " + csv + " cannot be renamed to \"" + xls +
+                                      "\": a file of that name is already there. It keeps its name."});
+    EXPECT_EQ(bytesOf(m_inbox.filePath(csv)), "rows");
+    EXPECT_EQ(bytesOf(m_inbox.filePath(xls)), "rows");
 }
 
 TEST_F(InboxFilesPanelTest, TheListShowsExportFilesWithWholeNames)

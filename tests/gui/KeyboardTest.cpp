@@ -9,6 +9,7 @@
 #include "gui/WidgetUi.h"
 #include "support/GuiApp.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -65,6 +66,49 @@ TEST(KeyboardTest, TabLeavesTheOpenDialogsGridForItsButtons)
     EXPECT_EQ(QApplication::focusWidget(), dialog.btnOk);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), dialog.btnCancel);
+    dialog.reject();
+}
+
+// Sorted by "Folder" descending, cancelled with Escape and opened again: the rows are in the
+// catalogue's order again, and so is the title row (no arrow; a click sorts ascending first).
+TEST(KeyboardTest, TheOpenDialogShowsNoSortArrowWhenItOpensAgainInCatalogueOrder)
+{
+    guiApp();
+    QuarvexFixture fixture;
+    fixture.standardProject().project("Zenith Tower", "ZEN").project("Alder Court", "ALD").write();
+    QuarvexContext context;
+    context.dataPath = fixture.dataPath();
+    TOpenProjectFrm dialog(context);
+    const auto folders = [&] {
+        QStringList shown;
+        const QAbstractItemModel *rows = dialog.dbGridProjects->model();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            shown << rows->index(row, 1).data().toString();
+        return shown;
+    };
+    const auto clickFolderTitle = [&] {
+        QHeaderView *titles = dialog.dbGridProjects->horizontalHeader();
+        const QPoint at(titles->sectionViewportPosition(1) + 4, titles->height() / 2);
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, at);
+    };
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const QStringList catalogueOrder = folders();
+    clickFolderTitle();
+    clickFolderTitle();
+    ASSERT_EQ(folders(), (QStringList{"ZEN", "HILL", "ALD"}));
+    ASSERT_TRUE(dialog.dbGridProjects->sortedDescending());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_FALSE(dialog.isVisible());
+    dialog.show();
+    EXPECT_EQ(folders(), catalogueOrder);
+    EXPECT_EQ(dialog.dbGridProjects->sortedColumn(), -1);
+    clickFolderTitle();
+    EXPECT_EQ(folders(), (QStringList{"ALD", "HILL", "ZEN"}));
+    EXPECT_EQ(dialog.dbGridProjects->sortedColumn(), 1);
+    EXPECT_FALSE(dialog.dbGridProjects->sortedDescending());
     dialog.reject();
 }
 

@@ -4,13 +4,38 @@
 #include "gui/ExportPreviewFrm.h"
 #include "gui/ValueGrid.h"
 #include "support/GuiApp.h"
+#include "writers/XlsWriter.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+ExportResult doneRun(int rowCount)
+{
+    ExportResult run;
+    run.status = ExportStatus::Done;
+    for (int i = 0; i < rowCount; ++i)
+        run.rows.append({1, QStringLiteral("Phase 1"), QStringLiteral("A"), QStringLiteral("T%1").arg(i),
+                         QStringLiteral("Task %1").arg(i), 1.0, 2.0});
+    return run;
+}
+
+// Rows past what a spreadsheet holds: the count says so and how to have fewer.
+TEST(PreviewTest, TooManyRowsSuggestGroupingByCategoryOrLibrary)
+{
+    guiApp();
+    const QString hint = "Group tasks or materials by category or library in Preferences, or tick fewer phases.";
+    for (const int rows : {XlsWriter::MaxRows - 1, XlsWriter::MaxRows}) {
+        TExportPreviewFrm preview;
+        preview.showPreview(doneRun(rows), ChangeReport());
+        EXPECT_EQ(preview.countLabel()->text().endsWith(hint), rows == XlsWriter::MaxRows)
+            << preview.countLabel()->text().toStdString();
+    }
+}
 
 TEST(PreviewTest, TwentyThousandRowsSortedByCostThenClosedWithEscape)
 {

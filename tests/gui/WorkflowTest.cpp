@@ -32,10 +32,13 @@
 #include <QListWidget>
 #include <QMap>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -365,14 +368,32 @@ TEST_F(WorkflowTest, WhileAnExportRunsTheWindowNeitherClosesNorStartsAnother)
     EXPECT_TRUE(main().close());                             // once it has ended, the window closes
 }
 
-TEST_F(WorkflowTest, AJobNumberThatCannotNameAFileIsRefused)
+// The job number typed and Ctrl+E pressed, as a person does: the refusal is a warning that
+// says what to change, and the export dialog's memo keeps the reason.
+TEST_F(WorkflowTest, AJobNumberThatCannotNameAFileIsRefusedWithAWarningThatSaysWhatToChange)
 {
     phase(0)->setCheckState(Qt::Checked);
-    jobNumber().setText("J/1");
-    runExportDialogWhenShown();
-    exportButton().trigger();
-    ASSERT_FALSE(m_ui.shown.isEmpty());
-    EXPECT_EQ(m_ui.shown.at(0), "inform: Job number \"J/1\" cannot name a file: it holds the character \"/\".");
+    main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+    jobNumber().clear();
+    jobNumber().setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "J/1");
+    QString memo;
+    m_ui.onModal = [&](QObject *object) {
+        auto *dialog = qobject_cast<ExportRunDialog *>(object);
+        if (!dialog)
+            return 0;
+        dialog->show();
+        dialog->startUp();
+        memo = dialog->memoExport->toPlainText();
+        QTest::keyClick(dialog->btnOk, Qt::Key_Return);
+        return dialog->result() == QDialog::Accepted ? 1 : 0;
+    };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    const QString reason = "Job number \"J/1\" cannot name a file: it holds the character \"/\".";
+    EXPECT_EQ(m_ui.shown,
+              QStringList{"warn: " + reason + "\n\nChange the job number in the Job Number box, then export again."});
+    EXPECT_TRUE(memo.endsWith("** Export Aborted\n" + reason)) << memo.toStdString();
     EXPECT_EQ(status(), "2 Line items Direct=2.00; InDirect=0.00"); // the refresh after "Project export Aborted"
     EXPECT_EQ(phase(0)->checkState(), Qt::Checked);
     EXPECT_TRUE(QDir(inbox()).entryList(QDir::Files).isEmpty());
@@ -441,9 +462,9 @@ TEST_F(WorkflowTest, LineItemColumnsKeepTheirWidthsInCharactersOnOneLineEach)
     phase(2)->setCheckState(Qt::Checked);
     TLineItemsPanel &grid = child<TLineItemsPanel>("lineItems");
     ASSERT_EQ(grid.model()->columnCount(), 6);
-    // Fitting to the grid adds the same pixels to every column, so the differences between
-    // columns stay those of their widths in characters: 15, 30, 8, 8, 20 and 20.
-    // (QuarvexID and Quantity are raised to their titles first, so they are left out.)
+    // Fitting to the grid adds the same pixels to every text column, so the differences between
+    // them stay those of their widths in characters: 15, 30, 20 and 20. (QuarvexID and Quantity
+    // are as wide as their values and titles.)
     const int chars[] = {15, 30, 8, 8, 20, 20};
     for (const int column : {1, 4, 5})
         EXPECT_EQ(grid.columnWidth(column) - grid.columnWidth(0),
@@ -454,6 +475,57 @@ TEST_F(WorkflowTest, LineItemColumnsKeepTheirWidthsInCharactersOnOneLineEach)
     EXPECT_GT(grid.verticalHeader()->width(), 0);
     EXPECT_EQ(grid.rowHeight(0), grid.rowHeight(1));
     EXPECT_LT(grid.rowHeight(0), 2 * grid.fontMetrics().height());
+}
+
+// The grid's numeric cells and titles show whole, before and after the splitter narrows the
+// grid: the text columns give the room.
+TEST_F(WorkflowTest, NoNumberOrNumericTitleIsCutAndASplitterMoveRefitsTheColumns)
+{
+    m_fixture.lineItem(2000000123, 7, 2, 1001, -1234567.125, 1, 1).lineItem(2000000124, 3, 1, 1002, 98765.4321);
+    m_fixture.write();
+    GetProjectAgain();
+    main().resize(1000, 600);
+    main().selectAllPhases();
+    TLineItemsPanel &grid = child<TLineItemsPanel>("lineItems");
+    grid.setFocus();
+    grid.selectRow(0); // the titles of a grid with a selection are drawn bold
+    const auto *delegate = qobject_cast<QStyledItemDelegate *>(grid.itemDelegate());
+    ASSERT_TRUE(delegate);
+    const int textMargins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+    QFont bold = grid.horizontalHeader()->font();
+    bold.setBold(true);
+    const int titleMargins = 2 * grid.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid.horizontalHeader());
+    const auto expectWhole = [&](const char *when) {
+        QApplication::processEvents();
+        for (const int column : {2, 3}) { // QuarvexID and Quantity
+            const QString title = grid.model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(title) + titleMargins, grid.columnWidth(column))
+                << when << " " << title.toStdString();
+            for (int row = 0; row < grid.model()->rowCount(); ++row) {
+                const QModelIndex cell = grid.model()->index(row, column);
+                const QString text = delegate->displayText(cell.data(), grid.locale());
+                const QString shown =
+                    grid.fontMetrics().elidedText(text, Qt::ElideRight, grid.visualRect(cell).width() - textMargins);
+                EXPECT_EQ(shown.toStdString(), text.toStdString()) << when;
+            }
+        }
+        EXPECT_LE(grid.horizontalHeader()->length(), grid.viewport()->width()) << when; // no horizontal scrolling
+    };
+    ASSERT_EQ(grid.model()->rowCount(), 7); // those of the standard project, phase 9's and the two above
+    expectWhole("at first");
+
+    // A drag of the splitter's handle that narrows the grid by 150 pixels.
+    QSplitterHandle *handle = child<QSplitter>("phaseSplitter").handle(1);
+    const QPoint from = handle->rect().center();
+    for (const auto &[type, at] : {std::pair{QEvent::MouseButtonPress, from},
+                                   {QEvent::MouseMove, from + QPoint(150, 0)},
+                                   {QEvent::MouseButtonRelease, from + QPoint(150, 0)}}) {
+        QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    }
+    expectWhole("after the splitter moved");
+    EXPECT_LT(grid.columnWidth(1), characterColumnWidth(grid, 30)); // LOCATION gave room
 }
 
 TEST_F(WorkflowTest, TheExportDialogsBarIsEmptyAfterARefusalAndFullAfterAnExport)
@@ -504,15 +576,33 @@ TEST_F(WorkflowTest, ThePhaseListShowsItsCountsAndKeepsTheWidthTheUserGaveIt)
     EXPECT_EQ(child<QSplitter>("phaseSplitter").sizes().at(0), moved);
 }
 
-TEST(LineItemColumns, WidthsSpreadTheDifferenceEvenly)
+TEST(LineItemColumns, TextColumnsGiveAndTakeTheDifferenceNumbersStayWhole)
 {
-    const QVector<int> six(6, 50);
-    // 100 pixels to spare: each column gains 100 div 6.
-    EXPECT_EQ(fittedColumnWidths(six, {}, 300 + 6 + 100, true), QVector<int>(6, 66));
-    // 13 pixels short: each loses 13 div 6 plus one for the remainder.
-    EXPECT_EQ(fittedColumnWidths(six, {}, 300 + 6 - 13, true), QVector<int>(6, 47));
-    // A title wider than its column raises it first.
-    EXPECT_EQ(fittedColumnWidths({10, 10}, {30, 0}, 40, false), (QVector<int>{30, 10}));
+    const ColumnFit text50{50, 0, false}, number40{40, 0, true};
+    const struct {
+        const char *what;
+        QVector<ColumnFit> columns;
+        int available;
+        bool columnLines;
+        QVector<int> fitted;
+    } cases[] = {
+        {"100 pixels to spare: each gains 100 div 6", QVector<ColumnFit>(6, text50), 300 + 6 + 100, true,
+         QVector<int>(6, 66)},
+        {"13 pixels short: each loses 13 div 6 and one for the remainder", QVector<ColumnFit>(6, text50), 300 + 6 - 13,
+         true, QVector<int>(6, 47)},
+        {"a title wider than its column raises it", {{10, 30, false}, {10, 0, false}}, 40, false, {30, 10}},
+        {"only text columns take what is spare", {text50, number40, text50}, 141, false, {50, 40, 50}},
+        {"only text columns give what is short", {text50, number40, text50}, 120, false, {40, 40, 40}},
+        {"a text column gives no more than down to its title; the others give the rest",
+         {{50, 45, false}, number40, text50},
+         120,
+         false,
+         {45, 40, 35}},
+        {"numbers stay whole when the text columns can give no more", {{50, 50, false}, number40}, 60, false, {50, 40}},
+        {"a numeric column is as wide as its title at least", {{20, 30, true}, text50}, 80, false, {30, 50}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fittedColumnWidths(c.columns, c.available, c.columnLines), c.fitted) << c.what;
 }
 
 // Exports phases 3 and 7, then changes the labour quantity of the Frame wall line item (phase 7)
@@ -635,6 +725,25 @@ TEST_F(ChangedEstimateTest, TheHistoryDialogShowsARunsPhasesRowsAndFiles)
     });
     child<QAction>("exportHistory").trigger();
     EXPECT_EQ(shown, 1);
+}
+
+// No program for folders (no xdg-open, no desktop): "Open folder" says so instead of doing nothing.
+TEST_F(ChangedEstimateTest, OpenFolderWithoutAProgramForFoldersSaysWhy)
+{
+    m_ui.shown.clear();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", m_home.path().toLocal8Bit()); // holds no program
+    onDialog<TExportHistoryFrm>([&](TExportHistoryFrm &history) {
+        history.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&history));
+        history.openFolderButton()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    });
+    child<QAction>("exportHistory").trigger();
+    qputenv("PATH", path);
+    EXPECT_EQ(m_ui.shown, QStringList{"warn: " + inbox() +
+                                      " cannot be opened: no program for opening folders was found: xdg-open (of "
+                                      "the package xdg-utils) is not installed, and no desktop offers another."});
 }
 
 } // namespace

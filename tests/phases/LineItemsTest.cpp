@@ -41,16 +41,24 @@ QVector<QVector<QVariant>> queried(const QString &folder, const QString &filter)
     return rows;
 }
 
+QVector<QVector<QVariant>> rowsOf(const LineItemRows &items)
+{
+    QVector<QVector<QVariant>> rows;
+    for (int row = 0; row < items.size(); ++row)
+        rows << items.row(row);
+    return rows;
+}
+
 void expectSameAsQuery(const QString &folder, const QStringList &phases)
 {
     const LineItemRows items = readLineItems(folder);
-    EXPECT_EQ(shown(items.rows), shown(queried(folder, {})));
+    EXPECT_EQ(shown(rowsOf(items)), shown(queried(folder, {})));
     QStringList filter;
     for (const QString &phase : phases)
         filter << QStringLiteral("(PhaseID=%1)").arg(phase);
     QVector<QVector<QVariant>> picked;
     for (int row : rowsOfPhases(items, phases))
-        picked << items.rows[row];
+        picked << items.row(row);
     EXPECT_EQ(shown(picked), shown(queried(folder, filter.join(QStringLiteral(" OR ")))));
 }
 
@@ -99,7 +107,7 @@ TEST(LineItemsTest, TheSumsTakeBlanksAsNothing)
     f.write();
     const LineItemRows items = readLineItems(f.projectPath(QStringLiteral("HILL")));
     const LabourSums sums = sumLabour(items, rowsOfPhases(items, {"3", "7", "9"}));
-    EXPECT_EQ(sums.rows, int(items.rows.size()));
+    EXPECT_EQ(sums.rows, items.size());
     double first = 0, second = 0;
     for (const QVector<QVariant> &row : queried(f.projectPath(QStringLiteral("HILL")), {})) {
         first += row[LineItemRows::Labour1].toDouble();
