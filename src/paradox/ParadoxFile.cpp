@@ -535,9 +535,8 @@ public:
     Updater(ParadoxFile &table, const RecordUpdates &updates)
         : m_table(table), m_updates(updates), m_tableName(QFileInfo(table.m_path).fileName()),
           m_text(table.m_data.codePage), m_file(table.m_path), m_encoded(updates.m_values.size()),
-          m_pendingInSlot(maxSpan / table.m_raw.recordSize + 1, -1),
-          m_updated(std::size_t(updates.m_updates.size()) * std::size_t(table.m_raw.recordSize)),
-          m_pendingRows(std::size_t(table.recordCount()))
+          m_pendingInSlot(maxSpan / table.m_raw.recordSize + 1, -1), m_pendingRows(std::size_t(table.recordCount())),
+          m_span(std::size_t(maxSpan))
     {
         m_pending.reserve(updates.m_updates.size());
         if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
@@ -555,10 +554,12 @@ public:
     void sync();
 
 private:
+    // A record to be written, with the updates added for it (a list through m_nextAdded).
     struct Pending {
         int row;
         qint64 offset;
-        qint64 at; // where its bytes lie in m_updated
+        int firstAdded;
+        int lastAdded;
     };
     // A stretch of the file of at most maxSpan bytes and the pending records within it.
     struct Span {
@@ -568,13 +569,6 @@ private:
         int last;
     };
     static constexpr qint64 maxSpan = 32 * 1024; // the largest block
-    // The spans as read from the file, one after another in one buffer.
-    struct ReadSpans {
-        LargeArray<char> bytes;
-        QVector<qint64> start; // where each span's bytes begin in bytes
-        QVector<qint64> size;  // how many were read: fewer when the file was cut meanwhile
-        char *of(int span) { return bytes.data() + start[span]; }
-    };
 
     [[noreturn]] void failWrite() const
     {
@@ -586,8 +580,11 @@ private:
     Pending *findPending(qint64 offset);
     Pending &pendingFor(int row);
     void closeSpan();
-    bool unchangedInFile(const Pending &record, const Span &span, const char *read, qint64 readSize) const;
-    int readAndCheck(ReadSpans &spans);
+    qint64 readSpan(const Span &span);
+    bool unchangedInFile(const Pending &record, const Span &span, qint64 readSize) const;
+    int changedRow();
+    void writeSpans();
+    void apply(const Pending &record, char *bytes) const;
     void keep(const Pending &record);
     void clear();
 
@@ -602,11 +599,12 @@ private:
     // within maxSpan bytes, so their offsets in record sizes differ by less than the slots:
     // each has a slot of its own. Slots of earlier spans are left as they are.
     QVector<int> m_pendingInSlot;
-    // The pending records as they will be written, one after another: room for a record an update.
-    LargeArray<char> m_updated;
-    qint64 m_updatedSize = 0;
+    QVector<int> m_added;            // the updates added since the last flush, in order
+    QVector<int> m_nextAdded;        // of each, the next added for the same record; -1 for none
     QVector<Span> m_spans;           // the spans closed so far, not written yet
     std::vector<bool> m_pendingRows; // by row
+    std::vector<char> m_span;        // one span as read from the file
+    std::vector<char> m_old;         // one record before its update, for the decoded values
     int m_spanFirst = 0;             // the open span's first record in m_pending
     qint64 m_spanStart = 0;
     qint64 m_spanEnd = 0;
@@ -638,7 +636,7 @@ void ParadoxFile::Updater::closeSpan()
     m_spanFirst = int(m_pending.size());
 }
 
-// The record as it will be written; the bytes as read when it is new to the span.
+// The record to be written; a new one when it is new to the span.
 ParadoxFile::Updater::Pending &ParadoxFile::Updater::pendingFor(int row)
 {
     const RawTable &raw = m_table.m_raw;
@@ -660,9 +658,7 @@ ParadoxFile::Updater::Pending &ParadoxFile::Updater::pendingFor(int row)
     m_spanEnd = end;
     m_pendingRows[std::size_t(row)] = true;
     m_pendingInSlot[slotOf(offset)] = int(m_pending.size());
-    m_pending.append({row, offset, m_updatedSize});
-    std::memcpy(m_updated.data() + m_updatedSize, raw.bytes.constData() + offset, raw.recordSize);
-    m_updatedSize += raw.recordSize;
+    m_pending.append({row, offset, -1, -1});
     return m_pending.last();
 }
 
@@ -697,102 +693,118 @@ void ParadoxFile::Updater::addInFileOrder(int end)
         add(update);
 }
 
-// The update's values go into its record; they were all converted before (encodable).
+// The update goes with its record, after those added for it before; its values were all
+// converted before (encodable).
 void ParadoxFile::Updater::add(int update)
 {
+    Pending &record = pendingFor(m_updates.m_updates[update].row);
+    const int added = int(m_added.size());
+    m_added.append(update);
+    m_nextAdded.append(-1);
+    (record.firstAdded < 0 ? record.firstAdded : m_nextAdded[record.lastAdded]) = added;
+    record.lastAdded = added;
+}
+
+// The record's updates, in the order added, written into its bytes.
+void ParadoxFile::Updater::apply(const Pending &record, char *bytes) const
+{
     const QVector<RecordUpdates::Update> &updates = m_updates.m_updates;
-    const int first = updates[update].firstSet;
-    const int end = update + 1 < updates.size() ? updates[update + 1].firstSet : int(m_updates.m_sets.size());
-    char *record = m_updated.data() + pendingFor(updates[update].row).at;
-    for (int set = first; set < end; ++set) {
-        const int value = m_updates.m_sets[set];
-        const QByteArray &bytes = encoded(value);
-        std::memcpy(record + m_table.m_raw.fieldOffsets[m_updates.m_values[value].field], bytes.constData(),
-                    bytes.size());
+    for (int added = record.firstAdded; added >= 0; added = m_nextAdded[added]) {
+        const int update = m_added[added];
+        const int end = update + 1 < updates.size() ? updates[update + 1].firstSet : int(m_updates.m_sets.size());
+        for (int set = updates[update].firstSet; set < end; ++set) {
+            const int value = m_updates.m_sets[set];
+            const QByteArray &converted = m_encoded[value];
+            std::memcpy(bytes + m_table.m_raw.fieldOffsets[m_updates.m_values[value].field], converted.constData(),
+                        converted.size());
+        }
     }
 }
 
-// Whether the span read from the file still holds the record as we last read or wrote it.
-bool ParadoxFile::Updater::unchangedInFile(const Pending &record, const Span &span, const char *read,
-                                           qint64 readSize) const
+// The span's bytes as the file holds them now, in m_span; how many there were.
+qint64 ParadoxFile::Updater::readSpan(const Span &span)
+{
+    const qint64 got = m_file.seek(span.start) ? m_file.read(m_span.data(), span.end - span.start) : -1;
+    if (got < 0)
+        failWrite();
+    return got;
+}
+
+// Whether the span read still holds the record as we last read or wrote it.
+bool ParadoxFile::Updater::unchangedInFile(const Pending &record, const Span &span, qint64 readSize) const
 {
     const RawTable &raw = m_table.m_raw;
     const qint64 at = record.offset - span.start;
     return at + raw.recordSize <= readSize &&
-           std::memcmp(read + at, raw.bytes.constData() + record.offset, raw.recordSize) == 0;
+           std::memcmp(m_span.data() + at, raw.bytes.constData() + record.offset, raw.recordSize) == 0;
+}
+
+// Reads every span and checks each record against what we read before; the first record that
+// another program changed, or -1.
+int ParadoxFile::Updater::changedRow()
+{
+    for (const Span &span : qAsConst(m_spans)) {
+        const qint64 got = readSpan(span);
+        for (int p = span.first; p < span.last; ++p)
+            if (!unchangedInFile(m_pending[p], span, got))
+                return m_pending[p].row;
+    }
+    return -1;
+}
+
+// Each span read again and written with every pending record that lies within it, whichever
+// span it came with: spans of records out of file order may overlap, and a record written
+// already takes its updates again unchanged.
+void ParadoxFile::Updater::writeSpans()
+{
+    QVector<int> byOffset(m_pending.size());
+    std::iota(byOffset.begin(), byOffset.end(), 0);
+    std::sort(byOffset.begin(), byOffset.end(),
+              [this](int a, int b) { return m_pending[a].offset < m_pending[b].offset; });
+    const qint64 recordSize = m_table.m_raw.recordSize;
+    for (const Span &span : qAsConst(m_spans)) {
+        const qint64 size = readSpan(span);
+        auto p = std::lower_bound(byOffset.cbegin(), byOffset.cend(), span.start,
+                                  [this](int at, qint64 offset) { return m_pending[at].offset < offset; });
+        for (; p != byOffset.cend() && m_pending[*p].offset + recordSize <= span.start + size; ++p)
+            apply(m_pending[*p], m_span.data() + (m_pending[*p].offset - span.start));
+        if (!m_file.seek(span.start) || m_file.write(m_span.data(), size) != size)
+            failWrite();
+    }
 }
 
 // The record is in the file now: the bytes and values in memory follow.
 void ParadoxFile::Updater::keep(const Pending &record)
 {
     RawTable &raw = m_table.m_raw;
-    const char *updated = m_updated.data() + record.at;
     char *bytes = raw.writableBytes() + record.offset;
-    if (m_table.m_decoded) {
-        const FieldList &fields = m_table.m_data.fields;
-        QVector<QVariant> &values = m_table.m_data.records[record.row];
-        for (int f = 0; f < fields.size(); ++f) {
-            const int at = raw.fieldOffsets[f];
-            if (std::memcmp(bytes + at, updated + at, fieldByteSize(fields[f])) != 0)
-                values[f] = decodeValue(fields[f], updated + at, m_text);
-        }
+    if (!m_table.m_decoded) {
+        apply(record, bytes);
+        return;
     }
-    std::memcpy(bytes, updated, raw.recordSize);
+    m_old.assign(bytes, bytes + raw.recordSize);
+    apply(record, bytes);
+    const FieldList &fields = m_table.m_data.fields;
+    QVector<QVariant> &values = m_table.m_data.records[record.row];
+    for (int f = 0; f < fields.size(); ++f) {
+        const int at = raw.fieldOffsets[f];
+        if (std::memcmp(m_old.data() + at, bytes + at, fieldByteSize(fields[f])) != 0)
+            values[f] = decodeValue(fields[f], bytes + at, m_text);
+    }
 }
 
-// Reads every span and checks each record against what we read before; the first record that
-// another program changed, or -1.
-int ParadoxFile::Updater::readAndCheck(ReadSpans &spans)
-{
-    qint64 total = 0;
-    for (const Span &span : qAsConst(m_spans)) {
-        spans.start.append(total);
-        total += span.end - span.start;
-    }
-    spans.bytes = LargeArray<char>(std::size_t(total));
-    for (int i = 0; i < m_spans.size(); ++i) {
-        const Span &span = m_spans.at(i);
-        const qint64 got = m_file.seek(span.start) ? m_file.read(spans.of(i), span.end - span.start) : -1;
-        if (got < 0)
-            failWrite();
-        spans.size.append(got);
-        for (int p = span.first; p < span.last; ++p)
-            if (!unchangedInFile(m_pending[p], span, spans.of(i), got))
-                return m_pending[p].row;
-    }
-    return -1;
-}
-
-// The pending records written together: none of them when another program changed one.
+// The pending records written together: none of them when another program changed one. The
+// spans are read twice (checked, then written) through one span's memory, not held together.
 void ParadoxFile::Updater::flush()
 {
     closeSpan();
-    ReadSpans spans;
-    const int changedRow = readAndCheck(spans);
-    if (changedRow >= 0) {
+    if (const int row = changedRow(); row >= 0) {
         clear();
         throw DbError(QStringLiteral("Table %1: record %2 was changed by another program; no record was updated")
                           .arg(m_table.m_path)
-                          .arg(changedRow + 1));
+                          .arg(row + 1));
     }
-    // Spans of records out of file order may overlap: each is written with every pending record
-    // that lies within it, whichever span it came with.
-    QVector<int> byOffset(m_pending.size());
-    std::iota(byOffset.begin(), byOffset.end(), 0);
-    std::sort(byOffset.begin(), byOffset.end(),
-              [this](int a, int b) { return m_pending[a].offset < m_pending[b].offset; });
-    const qint64 recordSize = m_table.m_raw.recordSize;
-    for (int i = 0; i < m_spans.size(); ++i) {
-        const Span &span = m_spans.at(i);
-        char *bytes = spans.of(i);
-        const qint64 size = spans.size[i];
-        auto p = std::lower_bound(byOffset.cbegin(), byOffset.cend(), span.start,
-                                  [this](int at, qint64 offset) { return m_pending[at].offset < offset; });
-        for (; p != byOffset.cend() && m_pending[*p].offset + recordSize <= span.start + size; ++p)
-            std::memcpy(bytes + (m_pending[*p].offset - span.start), m_updated.data() + m_pending[*p].at, recordSize);
-        if (!m_file.seek(span.start) || m_file.write(bytes, size) != size)
-            failWrite();
-    }
+    writeSpans();
     for (const Pending &record : qAsConst(m_pending))
         keep(record);
     clear();
@@ -810,7 +822,8 @@ void ParadoxFile::Updater::clear()
     for (const Pending &record : qAsConst(m_pending))
         m_pendingRows[std::size_t(record.row)] = false;
     m_pending.clear();
-    m_updatedSize = 0;
+    m_added.clear();
+    m_nextAdded.clear();
     m_spans.clear();
     m_spanFirst = 0;
 }
