@@ -28,6 +28,55 @@ QHash<QString, const RowChange *> changesByRow(const ChangeReport &report)
     return byRow;
 }
 
+// The rows of a run as it gave them, each with what changed since its phase's last export.
+class PreviewRows : public GridRows {
+public:
+    PreviewRows(const QVector<ExportRow> &rows, const ChangeReport &changes) : m_rows(rows), m_changes(changes)
+    {
+        const QHash<QString, const RowChange *> changed = changesByRow(m_changes);
+        if (changed.isEmpty())
+            return;
+        m_change.reserve(m_rows.size());
+        for (const ExportRow &row : m_rows)
+            m_change.append(changed.value(rowKey(row)));
+    }
+
+    int count() const override { return int(m_rows.size()); }
+    QVariant value(int row, int column) const override
+    {
+        const ExportRow &r = m_rows.at(row);
+        switch (column) {
+        case 0: return r.phaseId;
+        case 1: return r.phaseName;
+        case 2: return r.type;
+        case 3: return r.code;
+        case 4: return r.name;
+        case 5: return r.quantity;
+        case 6: return r.cost;
+        case 7: return since(m_change.value(row));
+        }
+        return {};
+    }
+    QColor background(int row) const override
+    {
+        return m_change.value(row) ? TExportPreviewFrm::changedColor() : QColor();
+    }
+
+private:
+    static QString since(const RowChange *change)
+    {
+        if (change && change->kind == RowChange::Kind::Changed)
+            return QStringLiteral("changed from quantity %1, cost %2")
+                .arg(change->before.quantity)
+                .arg(change->before.cost);
+        return change ? rowChangeKindText(change->kind) : QString();
+    }
+
+    const QVector<ExportRow> m_rows;
+    const ChangeReport m_changes;        // what m_change points into
+    QVector<const RowChange *> m_change; // by row; empty when nothing changed
+};
+
 } // namespace
 
 TExportPreviewFrm::TExportPreviewFrm(QWidget *parent)
@@ -52,24 +101,7 @@ QColor TExportPreviewFrm::changedColor() { return QColor(255, 236, 160); }
 
 void TExportPreviewFrm::showPreview(const ExportResult &rows, const ChangeReport &changes)
 {
-    const QHash<QString, const RowChange *> changed = changesByRow(changes);
-    QVector<QVariantList> values;
-    QVector<QColor> colors;
-    values.reserve(rows.rows.size());
-    colors.reserve(rows.rows.size());
-    for (const ExportRow &row : rows.rows) {
-        const RowChange *change = changed.value(rowKey(row));
-        QString since;
-        if (change && change->kind == RowChange::Kind::Changed)
-            since = QStringLiteral("changed from quantity %1, cost %2")
-                        .arg(change->before.quantity)
-                        .arg(change->before.cost);
-        else if (change)
-            since = rowChangeKindText(change->kind);
-        values.append({row.phaseId, row.phaseName, row.type, row.code, row.name, row.quantity, row.cost, since});
-        colors.append(change ? changedColor() : QColor());
-    }
-    m_grid->showRows(values, colors);
+    m_grid->showRows(std::make_unique<PreviewRows>(rows.rows, changes));
     const bool ran = rows.status == ExportStatus::Done || rows.status == ExportStatus::NothingToExport;
     QString count = ran ? spreadsheetRowCountText(int(rows.rows.size())) : rows.reason;
     if (ran && rows.rows.size() + 1 > XlsWriter::MaxRows)

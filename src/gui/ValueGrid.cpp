@@ -6,18 +6,37 @@
 #include <algorithm>
 #include <numeric>
 
+namespace {
+
+// Rows given as lists of values.
+class ListRows : public GridRows {
+public:
+    ListRows(const QVector<QVariantList> &rows, const QVector<QColor> &backgrounds)
+        : m_rows(rows), m_backgrounds(backgrounds)
+    {
+    }
+    int count() const override { return int(m_rows.size()); }
+    QVariant value(int row, int column) const override { return m_rows.at(row).value(column); }
+    QColor background(int row) const override { return m_backgrounds.value(row); }
+
+private:
+    QVector<QVariantList> m_rows;
+    QVector<QColor> m_backgrounds;
+};
+
+} // namespace
+
 // The rows as given, shown through an order that a sort rearranges: sorting and letting go
 // of any number of rows stay quick, whatever order they were left in.
 class ValueRows : public QAbstractTableModel {
 public:
     ValueRows(const QStringList &titles, QObject *parent) : QAbstractTableModel(parent), m_titles(titles) {}
 
-    void setRows(const QVector<QVariantList> &rows, const QVector<QColor> &backgrounds)
+    void setRows(std::unique_ptr<const GridRows> rows)
     {
         beginResetModel();
-        m_rows = rows;
-        m_backgrounds = backgrounds;
-        m_order.resize(rows.size());
+        m_rows = std::move(rows);
+        m_order.resize(m_rows->count());
         std::iota(m_order.begin(), m_order.end(), 0);
         endResetModel();
     }
@@ -36,9 +55,11 @@ public:
             return {};
         const int row = m_order.at(index.row());
         if (role == Qt::DisplayRole)
-            return m_rows.at(row).value(index.column());
-        if (role == Qt::BackgroundRole && m_backgrounds.value(row).isValid())
-            return QBrush(m_backgrounds.at(row));
+            return m_rows->value(row, index.column());
+        if (role == Qt::BackgroundRole) {
+            const QColor background = m_rows->background(row);
+            return background.isValid() ? QVariant(QBrush(background)) : QVariant();
+        }
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
@@ -52,7 +73,8 @@ public:
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
     }
 
-    // Stable, as a click on a title sorts: rows of equal values keep their order.
+    // Stable, as a click on a title sorts: rows of equal values keep their order. The column's
+    // values are asked for once, not at each comparison.
     void sort(int column, Qt::SortOrder order) override
     {
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -60,13 +82,12 @@ public:
         QVector<int> rowsBefore;
         for (const QModelIndex &index : before)
             rowsBefore << m_order.at(index.row());
-        const auto value = [&](int row) -> const QVariant & {
-            static const QVariant none;
-            const QVariantList &values = m_rows.at(row);
-            return column < values.size() ? values.at(column) : none;
-        };
+        QVector<QVariant> values(m_rows->count());
+        for (int row = 0; row < values.size(); ++row)
+            values[row] = m_rows->value(row, column);
         std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-            return order == Qt::AscendingOrder ? lessThan(value(a), value(b)) : lessThan(value(b), value(a));
+            return order == Qt::AscendingOrder ? lessThan(values.at(a), values.at(b))
+                                               : lessThan(values.at(b), values.at(a));
         });
         QVector<int> position(m_order.size());
         for (int i = 0; i < m_order.size(); ++i)
@@ -92,8 +113,7 @@ private:
     }
 
     QStringList m_titles;
-    QVector<QVariantList> m_rows;
-    QVector<QColor> m_backgrounds;
+    std::unique_ptr<const GridRows> m_rows = std::make_unique<ListRows>(QVector<QVariantList>(), QVector<QColor>());
     QVector<int> m_order; // the row shown at each position
 };
 
@@ -112,7 +132,12 @@ TValueGrid::TValueGrid(const QStringList &titles, QWidget *parent)
 
 void TValueGrid::showRows(const QVector<QVariantList> &rows, const QVector<QColor> &backgrounds)
 {
-    m_model->setRows(rows, backgrounds);
+    showRows(std::make_unique<ListRows>(rows, backgrounds));
+}
+
+void TValueGrid::showRows(std::unique_ptr<const GridRows> rows)
+{
+    m_model->setRows(std::move(rows));
     resizeColumnsToContents();
 }
 
