@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <future>
 
 namespace {
@@ -84,15 +86,27 @@ QVariant storedValue(const db::FieldDef &field, const QVariant &value, db::CodeP
     return db::decodeValue(field, bytes.constData(), text);
 }
 
-// Text that an alpha field gives back as it is: ASCII without zeros, in a code page that keeps
-// ASCII, no longer than the field. Most values are such, and need no round trip.
+// A value a field gives back as it is, so that it needs no round trip, as most values are:
+// text in an alpha field that is ASCII without zeros, in a code page that keeps ASCII, no
+// longer than the field; a finite number but zero (whose sign the field drops) in a number
+// field; an integer in an integer field's range.
 bool storedAsItIs(const db::FieldDef &field, const QVariant &value, const db::CodePageText &text)
 {
-    if (field.type != db::FieldType::Alpha || value.typeId() != QMetaType::QString || !text.keepsAscii())
-        return false;
-    const QString string = value.toString();
-    return !string.isEmpty() && string.size() <= field.size &&
-           std::all_of(string.begin(), string.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; });
+    switch (field.type) {
+    case db::FieldType::Alpha: {
+        if (value.typeId() != QMetaType::QString || !text.keepsAscii())
+            return false;
+        const QString string = value.toString();
+        return !string.isEmpty() && string.size() <= field.size &&
+               std::all_of(string.begin(), string.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; });
+    }
+    case db::FieldType::Number:
+    case db::FieldType::Money:
+        return value.typeId() == QMetaType::Double && std::isfinite(value.toDouble()) && value.toDouble() != 0;
+    case db::FieldType::Short: return value.typeId() == QMetaType::Int && std::abs(value.toInt()) <= 32767;
+    case db::FieldType::Long: return value.typeId() == QMetaType::Int && value.toInt() != INT_MIN;
+    default: return false;
+    }
 }
 
 QVariant stored(const db::FieldDef &field, const QVariant &value, db::CodePageText &text)

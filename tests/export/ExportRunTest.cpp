@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include <unistd.h>
@@ -145,6 +146,34 @@ TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises)
                                                 "Remove partitions,3"));
     EXPECT_EQ(memo.mid(7), (QStringList{"", "\tTasks grouped by\t\tActivity", "\tMaterials grouped by\tLibrary", "",
                                         "** Export sent to:", base + ".csv"}));
+}
+
+// The rows the files are written from are the values tmpCrew.db gives back, zero, negative and
+// blank sums among them.
+TEST_F(ExportRunTest, TheRowsInMemoryAreTheValuesTheTableHolds)
+{
+    m_fixture.phase(12, "Balances", "Edge sums");
+    m_fixture.product(1004, 100, 1, "Balance", "BAL", "L0").lineItem(5, 12, 1, 1004, 0).lineItem(6, 12, 1, 1001, 1);
+    m_fixture.costLine(9, 5, 1004, "L", 0, -12.5).costLine(10, 5, 1004, "L", {}, 12.5);
+    m_fixture.costLine(11, 6, 1001, "L", -3, -0.25);
+    m_fixture.write();
+    m_phaseIds = QStringList{"3", "7", "12"};
+    m_settings.materials = true;
+    ExportRun run(settingsRequest());
+    run.run();
+    const ExportResult result = run.result();
+    ASSERT_EQ(result.status, ExportStatus::Done) << result.reason.toStdString();
+
+    QVector<ExportRow> held;
+    for (const QVector<QVariant> &r : db::readParadoxTable(tempTables().at(0)).records)
+        held.append({r.at(9).toInt(), r.at(2).toString(), r.at(6).toString(), r.at(4).toString(), r.at(8).toString(),
+                     r.at(5).toDouble(), r.at(7).toDouble()});
+    ASSERT_EQ(result.rows.size(), held.size());
+    for (int i = 0; i < held.size(); ++i) {
+        EXPECT_TRUE(result.rows.at(i) == held.at(i)) << "row " << i;
+        EXPECT_EQ(std::signbit(result.rows.at(i).cost), std::signbit(held.at(i).cost)) << "row " << i;
+    }
+    EXPECT_EQ(std::count_if(held.begin(), held.end(), [](const ExportRow &r) { return r.phaseId == 12; }), 2);
 }
 
 // The spreadsheet of the standard project, record by record as the worksheet format lays it out.
