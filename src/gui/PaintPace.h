@@ -9,6 +9,7 @@ public:
     explicit PaintPace(int intervalMs = 40) : m_interval(intervalMs) {}
     // True at the first call and whenever the interval has passed since the last true.
     bool due();
+    int interval() const { return m_interval; }
 
 private:
     QElapsedTimer m_timer;

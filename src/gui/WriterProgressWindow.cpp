@@ -94,7 +94,6 @@ void WriterProgressWindow::begin(const QString &caption, const QString &status, 
 {
     m_cancelled = false;
     m_pace = PaintPace();
-    setUpdatesEnabled(true);
     setWindowTitle(caption);
     lblStatus->setText(status);
     ProgressBar->setRange(0, maximum);
@@ -107,25 +106,24 @@ void WriterProgressWindow::begin(const QString &caption, const QString &status, 
 
 void WriterProgressWindow::step(int position, const QString &status)
 {
-    // Every step shows its record, but the window is painted only now and then: a paint per
-    // record took most of an export's time.
-    const bool paint = m_pace.due();
-    if (paint != updatesEnabled())
-        setUpdatesEnabled(paint);
-    lblStatus->setText(status);
-    ProgressBar->setValue(position);
-    // This is where a press of Cancel takes effect: the window system is asked for input with
-    // each paint, the events already posted are handled at every step.
-    if (paint)
+    // The record and the bar are shown only now and then, when the window is painted: a text
+    // and a bar position per record took more time than writing it. Posted events, a press of
+    // Cancel among them, are handled at every step; the window system is asked for input with
+    // each paint.
+    m_position = position;
+    if (m_pace.due()) {
+        lblStatus->setText(status);
+        ProgressBar->setValue(position);
         QCoreApplication::processEvents();
-    else
+    } else {
         QCoreApplication::sendPostedEvents();
+    }
 }
 
 void WriterProgressWindow::end(const QString &closingText)
 {
-    setUpdatesEnabled(true);
     lblStatus->setText(closingText);
+    ProgressBar->setValue(m_position); // the last record reached
     Animate->stop();
     hide();
 }

@@ -12,8 +12,8 @@ class FileAnimation;
 
 // The progress window of a writer run: caption, animation, status, progress bar
 // and Cancel (also Escape or closing the window). Shown over the other windows,
-// which are disabled while it is up; it lets pending events run at each step and is
-// painted now and then.
+// which are disabled while it is up; it lets posted events run at each step and shows
+// the step's record and position only when it is painted, now and then.
 class WriterProgressWindow : public QDialog, public Progress {
     Q_OBJECT
 
@@ -37,4 +37,5 @@ private:
 
     bool m_cancelled = false;
     PaintPace m_pace;
+    int m_position = 0; // of the last step
 };

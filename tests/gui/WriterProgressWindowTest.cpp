@@ -1,5 +1,6 @@
 #include "writers/WriterTestSupport.h"
 
+#include "gui/PaintPace.h"
 #include "gui/WidgetUi.h"
 #include "gui/WriterProgressWindow.h"
 #include "support/GuiApp.h"
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,8 @@ TEST_F(ProgressWindowTest, ShowsEachRecordModallyAndHidesAtTheEnd)
     table.onNext = [&](int position) {
         if (position <= 2)
             during << seen();
+        if (position == 1) // the next record comes after the interval between paints, so it is shown
+            QThread::msleep(PaintPace().interval() + 5);
     };
     ASSERT_EQ(run(), RunStatus::Done);
 
