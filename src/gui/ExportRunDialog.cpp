@@ -2,6 +2,7 @@
 
 #include "export/ExportRun.h"
 #include "gui/DialogFrame.h"
+#include "gui/MemoLines.h"
 #include "gui/PaintPace.h"
 #include "gui/WriterProgressWindow.h"
 #include "platform/Progress.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -93,9 +93,8 @@ ExportRunDialog::ExportRunDialog(QWidget *parent) : QDialog(parent)
     header->addWidget(ProgressBar1, 1);
     header->addWidget(imgCRM);
 
-    memoExport = new QPlainTextEdit;
+    memoExport = new MemoLines;
     memoExport->setObjectName(QStringLiteral("memoExport"));
-    memoExport->setReadOnly(true);
     memoExport->setFrameShape(QFrame::NoFrame);
     memoExport->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette memo = memoExport->palette();
@@ -139,7 +138,7 @@ void ExportRunDialog::startUp()
     m_runPending = false;
     btnOk->setEnabled(false);
     ProgressBar1->setValue(0);
-    memoExport->clear();
+    memoExport->setLines({});
     setWindowTitle(QStringLiteral("Exporting - ") + m_request.projectName);
     BarProgress bar(ProgressBar1);
     WriterProgressWindow writerWindow(this);
@@ -149,7 +148,7 @@ void ExportRunDialog::startUp()
     QStringList memo = m_result.memo;
     if (m_result.status != ExportStatus::Done && !m_result.reason.isEmpty() && !memo.contains(m_result.reason))
         memo << m_result.reason;
-    memoExport->setPlainText(memo.join(QLatin1Char('\n')));
+    memoExport->setLines(memo);
     // Full only for files written: a busy or full bar after a refusal would say otherwise.
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(m_result.status == ExportStatus::Done ? 1 : 0);

@@ -7,8 +7,8 @@
 
 #include <QDialog>
 
+class MemoLines;
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -37,7 +37,7 @@ public:
     QLabel *imgQX = nullptr;
     QLabel *imgCRM = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
-    QPlainTextEdit *memoExport = nullptr;
+    MemoLines *memoExport = nullptr;
     QPushButton *btnOk = nullptr;
 
 protected:

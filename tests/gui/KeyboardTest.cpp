@@ -4,11 +4,13 @@
 #include "env/QuarvexContext.h"
 #include "fixtures/QuarvexFixture.h"
 #include "gui/Login.h"
+#include "gui/MemoLines.h"
 #include "gui/MySortGrid.h"
 #include "gui/OpenProject.h"
 #include "gui/WidgetUi.h"
 #include "support/GuiApp.h"
 
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -126,6 +128,25 @@ TEST(KeyboardTest, TheLoginsNameIsNotSelectedOnEntry)
     QTest::keyClicks(QApplication::focusWidget(), "E");
     EXPECT_EQ(login.edtUserName->text(), "ANNE");
     login.reject();
+}
+
+// The export's memo: arrows move through its lines, Shift widens the selection, the copy key
+// copies the selected lines in their order.
+TEST(KeyboardTest, TheMemoCopiesTheLinesSelectedByKeys)
+{
+    guiApp();
+    MemoLines memo;
+    memo.setLines({"JOB,CODE", "J-1,A", "J-1,B", "J-1,C"});
+    memo.show();
+    memo.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&memo, Qt::Key_Down);
+    QTest::keyClick(&memo, Qt::Key_Down);
+    QTest::keyClick(&memo, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(&memo, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "J-1,A\nJ-1,B");
+    EXPECT_EQ(memo.text(), "JOB,CODE\nJ-1,A\nJ-1,B\nJ-1,C");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "gui/ExportRunDialog.h"
 #include "gui/GridLook.h"
 #include "gui/LineItemsPanel.h"
+#include "gui/MemoLines.h"
 #include "gui/OpenProject.h"
 #include "gui/PhaseChecklistPanel.h"
 #include "gui/ToCrewmintMain.h"
@@ -385,7 +386,7 @@ TEST_F(WorkflowTest, AJobNumberThatCannotNameAFileIsRefusedWithAWarningThatSaysW
             return 0;
         dialog->show();
         dialog->startUp();
-        memo = dialog->memoExport->toPlainText();
+        memo = dialog->memoExport->text();
         QTest::keyClick(dialog->btnOk, Qt::Key_Return);
         return dialog->result() == QDialog::Accepted ? 1 : 0;
     };
