@@ -1,5 +1,7 @@
 #include "gui/ValueGrid.h"
 
+#include "gui/GridLook.h"
+
 #include <QAbstractTableModel>
 #include <QHeaderView>
 
@@ -127,6 +129,7 @@ TValueGrid::TValueGrid(const QStringList &titles, QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(true);
     horizontalHeader()->setSortIndicatorShown(false);
+    setOneLineRows(*this); // a name longer than its column is cut, not wrapped into a taller row
     verticalHeader()->hide();
 }
 
