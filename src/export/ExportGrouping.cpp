@@ -386,19 +386,48 @@ int ExportGrouping::rowCount(GroupKind kind, int level, const QStringList &phase
     return g ? int(g->groups.size()) : -1;
 }
 
+namespace {
+
+// Keeps the rows it takes, for a dataset of them.
+class KeptRows : public GroupedRowSink {
+public:
+    void start(const db::FieldList &rowFields, int rowCodePage, int count) override
+    {
+        fields = rowFields;
+        codePage = rowCodePage;
+        rows.reserve(count);
+    }
+    void take(QVector<QVariant> &row) override { rows.append(std::move(row)); }
+
+    db::FieldList fields;
+    int codePage = 0;
+    QVector<QVector<QVariant>> rows;
+};
+
+} // namespace
+
 std::unique_ptr<db::MemoryDataset> ExportGrouping::rows(GroupKind kind, int level, const QStringList &phaseIds)
+{
+    KeptRows kept;
+    if (!makeRows(kind, level, phaseIds, kept))
+        return nullptr;
+    return std::make_unique<db::MemoryDataset>(kept.fields, std::move(kept.rows), kept.codePage);
+}
+
+bool ExportGrouping::makeRows(GroupKind kind, int level, const QStringList &phaseIds, GroupedRowSink &sink)
 {
     const std::shared_ptr<Grouped> g = grouped(kind, level, phaseIds);
     if (!g)
-        return nullptr;
+        return false;
     m_grouped.remove(statementKey(kind, level, phaseIds)); // the groups are made rows once
     const Values &values = g->values;
     QVector<Group> &groups = g->groups;
     std::stable_sort(groups.begin(), groups.end(), GroupOrder(values.phases, values.codes));
-    QVector<QVector<QVariant>> rows;
-    rows.reserve(groups.size());
+    sink.start(g->fields, g->codePage, int(groups.size()));
     const QVariant type = QString(QLatin1Char(g->tasks ? 'A' : 'M'));
-    for (const Group &group : qAsConst(groups))
-        rows.append(resultRow(group, values, type));
-    return std::make_unique<db::MemoryDataset>(g->fields, std::move(rows), g->codePage);
+    for (const Group &group : qAsConst(groups)) {
+        QVector<QVariant> row = resultRow(group, values, type);
+        sink.take(row);
+    }
+    return true;
 }

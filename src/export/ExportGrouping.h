@@ -17,6 +17,16 @@
 // The columns the direct grouping reads, by table file name.
 const QHash<QString, QVector<db::TableColumns::Want>> &groupingTableColumns();
 
+// Takes the rows of a statement one at a time, as they are made.
+class GroupedRowSink {
+public:
+    virtual ~GroupedRowSink() = default;
+    // Before the first row: the rows' fields, their code page and how many rows follow.
+    virtual void start(const db::FieldList &fields, int codePage, int count) = 0;
+    // One row, which the sink may move away.
+    virtual void take(QVector<QVariant> &row) = 0;
+};
+
 class ExportGrouping {
 public:
     explicit ExportGrouping(QString projectPath);
@@ -29,6 +39,8 @@ public:
     // is not in the layout known here, or a phase id is not a plain number: the SQL path
     // then answers, or reports why it cannot.
     std::unique_ptr<db::MemoryDataset> rows(GroupKind kind, int level, const QStringList &phaseIds);
+    // The same rows handed to sink one at a time, none kept; false where rows() gives null.
+    bool makeRows(GroupKind kind, int level, const QStringList &phaseIds, GroupedRowSink &sink);
     // How many rows rows() gives for the same statement, counted before any row is built; -1
     // where rows() gives null. The groups are kept for rows().
     int rowCount(GroupKind kind, int level, const QStringList &phaseIds);

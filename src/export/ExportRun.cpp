@@ -2,6 +2,7 @@
 
 #include "env/DebugLog.h"
 #include "export/ExportGrouping.h"
+#include "export/ExportTableRows.h"
 #include "paradox/CodePage.h"
 #include "paradox/DbError.h"
 #include "paradox/ParadoxFile.h"
@@ -20,8 +21,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <future>
 
 namespace {
@@ -69,60 +68,39 @@ QString characterText(QChar c)
                              .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
-// The field of tmpCrew.db of the name; DbError naming it when there is none.
-int exportField(const db::FieldList &fields, const QString &name)
-{
-    for (int f = 0; f < fields.size(); ++f)
-        if (fields.at(f).name.compare(name, Qt::CaseInsensitive) == 0)
-            return f;
-    throw db::DbError(QStringLiteral("Table %1 has no field %2").arg(ExportRun::tableName(), name));
-}
-
-// The value a field gives back once it holds it: cut to the field's size, in its code page.
-QVariant storedValue(const db::FieldDef &field, const QVariant &value, db::CodePageText &text)
-{
-    QByteArray bytes(db::fieldByteSize(field), '\0');
-    db::encodeValue(field, value, bytes.data(), text, ExportRun::tableName());
-    return db::decodeValue(field, bytes.constData(), text);
-}
-
-// A value a field gives back as it is, so that it needs no round trip, as most values are:
-// text in an alpha field that is ASCII without zeros, in a code page that keeps ASCII, no
-// longer than the field; a finite number but zero (whose sign the field drops) in a number
-// field; an integer in an integer field's range.
-bool storedAsItIs(const db::FieldDef &field, const QVariant &value, const db::CodePageText &text)
-{
-    switch (field.type) {
-    case db::FieldType::Alpha: {
-        if (value.typeId() != QMetaType::QString || !text.keepsAscii())
-            return false;
-        const QString string = value.toString();
-        return !string.isEmpty() && string.size() <= field.size &&
-               std::all_of(string.begin(), string.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; });
+// Completes the rows of the lists as they are made and keeps each as the files would show it:
+// the first list's fields are the table's, those of the next are cut or padded to them.
+class CompletedRows : public GroupedRowSink {
+public:
+    CompletedRows(const ExportRequest &request, QVector<ExportRow> &rows, Progress *progress, const QString &caption,
+                  int count)
+        : m_request(request), m_rows(rows), m_progress(progress)
+    {
+        m_rows.reserve(count);
+        if (m_progress)
+            m_progress->begin(caption, QString(), count);
     }
-    case db::FieldType::Number:
-    case db::FieldType::Money:
-        return value.typeId() == QMetaType::Double && std::isfinite(value.toDouble()) && value.toDouble() != 0;
-    case db::FieldType::Short: return value.typeId() == QMetaType::Int && std::abs(value.toInt()) <= 32767;
-    case db::FieldType::Long: return value.typeId() == QMetaType::Int && value.toInt() != INT_MIN;
-    default: return false;
+    void start(const db::FieldList &fields, int codePage, int) override
+    {
+        if (!m_table)
+            m_table = std::make_unique<ExportTableRows>(fields, codePage, m_request.jobNumber, m_request.projectName);
     }
-}
+    void take(QVector<QVariant> &row) override
+    {
+        if (m_progress)
+            m_progress->step(++m_position, QString());
+        row.resize(m_table->fields().size());
+        m_table->complete(row);
+        m_rows.append(m_table->exportRow(row));
+    }
 
-QVariant stored(const db::FieldDef &field, const QVariant &value, db::CodePageText &text)
-{
-    return storedAsItIs(field, value, text) ? value : storedValue(field, value, text);
-}
-
-// The rows' values as tmpCrew.db holds them, so that the files show what the table holds.
-void keepStoredValues(db::TableData &data)
-{
-    db::CodePageText text(data.codePage);
-    for (QVector<QVariant> &row : data.records)
-        for (int f = 0; f < data.fields.size(); ++f)
-            if (!storedAsItIs(data.fields.at(f), row.at(f), text))
-                row[f] = storedValue(data.fields.at(f), row.at(f), text);
-}
+private:
+    const ExportRequest &m_request;
+    QVector<ExportRow> &m_rows;
+    Progress *m_progress;
+    std::unique_ptr<ExportTableRows> m_table;
+    int m_position = 0;
+};
 
 } // namespace
 
@@ -326,33 +304,26 @@ void ExportRun::takeRows(db::MemoryDataset &rows, bool append)
     }
 }
 
-// The job number and the job description become alpha 40 fields; every row gets both, and
-// the code name as its code where it has none; the values become those the table holds. The
-// table is written once, in that layout, on a thread of its own while the files are written
-// from the same rows (placeFiles waits for it).
-void ExportRun::writeExportTable(const QString &jobNumber)
+// The rows get the job number, the job description and a code, and the values the table holds
+// (ExportTableRows); m_rows keeps them as the files show them. The table is written once, in
+// that layout, on a thread of its own while the files are written from the same rows
+// (placeFiles waits for it).
+void ExportRun::writeExportTable()
 {
     db::TableData &data = m_exportRows;
-    const QStringList jobFields = {QStringLiteral("JOB"), QStringLiteral("JOB_DESC")};
-    for (int position = 0; position < jobFields.size() && position < data.fields.size(); ++position)
-        data.fields[position] = {jobFields.at(position), db::FieldType::Alpha, JobFieldLength};
-    const int code = exportField(data.fields, QStringLiteral("CODE"));
-    const int codeName = exportField(data.fields, QStringLiteral("codeName"));
-    const QVariant job = jobNumber.left(JobFieldLength), description = m_request.projectName.left(JobFieldLength);
-    db::CodePageText text(data.codePage);
+    ExportTableRows table(data.fields, data.codePage, m_request.jobNumber, m_request.projectName);
+    data.fields = table.fields();
     const int count = int(data.records.size());
     if (m_runProgress)
         m_runProgress->begin(m_caption, QString(), count);
+    m_rows.reserve(count);
     for (int i = 1; i <= count; ++i) {
         if (m_runProgress)
             m_runProgress->step(i, QString());
         QVector<QVariant> &row = data.records[i - 1];
-        row[0] = job;
-        row[1] = description;
-        if (stored(data.fields.at(code), row.at(code), text).toString().isEmpty())
-            row[code] = stored(data.fields.at(codeName), row.at(codeName), text).toString();
+        table.complete(row);
+        m_rows.append(table.exportRow(row));
     }
-    keepStoredValues(data);
     if (m_request.rowsOnly) // rows that stay in memory need no table
         return;
     m_tableWritten = std::async(std::launch::async, [path = db::tableFilePath(scratchFolder(), tableName()), data] {
@@ -560,6 +531,29 @@ bool ExportRun::refuseAtStart()
     return true;
 }
 
+// A run of the rows alone whose lists the direct grouping answers completes each row as it is
+// made and keeps it as the files would show it: no table of all the rows is held. False when
+// the run needs the table.
+bool ExportRun::streamRows()
+{
+    const auto direct = [](bool used, const GroupedList &list) { return !used || list.directCount >= 0; };
+    if (!m_request.rowsOnly || !direct(m_request.tasks, m_tasks) || !direct(m_request.materials, m_materials))
+        return false;
+    const int count = (m_request.tasks ? m_tasks.directCount : 0) + (m_request.materials ? m_materials.directCount : 0);
+    try {
+        CompletedRows rows(m_request, m_rows, m_runProgress, m_caption, count);
+        for (GroupedList *list : {&m_tasks, &m_materials})
+            if (list->directCount >= 0)
+                m_grouping->makeRows(list->kind, list->level, m_request.phaseIds, rows);
+        m_exportRowsBuilt = m_request.tasks || m_request.materials;
+    } catch (const db::DbError &e) {
+        fail(ExportStatus::Failed, e.message());
+    }
+    m_tasks.close();
+    m_materials.close();
+    return true;
+}
+
 void ExportRun::run()
 {
     reset();
@@ -569,16 +563,18 @@ void ExportRun::run()
         return;
     m_exportRows = {};
     m_exportRowsBuilt = false;
-    if (m_request.tasks)
+    const bool streamed = streamRows();
+    if (!streamed && m_request.tasks)
         buildList(m_tasks, false);
-    if (m_request.materials)
+    if (!streamed && m_request.materials)
         buildList(m_materials, m_exportRowsBuilt);
     m_grouping.reset(); // the decoded tables are not needed past the lists
     if (!m_exportRowsBuilt) {
         m_memo << QStringLiteral("No export file found.");
         return;
     }
-    writeOutput();
+    if (!streamed)
+        writeOutput();
 }
 
 // tmpCrew.db, then the rows alone or both files with the memo. The files are written from the
@@ -586,12 +582,13 @@ void ExportRun::run()
 void ExportRun::writeOutput()
 {
     try {
-        writeExportTable(m_request.jobNumber);
+        writeExportTable();
+        if (m_request.rowsOnly) {
+            m_exportRows = {};
+            return;
+        }
         db::MemoryDataset table(m_exportRows.fields, std::move(m_exportRows.records), m_exportRows.codePage);
         m_exportRows = {};
-        readRows(table);
-        if (m_request.rowsOnly)
-            return;
         prepareInbox();
         if (!failed() && !writeFiles(table, m_inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') +
                                                 m_request.jobNumber))
@@ -605,19 +602,6 @@ void ExportRun::writeOutput()
         addSummary();
     else
         m_memo << QStringLiteral("** Export Aborted");
-}
-
-// The completed rows of tmpCrew.db, as the files hold them.
-void ExportRun::readRows(db::Dataset &table)
-{
-    const auto field = [&table](const char *name) { return exportField(table.fields(), QLatin1String(name)); };
-    const int phaseId = field("phaseID"), phase = field("PHASE"), type = field("TYPE"), code = field("CODE"),
-              name = field("codeName"), quantity = field("QTY"), cost = field("cost");
-    m_rows.reserve(table.recordCount());
-    for (table.first(); !table.eof(); table.next())
-        m_rows.append({table.value(phaseId).toInt(), table.value(phase).toString(), table.value(type).toString(),
-                       table.value(code).toString(), table.value(name).toString(), table.value(quantity).toDouble(),
-                       table.value(cost).toDouble()});
 }
 
 ExportResult ExportRun::result() const

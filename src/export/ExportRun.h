@@ -74,7 +74,8 @@ private:
     void makeScratchFolder();
     bool exportTableExists() const;
     void removeExportTable();
-    void writeExportTable(const QString &jobNumber);
+    bool streamRows();
+    void writeExportTable();
     void writeOutput();
     void prepareInbox();
     bool writeFiles(db::Dataset &table, const QString &baseName);
@@ -88,7 +89,6 @@ private:
     void endWith(ExportStatus status, const QString &reason);
     bool failed() const { return m_status != ExportStatus::Done; }
     void removeWrittenFiles();
-    void readRows(db::Dataset &table);
 
     ExportRequest m_request;
     Progress *m_runProgress;

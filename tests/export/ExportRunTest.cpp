@@ -1,6 +1,7 @@
 #include "export/ExportRun.h"
 #include "env/QuarvexContext.h"
 #include "env/ScopedEnv.h"
+#include "export/ExportPreview.h"
 #include "fixtures/QuarvexFixture.h"
 #include "paradox/ParadoxFile.h"
 #include "paradox/TableFiles.h"
@@ -174,6 +175,39 @@ TEST_F(ExportRunTest, TheRowsInMemoryAreTheValuesTheTableHolds)
         EXPECT_EQ(std::signbit(result.rows.at(i).cost), std::signbit(held.at(i).cost)) << "row " << i;
     }
     EXPECT_EQ(std::count_if(held.begin(), held.end(), [](const ExportRow &r) { return r.phaseId == 12; }), 2);
+}
+
+// A run of the rows alone, as the preview makes it, completes each row as it is made; it gives
+// the rows of the files at every grouping, materials appended to tasks, codes taken from names.
+TEST_F(ExportRunTest, TheRowsAloneAreTheRowsOfTheFiles)
+{
+    struct Case {
+        GroupLevel tasksBy;
+        bool materials;
+        GroupLevel materialsBy;
+    };
+    const Case cases[] = {{GroupLevel::Item, false, GroupLevel::Item},
+                          {GroupLevel::Item, true, GroupLevel::Library},
+                          {GroupLevel::Category, true, GroupLevel::Item},
+                          {GroupLevel::Library, true, GroupLevel::Category}};
+    m_project.name = QString::fromUtf8("Ω") + QString(44, 'P'); // cut and not in the code page
+    for (const Case &c : cases) {
+        m_settings.tasksBy = c.tasksBy;
+        m_settings.materials = c.materials;
+        m_settings.materialsBy = c.materialsBy;
+        ExportRequest request = settingsRequest();
+        request.replaceWaiting = true;
+        const ExportResult alone = exportRows(request);
+        const ExportResult written = runExport(request);
+        const QString what = QStringLiteral("tasks by %1, materials %2 by %3")
+                                 .arg(int(c.tasksBy))
+                                 .arg(c.materials)
+                                 .arg(int(c.materialsBy));
+        ASSERT_EQ(alone.status, ExportStatus::Done) << what.toStdString();
+        ASSERT_EQ(written.status, ExportStatus::Done) << what.toStdString();
+        EXPECT_FALSE(alone.rows.isEmpty()) << what.toStdString();
+        EXPECT_EQ(alone.rows, written.rows) << what.toStdString();
+    }
 }
 
 // The spreadsheet of the standard project, record by record as the worksheet format lays it out.

@@ -1,0 +1,97 @@
+#include "export/ExportTableRows.h"
+
+#include "export/ExportRun.h"
+#include "paradox/DbError.h"
+#include "paradox/ParadoxValue.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+const int JobFieldLength = 40;
+
+// The field of tmpCrew.db of the name; DbError naming it when there is none.
+int exportField(const db::FieldList &fields, const QString &name)
+{
+    for (int f = 0; f < fields.size(); ++f)
+        if (fields.at(f).name.compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    throw db::DbError(QStringLiteral("Table %1 has no field %2").arg(ExportRun::tableName(), name));
+}
+
+db::FieldList withJobFields(db::FieldList fields)
+{
+    const QStringList jobFields = {QStringLiteral("JOB"), QStringLiteral("JOB_DESC")};
+    for (int position = 0; position < jobFields.size() && position < fields.size(); ++position)
+        fields[position] = {jobFields.at(position), db::FieldType::Alpha, JobFieldLength};
+    return fields;
+}
+
+// The value a field gives back once it holds it: cut to the field's size, in its code page.
+QVariant storedValue(const db::FieldDef &field, const QVariant &value, db::CodePageText &text)
+{
+    QByteArray bytes(db::fieldByteSize(field), '\0');
+    db::encodeValue(field, value, bytes.data(), text, ExportRun::tableName());
+    return db::decodeValue(field, bytes.constData(), text);
+}
+
+// A value a field gives back as it is, so that it needs no round trip, as most values are:
+// text in an alpha field that is ASCII without zeros, in a code page that keeps ASCII, no
+// longer than the field; a finite number but zero (whose sign the field drops) in a number
+// field; an integer in an integer field's range.
+bool storedAsItIs(const db::FieldDef &field, const QVariant &value, const db::CodePageText &text)
+{
+    switch (field.type) {
+    case db::FieldType::Alpha: {
+        if (value.typeId() != QMetaType::QString || !text.keepsAscii())
+            return false;
+        const QString string = value.toString();
+        return !string.isEmpty() && string.size() <= field.size &&
+               std::all_of(string.begin(), string.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; });
+    }
+    case db::FieldType::Number:
+    case db::FieldType::Money:
+        return value.typeId() == QMetaType::Double && std::isfinite(value.toDouble()) && value.toDouble() != 0;
+    case db::FieldType::Short: return value.typeId() == QMetaType::Int && std::abs(value.toInt()) <= 32767;
+    case db::FieldType::Long: return value.typeId() == QMetaType::Int && value.toInt() != INT_MIN;
+    default: return false;
+    }
+}
+
+QVariant stored(const db::FieldDef &field, const QVariant &value, db::CodePageText &text)
+{
+    return storedAsItIs(field, value, text) ? value : storedValue(field, value, text);
+}
+
+} // namespace
+
+ExportTableRows::ExportTableRows(db::FieldList groupedFields, int codePage, const QString &jobNumber,
+                                 const QString &description)
+    : m_fields(withJobFields(std::move(groupedFields))), m_text(codePage), m_job(jobNumber.left(JobFieldLength)),
+      m_description(description.left(JobFieldLength)), m_code(exportField(m_fields, QStringLiteral("CODE"))),
+      m_codeName(exportField(m_fields, QStringLiteral("codeName"))),
+      m_phaseId(exportField(m_fields, QStringLiteral("phaseID"))),
+      m_phase(exportField(m_fields, QStringLiteral("PHASE"))), m_type(exportField(m_fields, QStringLiteral("TYPE"))),
+      m_quantity(exportField(m_fields, QStringLiteral("QTY"))), m_cost(exportField(m_fields, QStringLiteral("cost")))
+{
+}
+
+void ExportTableRows::complete(QVector<QVariant> &row)
+{
+    row[0] = m_job;
+    row[1] = m_description;
+    if (stored(m_fields.at(m_code), row.at(m_code), m_text).toString().isEmpty())
+        row[m_code] = stored(m_fields.at(m_codeName), row.at(m_codeName), m_text).toString();
+    for (int f = 0; f < m_fields.size(); ++f)
+        if (!storedAsItIs(m_fields.at(f), row.at(f), m_text))
+            row[f] = storedValue(m_fields.at(f), row.at(f), m_text);
+}
+
+ExportRow ExportTableRows::exportRow(const QVector<QVariant> &row) const
+{
+    return {row.at(m_phaseId).toInt(), row.at(m_phase).toString(),    row.at(m_type).toString(),
+            row.at(m_code).toString(), row.at(m_codeName).toString(), row.at(m_quantity).toDouble(),
+            row.at(m_cost).toDouble()};
+}
