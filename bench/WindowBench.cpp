@@ -171,7 +171,8 @@ void CivicFirstSelectAll(benchmark::State &state)
     state.counters["rows"] = civic.window.findChild<TLineItemsPanel *>()->model()->rowCount();
 }
 
-// Everything the Preview button does but showing the dialog (the benchmark's message seam shows nothing).
+// Everything the Preview button does but showing the dialog (the benchmark's message seam shows
+// nothing); timed once as well, since the first preview after opening touches fresh memory.
 void CivicPreviewAllPhases(benchmark::State &state)
 {
     app();
@@ -238,6 +239,7 @@ BENCHMARK(OpenDialogTitleKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LineItemsColdLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(LineItemsPhaseTick)->Unit(benchmark::kMillisecond);
 BENCHMARK(CivicFirstSelectAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(CivicPreviewAllPhases)->Unit(benchmark::kMillisecond)->Iterations(1); // the first, as after opening
 BENCHMARK(CivicPreviewAllPhases)->Unit(benchmark::kMillisecond);
 BENCHMARK(PreviewSortedAndClosed)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(CivicExportByTheWindow)->Unit(benchmark::kMillisecond);
