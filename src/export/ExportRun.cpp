@@ -547,6 +547,7 @@ bool ExportRun::streamRows()
                 m_grouping->makeRows(list->kind, list->level, m_request.phaseIds, rows);
         m_exportRowsBuilt = m_request.tasks || m_request.materials;
     } catch (const db::DbError &e) {
+        m_rows.clear(); // a failed run gives no rows
         fail(ExportStatus::Failed, e.message());
     }
     m_tasks.close();
