@@ -682,15 +682,19 @@ void ParadoxFile::Updater::addInFileOrder(int end)
 {
     const QVector<RecordUpdates::Update> &updates = m_updates.m_updates;
     const QVector<qint64> &offsets = m_table.m_raw.recordOffsets;
-    QVector<int> order(end);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return offsets[updates[a].row] < offsets[updates[b].row]; });
-    const auto sameRecord = [&](int a, int b) { return updates[a].row == updates[b].row; };
-    if (std::adjacent_find(order.cbegin(), order.cend(), sameRecord) != order.cend())
-        std::iota(order.begin(), order.end(), 0); // a later change of a record must come after an earlier one
-    for (int update : qAsConst(order))
-        add(update);
+    // Each update's record offset beside it, sorted together: the sort reads no other memory.
+    std::vector<std::pair<qint64, int>> order(static_cast<std::size_t>(end));
+    for (int update = 0; update < end; ++update)
+        order[std::size_t(update)] = {offsets[updates[update].row], update};
+    std::sort(order.begin(), order.end());
+    const auto sameRecord = [](const auto &a, const auto &b) { return a.first == b.first; };
+    if (std::adjacent_find(order.cbegin(), order.cend(), sameRecord) != order.cend()) {
+        for (int update = 0; update < end; ++update) // a later change of a record must come after an earlier one
+            add(update);
+        return;
+    }
+    for (const auto &update : order)
+        add(update.second);
 }
 
 // The update goes with its record, after those added for it before; its values were all
@@ -759,8 +763,9 @@ void ParadoxFile::Updater::writeSpans()
 {
     QVector<int> byOffset(m_pending.size());
     std::iota(byOffset.begin(), byOffset.end(), 0);
-    std::sort(byOffset.begin(), byOffset.end(),
-              [this](int a, int b) { return m_pending[a].offset < m_pending[b].offset; });
+    const auto before = [this](int a, int b) { return m_pending[a].offset < m_pending[b].offset; };
+    if (!std::is_sorted(byOffset.cbegin(), byOffset.cend(), before)) // as records added in file order are
+        std::sort(byOffset.begin(), byOffset.end(), before);
     const qint64 recordSize = m_table.m_raw.recordSize;
     for (const Span &span : qAsConst(m_spans)) {
         const qint64 size = readSpan(span);
