@@ -764,7 +764,7 @@ void ParadoxFile::Updater::writeSpans()
     QVector<int> byOffset(m_pending.size());
     std::iota(byOffset.begin(), byOffset.end(), 0);
     const auto before = [this](int a, int b) { return m_pending[a].offset < m_pending[b].offset; };
-    if (!std::is_sorted(byOffset.cbegin(), byOffset.cend(), before)) // as records added in file order are
+    if (!std::is_sorted(byOffset.cbegin(), byOffset.cend(), before)) // records added in file order already are
         std::sort(byOffset.begin(), byOffset.end(), before);
     const qint64 recordSize = m_table.m_raw.recordSize;
     for (const Span &span : qAsConst(m_spans)) {
