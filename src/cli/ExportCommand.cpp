@@ -74,6 +74,7 @@ ExportRequest requestFor(const CliSession &session, const ExportOptions &options
     request.stamp = {options.stampMilestone.has_value(), options.stampMilestone.value_or(1) - 1,
                      options.stampReference};
     request.replaceWaiting = options.replace;
+    request.memoFile = false; // the command line prints the file names, not the rows
     return request;
 }
 

@@ -15,7 +15,6 @@ using db::KeyIndex;
 using db::SortText;
 using Kind = db::TableColumns::Kind;
 using Table = db::TableColumns;
-using Column = db::TableColumns::Column;
 
 namespace {
 
@@ -29,16 +28,21 @@ enum CodeItemColumn { CodeItemId, CodeItemCategory };
 enum CategoryColumn { CategoryId, CategoryLibrary };
 enum LibraryColumn { LibraryId };
 
-// The columns each statement reads, by table.
+// The columns of the cost lines, which each statement reads through once.
+const QVector<Table::Want> &costColumns()
+{
+    static const QVector<Table::Want> columns = {{"Link_Cost", Kind::Key},
+                                                 {"Link_QuarvexPrd", Kind::Key},
+                                                 {"GrpType", Kind::Letter},
+                                                 {"Qty", Kind::Number},
+                                                 {"Cost", Kind::Number}};
+    return columns;
+}
+
+// The columns of the other tables each statement reads, by table: decoded once for the run.
 const QHash<QString, QVector<Table::Want>> &tableColumns()
 {
     static const QHash<QString, QVector<Table::Want>> columns = {
-        {QStringLiteral("qvex_cst.db"),
-         {{"Link_Cost", Kind::Key},
-          {"Link_QuarvexPrd", Kind::Key},
-          {"GrpType", Kind::Letter},
-          {"Qty", Kind::Number},
-          {"Cost", Kind::Number}}},
         {QStringLiteral("qvex_prd.db"), {{"Link_QuarvexPrd", Kind::Key}, {"Link_Phs", Kind::Key}}},
         {QStringLiteral("phase.db"), {{"Link_Phs", Kind::Key}, {"Name", Kind::Text}, {"Desct", Kind::Text}}},
         {QStringLiteral("product.db"),
@@ -232,13 +236,12 @@ private:
 
 // The tables a statement reads.
 struct Sources {
-    const Table *costs;
     const Table *items;
     const Table *phases;
     CodeTables codes;
     bool complete() const
     {
-        return costs && items && phases && codes.items && (codes.level == 2 || codes.categories) &&
+        return items && phases && codes.items && (codes.level == 2 || codes.categories) &&
                (codes.level > 0 || codes.libraries);
     }
 };
@@ -262,15 +265,17 @@ QVector<int> phasesOfRows(const Table &phases, const QSet<qint64> &wanted, Value
     return phaseOfRow;
 }
 
-// The cost lines of the type joined to their phases and codes and summed into groups. Rows go
-// into their groups in the cost table's order, the order in which SQLite sums them.
-QVector<Group> groupCostLines(const Sources &s, char type, const QVector<int> &phaseOfRow, const ItemCodes &codesOfItem)
+// The cost lines of the type in the project's folder joined to their phases and codes and
+// summed into groups. Rows go into their groups in the cost table's order, the order in which
+// SQLite sums them. The cost table is read through once, its lines not kept. Gives the cost
+// table's columns without rows, or null when it cannot be used (groups then hold a part).
+std::shared_ptr<const Table> groupCostLines(const QString &folder, const Sources &s, char type,
+                                            const QVector<int> &phaseOfRow, const ItemCodes &codesOfItem,
+                                            QVector<Group> &groups)
 {
     const KeyIndex itemIndex(s.items->columns[ItemId].keys), phaseIndex(s.phases->columns[PhaseId].keys),
         codeItemIndex(s.codes.items->columns[CodeItemId].keys);
-    const Column &costType = s.costs->columns[CostType];
     std::unordered_map<qint64, int> groupOf;
-    QVector<Group> groups;
     const auto add = [&](int phase, int code, double qty, double cost) {
         const auto [it, added] = groupOf.try_emplace(qint64(phase) << 32 | code, int(groups.size()));
         if (added)
@@ -278,34 +283,36 @@ QVector<Group> groupCostLines(const Sources &s, char type, const QVector<int> &p
         groups[it->second].qty.add(qty);
         groups[it->second].cost.add(cost);
     };
-    for (int row = 0; row < s.costs->rowCount; ++row) {
-        if (costType.letters[row] != type)
-            continue;
-        const double qty = s.costs->columns[CostQty].numbers[row], cost = s.costs->columns[CostAmount].numbers[row];
-        itemIndex.forEach(s.costs->columns[CostItem].keys[row], [&](int item) {
-            phaseIndex.forEach(s.items->columns[ItemPhase].keys[item], [&](int phaseRow) {
-                const int phase = phaseOfRow[phaseRow];
-                if (phase < 0)
-                    return;
-                codeItemIndex.forEach(s.costs->columns[CostLink].keys[row], [&](int codeItem) {
-                    codesOfItem.forEach(codeItem, [&](int code) { add(phase, code, qty, cost); });
+    const auto addLines = [&](const Table &costs) {
+        for (int row = 0; row < costs.rowCount; ++row) {
+            if (costs.columns[CostType].letters[row] != type)
+                continue;
+            const double qty = costs.columns[CostQty].numbers[row], cost = costs.columns[CostAmount].numbers[row];
+            itemIndex.forEach(costs.columns[CostItem].keys[row], [&](int item) {
+                phaseIndex.forEach(s.items->columns[ItemPhase].keys[item], [&](int phaseRow) {
+                    const int phase = phaseOfRow[phaseRow];
+                    if (phase < 0)
+                        return;
+                    codeItemIndex.forEach(costs.columns[CostLink].keys[row], [&](int codeItem) {
+                        codesOfItem.forEach(codeItem, [&](int code) { add(phase, code, qty, cost); });
+                    });
                 });
             });
-        });
-    }
-    return groups;
+        }
+    };
+    return Table::scanIfUsable(folder, QStringLiteral("qvex_cst.db"), costColumns(), addLines);
 }
 
 // The fields the statement's result has, as the SQL path types them.
-db::FieldList resultFields(const Sources &s)
+db::FieldList resultFields(const Sources &s, const Table &costs)
 {
     const Table &codes = s.codes.source();
     const int code = s.codes.codeColumn();
     return {
         {QStringLiteral("JOB"), FieldType::Alpha, 1},       {QStringLiteral("JOB_DESC"), FieldType::Alpha, 1},
         renamed(s.phases->columns[PhaseName].def, "PHASE"), renamed(s.phases->columns[PhaseDesct].def, "PHASE_DESC"),
-        renamed(codes.columns[code].def, "CODE"),           sumField(s.costs->columns[CostQty].def, "QTY"),
-        {QStringLiteral("TYPE"), FieldType::Alpha, 1},      sumField(s.costs->columns[CostAmount].def, "cost"),
+        renamed(codes.columns[code].def, "CODE"),           sumField(costs.columns[CostQty].def, "QTY"),
+        {QStringLiteral("TYPE"), FieldType::Alpha, 1},      sumField(costs.columns[CostAmount].def, "cost"),
         renamed(codes.columns[code + 1].def, "codeName"),   renamed(s.phases->columns[PhaseId].def, "phaseID")};
 }
 
@@ -361,8 +368,7 @@ std::shared_ptr<ExportGrouping::Grouped> ExportGrouping::grouped(GroupKind kind,
     if (level < 0 || level > 2 || !phaseNumbers(phaseIds, wantedPhases))
         return nullptr;
     const bool tasks = kind == GroupKind::Tasks;
-    const Sources sources{table(QStringLiteral("qvex_cst.db")),
-                          table(QStringLiteral("qvex_prd.db")),
+    const Sources sources{table(QStringLiteral("qvex_prd.db")),
                           table(QStringLiteral("phase.db")),
                           {table(tasks ? QStringLiteral("product.db") : QStringLiteral("material.db")),
                            level < 2 ? table(QStringLiteral("prod_cat.db")) : nullptr,
@@ -372,9 +378,12 @@ std::shared_ptr<ExportGrouping::Grouped> ExportGrouping::grouped(GroupKind kind,
     auto result = std::make_shared<Grouped>();
     const QVector<int> phaseOfRow = phasesOfRows(*sources.phases, wantedPhases, result->values.phases);
     const ItemCodes codesOfItem = codesOfItems(sources.codes, result->values.codes);
-    result->groups = groupCostLines(sources, tasks ? 'L' : 'C', phaseOfRow, codesOfItem);
-    result->fields = resultFields(sources);
-    result->codePage = sources.costs->codePage;
+    const auto costs =
+        groupCostLines(m_projectPath, sources, tasks ? 'L' : 'C', phaseOfRow, codesOfItem, result->groups);
+    if (!costs)
+        return nullptr;
+    result->fields = resultFields(sources, *costs);
+    result->codePage = costs->codePage;
     result->tasks = tasks;
     m_grouped.insert(statementKey(kind, level, phaseIds), result);
     return result;

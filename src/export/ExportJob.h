@@ -36,6 +36,7 @@ struct ExportRequest {
     StampChoice stamp;
     bool replaceWaiting = false; // files of the same names still in the inbox may be replaced
     bool rowsOnly = false;       // group and complete the rows; write no file and no scratch table
+    bool memoFile = true;        // the text file read back into the memo, for a reader who sees it
 };
 
 // The request the settings and the open project give for the phases and the job number.

@@ -599,7 +599,7 @@ void ExportRun::writeOutput()
     }
     if (m_tableWritten.valid()) // the run ended before it needed the table
         m_tableWritten.wait();
-    if (!failed() && readBackCsv())
+    if (!failed() && (!m_request.memoFile || readBackCsv()))
         addSummary();
     else
         m_memo << QStringLiteral("** Export Aborted");

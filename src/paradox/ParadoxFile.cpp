@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -98,13 +99,40 @@ void putDword(QByteArray &bytes, int offset, qint32 value) { qToLittleEndian<qin
 
 int tableNameLength(int version) { return version >= version7 ? 261 : 79; }
 
-// Reads and checks the header, then the data blocks, of one file held in memory.
+// One block of the chain as its header tells: where it starts, how many records it holds and
+// the block that follows (0 after the last).
+struct ChainBlock {
+    qint64 start = 0;
+    int records = 0;
+    int next = 0;
+};
+
+// Reads and checks the header, then the data blocks, of one file. The bytes are the whole file,
+// or for a reader that takes the blocks as it goes, the file's start up to the header's end
+// with the file's size given.
 class Reader {
 public:
-    Reader(const QString &path, const QByteArray &bytes) : m_path(path), m_bytes(bytes) {}
+    Reader(const QString &path, const QByteArray &bytes, qint64 fileSize = -1)
+        : m_path(path), m_bytes(bytes), m_fileSize(fileSize < 0 ? bytes.size() : fileSize)
+    {
+    }
 
     void readHeader(TableData &data, int &recordSize);
     QVector<qint64> readBlockChain(int recordSize);
+
+    // The block chain taken a block at a time: the records a block can hold, checked against the
+    // header's count; then, for each block, where it starts, and what its header (the bytes at
+    // its start) says, checked against the records counted before it; at the end, the count.
+    int recordsPerBlock(int recordSize) const;
+    int firstBlock() const { return m_firstBlock; }
+    int recordCount() const { return m_numRecords; }
+    int blockSize() const { return m_blockSize; }
+    qint64 blockStart(int block, std::vector<bool> &seen) const;
+    ChainBlock readBlock(int block, qint64 start, const char *header, int recordSize, qint64 recordsBefore) const;
+    void requireCount(qint64 records) const;
+    // The file ends at size: it was cut short since it was opened.
+    void fileEndsAt(qint64 size) { m_fileSize = std::min(m_fileSize, size); }
+    void requireBytes(int block, qint64 end) const;
 
 private:
     [[noreturn]] void fail(const QString &reason) const
@@ -112,10 +140,10 @@ private:
         throw DbError(QStringLiteral("Paradox table %1: %2").arg(m_path, reason));
     }
     void readFields(TableData &data, int recordSize);
-    void requireBytes(int block, qint64 end) const;
 
     QString m_path;
     const QByteArray &m_bytes;
+    qint64 m_fileSize;
     int m_version = 0;
     int m_headerSize = 0;
     int m_blockSize = 0;
@@ -208,14 +236,14 @@ void Reader::readFields(TableData &data, int recordSize)
 // but never before the end of a block header or of a record the chain holds.
 void Reader::requireBytes(int block, qint64 end) const
 {
-    if (end > m_bytes.size())
+    if (end > m_fileSize)
         fail(QStringLiteral("the file size %1 is too small: block %2 needs the bytes up to %3")
-                 .arg(m_bytes.size())
+                 .arg(m_fileSize)
                  .arg(block)
                  .arg(end));
 }
 
-QVector<qint64> Reader::readBlockChain(int recordSize)
+int Reader::recordsPerBlock(int recordSize) const
 {
     const int perBlock = (m_blockSize - blockHeaderSize) / recordSize;
     // Checked before anything is sized by it: a damaged count must not ask for gigabytes.
@@ -223,31 +251,55 @@ QVector<qint64> Reader::readBlockChain(int recordSize)
         fail(QStringLiteral("the header's record count %1 is more than its %2 blocks can hold")
                  .arg(m_numRecords)
                  .arg(m_fileBlocks));
+    return perBlock;
+}
+
+qint64 Reader::blockStart(int block, std::vector<bool> &seen) const
+{
+    if (block > m_fileBlocks)
+        fail(QStringLiteral("the block chain leaves the file (block %1 of %2)").arg(block).arg(m_fileBlocks));
+    if (seen[std::size_t(block)])
+        fail(QStringLiteral("the block chain runs in a cycle at block %1").arg(block));
+    seen[std::size_t(block)] = true;
+    const qint64 start = m_headerSize + qint64(block - 1) * m_blockSize;
+    requireBytes(block, start + blockHeaderSize);
+    return start;
+}
+
+ChainBlock Reader::readBlock(int block, qint64 start, const char *header, int recordSize, qint64 recordsBefore) const
+{
+    const int perBlock = (m_blockSize - blockHeaderSize) / recordSize;
+    const int lastOffset = qFromLittleEndian<qint16>(header + 4);
+    if (lastOffset < -recordSize || (lastOffset + recordSize) % recordSize != 0 ||
+        (lastOffset + recordSize) / recordSize > perBlock)
+        fail(QStringLiteral("block %1 holds an impossible record count").arg(block));
+    const int inBlock = (lastOffset + recordSize) / recordSize;
+    requireBytes(block, start + blockHeaderSize + qint64(inBlock) * recordSize);
+    if (recordsBefore + inBlock > m_numRecords)
+        fail(QStringLiteral("the blocks hold more records than the header's %1").arg(m_numRecords));
+    return {start, inBlock, qFromLittleEndian<quint16>(header)};
+}
+
+void Reader::requireCount(qint64 records) const
+{
+    if (records != m_numRecords)
+        fail(QStringLiteral("the blocks hold %1 records, the header says %2").arg(records).arg(m_numRecords));
+}
+
+QVector<qint64> Reader::readBlockChain(int recordSize)
+{
+    recordsPerBlock(recordSize);
     QVector<qint64> offsets;
     offsets.reserve(m_numRecords);
     std::vector<bool> seen(std::size_t(m_fileBlocks) + 1); // block numbers are 16-bit words
     for (int block = m_firstBlock; block != 0;) {
-        if (block > m_fileBlocks)
-            fail(QStringLiteral("the block chain leaves the file (block %1 of %2)").arg(block).arg(m_fileBlocks));
-        if (seen[std::size_t(block)])
-            fail(QStringLiteral("the block chain runs in a cycle at block %1").arg(block));
-        seen[std::size_t(block)] = true;
-        const qint64 start = m_headerSize + qint64(block - 1) * m_blockSize;
-        requireBytes(block, start + blockHeaderSize);
-        const int lastOffset = static_cast<qint16>(word(m_bytes, static_cast<int>(start + 4)));
-        if (lastOffset < -recordSize || (lastOffset + recordSize) % recordSize != 0 ||
-            (lastOffset + recordSize) / recordSize > perBlock)
-            fail(QStringLiteral("block %1 holds an impossible record count").arg(block));
-        const int inBlock = (lastOffset + recordSize) / recordSize;
-        requireBytes(block, start + blockHeaderSize + qint64(inBlock) * recordSize);
-        if (offsets.size() + inBlock > m_numRecords)
-            fail(QStringLiteral("the blocks hold more records than the header's %1").arg(m_numRecords));
-        for (int r = 0; r < inBlock; ++r)
+        const qint64 start = blockStart(block, seen);
+        const ChainBlock b = readBlock(block, start, m_bytes.constData() + start, recordSize, offsets.size());
+        for (int r = 0; r < b.records; ++r)
             offsets.append(start + blockHeaderSize + qint64(r) * recordSize);
-        block = word(m_bytes, static_cast<int>(start));
+        block = b.next;
     }
-    if (offsets.size() != m_numRecords)
-        fail(QStringLiteral("the blocks hold %1 records, the header says %2").arg(offsets.size()).arg(m_numRecords));
+    requireCount(offsets.size());
     return offsets;
 }
 
@@ -450,6 +502,18 @@ void writeParadoxTable(const QString &path, const TableData &data, SafeFile::Syn
         throw DbError(QStringLiteral("Cannot write table %1: %2").arg(path, reason));
 }
 
+namespace {
+
+QVector<int> fieldOffsetsOf(const FieldList &fields)
+{
+    QVector<int> offsets;
+    for (int i = 0, offset = 0; i < fields.size(); offset += fieldByteSize(fields[i]), ++i)
+        offsets.append(offset);
+    return offsets;
+}
+
+} // namespace
+
 RawTable readRawParadoxTable(const QString &path)
 {
     RawTable raw;
@@ -457,9 +521,93 @@ RawTable readRawParadoxTable(const QString &path)
     Reader reader(path, raw.bytes);
     reader.readHeader(raw.layout, raw.recordSize);
     raw.recordOffsets = reader.readBlockChain(raw.recordSize);
-    for (int i = 0, offset = 0; i < raw.layout.fields.size(); offset += fieldByteSize(raw.layout.fields[i]), ++i)
-        raw.fieldOffsets.append(offset);
+    raw.fieldOffsets = fieldOffsetsOf(raw.layout.fields);
     return raw;
+}
+
+// The window: a few blocks' worth of the file, read again at each block of the chain that lies
+// outside it. Chains in file order read the file once, front to back.
+struct RawRecordScan::State {
+    State(const QString &path, QFile &file, qint64 fileSize)
+        : header(file.read(std::min<qint64>(fileSize, 65536))), reader(path, header, fileSize)
+    {
+    }
+    QByteArray header; // the file's start, for the reader's header checks
+    Reader reader;
+    std::vector<bool> seen;
+    std::shared_ptr<char> window;
+    qint64 windowSize = 0;
+    qint64 windowStart = 0;
+    qint64 windowFilled = 0; // bytes of the window read
+    int block = 0;
+    qint64 records = 0; // of the blocks gone through
+};
+
+RawRecordScan::RawRecordScan(const QString &path) : m_path(path), m_file(std::make_unique<QFile>(path))
+{
+    if (!m_file->open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Cannot open table %1: %2").arg(path, m_file->errorString()));
+    m_stamp = FileStamp::ofOpenFile(m_file->handle());
+    if (m_stamp.size < 0)
+        throw DbError(
+            QStringLiteral("Cannot read table %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    m_state = std::make_unique<State>(path, *m_file, m_stamp.size);
+    m_state->reader.readHeader(m_layout, m_recordSize);
+    m_recordsPerBlock = m_state->reader.recordsPerBlock(m_recordSize);
+    m_fieldOffsets = fieldOffsetsOf(m_layout.fields);
+    m_state->seen.resize(std::size_t(std::numeric_limits<quint16>::max()) + 1);
+    m_state->block = m_state->reader.firstBlock();
+    m_state->windowSize = std::max<qint64>(WindowBytes, m_state->reader.blockSize());
+    m_state->window = allocateLargeBuffer(std::size_t(m_state->windowSize));
+    if (!m_state->window)
+        throw DbError(QStringLiteral("Cannot read table %1: out of memory").arg(path));
+}
+
+RawRecordScan::~RawRecordScan() = default;
+
+int RawRecordScan::recordCount() const { return m_state->reader.recordCount(); }
+
+// The window filled from the block at start on, unless it holds the bytes up to end already.
+void RawRecordScan::fillWindow(qint64 start, qint64 end)
+{
+    State &s = *m_state;
+    if (start >= s.windowStart && end <= s.windowStart + s.windowFilled)
+        return;
+    s.windowStart = start;
+    s.windowFilled = 0;
+    while (s.windowFilled < s.windowSize) {
+        const ssize_t n = ::pread(m_file->handle(), s.window.get() + s.windowFilled,
+                                  std::size_t(s.windowSize - s.windowFilled), start + s.windowFilled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw DbError(
+                QStringLiteral("Cannot read table %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+        if (n == 0) {
+            s.reader.fileEndsAt(start + s.windowFilled); // the checks of the block tell
+            break;
+        }
+        s.windowFilled += n;
+    }
+}
+
+bool RawRecordScan::next(const char *&records, int &count)
+{
+    State &s = *m_state;
+    if (s.block == 0) {
+        s.reader.requireCount(s.records);
+        return false;
+    }
+    const qint64 start = s.reader.blockStart(s.block, s.seen);
+    fillWindow(start, start + s.reader.blockSize());
+    s.reader.requireBytes(s.block, start + blockHeaderSize);
+    const char *header = s.window.get() + (start - s.windowStart);
+    const ChainBlock b = s.reader.readBlock(s.block, start, header, m_recordSize, s.records);
+    records = header + blockHeaderSize;
+    count = b.records;
+    s.records += b.records;
+    s.block = b.next;
+    return true;
 }
 
 RawBytesRelease::RawBytesRelease(RawTable &raw)

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class QFile;
+
 namespace db {
 
 struct TableData {
@@ -50,6 +52,41 @@ struct RawTable {
     char *writableBytes();
 };
 RawTable readRawParadoxTable(const QString &path); // throws DbError
+
+// A table file's records read a window of the file at a time, in the order of the block chain,
+// for readers that go through them once: the memory of the window, not of the file. The checks
+// are readRawParadoxTable's, each made when its block is reached; throws DbError.
+class RawRecordScan {
+public:
+    explicit RawRecordScan(const QString &path); // opens the file and reads its header
+    ~RawRecordScan();
+    RawRecordScan(const RawRecordScan &) = delete;
+    RawRecordScan &operator=(const RawRecordScan &) = delete;
+
+    const TableData &layout() const { return m_layout; } // fields, key count and code page; no records
+    int recordSize() const { return m_recordSize; }
+    const QVector<int> &fieldOffsets() const { return m_fieldOffsets; }
+    int recordCount() const; // as the header says: no block gives more, and the chain's end checks it
+    int recordsPerBlock() const { return m_recordsPerBlock; }
+    const FileStamp &stamp() const { return m_stamp; } // the file's state when it was opened
+    // The next block's records: count of them from records on, recordSize() bytes apart, valid
+    // until the next call. False after the last block.
+    bool next(const char *&records, int &count);
+
+private:
+    static constexpr qint64 WindowBytes = qint64(2) << 20; // one huge page
+    struct State;
+    void fillWindow(qint64 start, qint64 end);
+
+    QString m_path;
+    std::unique_ptr<QFile> m_file;
+    FileStamp m_stamp;
+    TableData m_layout;
+    int m_recordSize = 0;
+    int m_recordsPerBlock = 0;
+    QVector<int> m_fieldOffsets;
+    std::unique_ptr<State> m_state;
+};
 
 // Lets go of a table's bytes behind a reader that goes through its records once, in file order,
 // when nothing else holds them (no copy of the table, records lying in file order): passed(row)

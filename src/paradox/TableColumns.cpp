@@ -52,34 +52,44 @@ TableColumns::Column emptyColumn(const FieldDef &def, Kind kind, int rows)
     return column;
 }
 
-// Rows first to end of one column: keys and numbers straight from their bytes; texts and tags
-// through rawValue.
-void decodeRows(TableColumns::Column &column, const RawTable &raw, int field, int first, int end, CodePageText &text)
+// The records of a block, one after another.
+struct BlockRecords {
+    const char *first;
+    int size;
+    const char *operator()(int row) const { return first + qint64(row) * size; }
+};
+
+// One column's field of count records into the column's rows from into on: record(r) is where
+// record r starts, the field lies offset bytes into it. Keys and numbers straight from their
+// bytes; texts and tags through rawValue, texts appended.
+template <class Records>
+void decodeRows(TableColumns::Column &column, int offset, const Records &record, int count, int into,
+                CodePageText &text)
 {
     const int size = fieldByteSize(column.def);
     switch (column.kind) {
     case Kind::Key:
-        for (int row = first; row < end; ++row) {
-            const char *bytes = raw.field(row, field);
-            column.keys[row] = isBlank(bytes, size) ? TableColumns::NullKey : readInt(bytes, size);
+        for (int r = 0; r < count; ++r) {
+            const char *bytes = record(r) + offset;
+            column.keys[into + r] = isBlank(bytes, size) ? TableColumns::NullKey : readInt(bytes, size);
         }
         return;
     case Kind::Number:
-        for (int row = first; row < end; ++row) {
-            const char *bytes = raw.field(row, field);
-            column.numbers[row] = isBlank(bytes, size) ? std::nan("") : readDouble(bytes);
+        for (int r = 0; r < count; ++r) {
+            const char *bytes = record(r) + offset;
+            column.numbers[into + r] = isBlank(bytes, size) ? std::nan("") : readDouble(bytes);
         }
         return;
     case Kind::Text:
     case Kind::Letter: break;
     }
-    for (int row = first; row < end; ++row) {
-        const RawValue value = rawValue(column.def, raw.field(row, field));
+    for (int r = 0; r < count; ++r) {
+        const RawValue value = rawValue(column.def, record(r) + offset);
         const bool null = value.kind == RawValue::Kind::Null;
         if (column.kind == Kind::Text)
             column.texts.append(null ? QString() : text.decode(value.text, value.length));
         else
-            column.letters[row] = !null && value.length == 1 ? value.text[0] : 0;
+            column.letters[into + r] = !null && value.length == 1 ? value.text[0] : 0;
     }
 }
 
@@ -109,12 +119,12 @@ std::shared_ptr<TableColumns> pick(const TableColumns &decoded, const QVector<Ta
 }
 
 // The field of each want, -1 for one the table has not or whose type it does not take.
-QVector<int> fieldsOf(const RawTable &raw, const QVector<TableColumns::Want> &wants)
+QVector<int> fieldsOf(const FieldList &tableFields, const QVector<TableColumns::Want> &wants)
 {
     QVector<int> fields;
     for (const TableColumns::Want &want : wants) {
-        const int field = fieldNamed(raw.layout.fields, want.name);
-        fields << (field >= 0 && accepts(want.kind, raw.layout.fields[field].type) ? field : -1);
+        const int field = fieldNamed(tableFields, want.name);
+        fields << (field >= 0 && accepts(want.kind, tableFields[field].type) ? field : -1);
     }
     return fields;
 }
@@ -130,19 +140,39 @@ void decodeColumns(RawTable &raw, const QVector<int> &fields, QVector<TableColum
     CodePageText text(raw.layout.codePage);
     for (int first = 0; first < rows; first += ChunkRows) {
         const int end = std::min(rows, first + ChunkRows);
+        const auto record = [&](int r) { return raw.bytes.constData() + raw.recordOffsets[first + r]; };
         for (int c = 0; c < columns.size(); ++c)
-            decodeRows(columns[c], raw, fields[c], first, end, text);
+            decodeRows(columns[c], raw.fieldOffsets[fields[c]], record, end - first, first, text);
         release.passed(end - 1);
     }
 }
 
+// Decodes the columns of fields from each block as the scan reads it, into the rows that follow
+// those decoded before; after each block, done(rows decoded) gives the row the next block
+// starts at. The row after the last block's.
+template <class Done>
+int decodeBlocks(RawRecordScan &scan, const QVector<int> &fields, QVector<TableColumns::Column> &columns, Done done)
+{
+    CodePageText text(scan.layout().codePage);
+    const char *records = nullptr;
+    int count = 0;
+    int row = 0;
+    while (scan.next(records, count)) {
+        const BlockRecords block{records, scan.recordSize()};
+        for (int c = 0; c < columns.size(); ++c)
+            decodeRows(columns[c], scan.fieldOffsets()[fields[c]], block, count, row, text);
+        row = done(row + count);
+    }
+    return row;
+}
+
 // Adds to the columns to decode those the scope's other readers will want of the table that the
 // table has and that are neither listed nor decoded before.
-void addScopeWants(const TableReadScope &scope, const QString &path, const RawTable &raw, const TableColumns *before,
-                   QVector<TableColumns::Want> &decoded, QVector<int> &fields)
+void addScopeWants(const TableReadScope &scope, const QString &path, const FieldList &tableFields,
+                   const TableColumns *before, QVector<TableColumns::Want> &decoded, QVector<int> &fields)
 {
     for (const TableColumns::Want &want : scope.wantedColumns(path)) {
-        const int field = fieldsOf(raw, {want}).constFirst();
+        const int field = fieldsOf(tableFields, {want}).constFirst();
         bool listed = field < 0 || (before && findColumn(*before, QLatin1String(want.name), want.kind));
         for (int c = 0; c < decoded.size() && !listed; ++c)
             listed = fields[c] == field && decoded[c].kind == want.kind;
@@ -153,11 +183,31 @@ void addScopeWants(const TableReadScope &scope, const QString &path, const RawTa
     }
 }
 
+// The columns a read decodes, sized for rows, with their fields: the wanted ones, then those the
+// scope's other readers will want; null when a wanted field is missing.
+std::shared_ptr<TableColumns> columnsToDecode(const QString &path, const TableData &layout, int rows,
+                                              const QVector<TableColumns::Want> &wants, const TableColumns *before,
+                                              QVector<int> &fields)
+{
+    fields = fieldsOf(layout.fields, wants);
+    if (fields.contains(-1))
+        return nullptr;
+    QVector<TableColumns::Want> decoded = wants;
+    if (const TableReadScope *scope = TableReadScope::active())
+        addScopeWants(*scope, path, layout.fields, before, decoded, fields);
+    auto all = std::make_shared<TableColumns>();
+    all->codePage = layout.codePage;
+    all->rowCount = rows;
+    for (int c = 0; c < decoded.size(); ++c)
+        all->columns << emptyColumn(layout.fields[fields[c]], decoded[c].kind, rows);
+    return all;
+}
+
 } // namespace
 
-// Reads the table's bytes once and decodes the wanted columns, with those a scope's other readers
-// will want of the table; the scope keeps all of them, with those it had before, in place of the
-// bytes.
+// Decodes the wanted columns, with those a scope's other readers will want of the table; the
+// scope keeps all of them, with those it had before, in place of the bytes. The file is read a
+// window at a time, unless a scope that keeps the bytes for other readers holds or takes them.
 std::shared_ptr<const TableColumns> TableColumns::read(const QString &path, const QVector<Want> &wants)
 {
     TableReadScope *scope = TableReadScope::active();
@@ -165,21 +215,24 @@ std::shared_ptr<const TableColumns> TableColumns::read(const QString &path, cons
     if (before)
         if (auto picked = pick(*before, wants))
             return picked;
-    RawTable raw = sharedRawTable(path);
-    QVector<int> fields = fieldsOf(raw, wants);
-    if (fields.contains(-1))
-        return nullptr;
-    QVector<Want> decoded = wants;
-    if (scope)
-        addScopeWants(*scope, path, raw, before.get(), decoded, fields);
-    auto all = std::make_shared<TableColumns>();
-    all->codePage = raw.layout.codePage;
-    all->rowCount = int(raw.recordOffsets.size());
-    for (int c = 0; c < decoded.size(); ++c)
-        all->columns << emptyColumn(raw.layout.fields[fields[c]], decoded[c].kind, all->rowCount);
-    const FileStamp stamp = raw.stamp;
-    decodeColumns(raw, fields, all->columns);
-    raw = RawTable(); // its bytes may have been let go of
+    QVector<int> fields;
+    std::shared_ptr<TableColumns> all;
+    FileStamp stamp;
+    if (!scope || !scope->wantedColumns(path).isEmpty()) {
+        RawRecordScan records(path);
+        all = columnsToDecode(path, records.layout(), records.recordCount(), wants, before.get(), fields);
+        if (!all)
+            return nullptr;
+        decodeBlocks(records, fields, all->columns, [](int row) { return row; });
+        stamp = records.stamp();
+    } else {
+        RawTable raw = sharedRawTable(path);
+        all = columnsToDecode(path, raw.layout, int(raw.recordOffsets.size()), wants, before.get(), fields);
+        if (!all)
+            return nullptr;
+        stamp = raw.stamp;
+        decodeColumns(raw, fields, all->columns);
+    }
     if (before)
         for (const Column &column : before->columns)
             if (!findColumn(*all, column.def.name, column.kind))
@@ -195,6 +248,48 @@ std::shared_ptr<const TableColumns> TableColumns::readIfUsable(const QString &fo
     const QString path = findTableFile(folder, name);
     try {
         return path.isEmpty() ? nullptr : read(path, wants);
+    } catch (const DbError &) {
+        return nullptr;
+    }
+}
+
+// The chunk's columns are decoded a block at a time and handed on when the next block might not
+// fit; texts start anew with each chunk.
+std::shared_ptr<const TableColumns> TableColumns::scan(const QString &path, const QVector<Want> &wants,
+                                                       const std::function<void(const TableColumns &)> &visit)
+{
+    constexpr int ChunkRows = 4096;
+    RawRecordScan records(path);
+    const QVector<int> fields = fieldsOf(records.layout().fields, wants);
+    if (fields.contains(-1))
+        return nullptr;
+    const int capacity = std::max(ChunkRows, records.recordsPerBlock());
+    TableColumns chunk, shape;
+    chunk.codePage = shape.codePage = records.layout().codePage;
+    for (int c = 0; c < wants.size(); ++c) {
+        chunk.columns << emptyColumn(records.layout().fields[fields[c]], wants[c].kind, capacity);
+        shape.columns << emptyColumn(records.layout().fields[fields[c]], wants[c].kind, 0);
+    }
+    const auto handOn = [&](int rows) {
+        chunk.rowCount = rows;
+        if (rows > 0)
+            visit(chunk);
+        for (Column &column : chunk.columns)
+            column.texts.clear();
+        return 0;
+    };
+    handOn(decodeBlocks(records, fields, chunk.columns,
+                        [&](int rows) { return rows + records.recordsPerBlock() <= capacity ? rows : handOn(rows); }));
+    return std::make_shared<const TableColumns>(std::move(shape));
+}
+
+std::shared_ptr<const TableColumns> TableColumns::scanIfUsable(const QString &folder, const QString &name,
+                                                               const QVector<Want> &wants,
+                                                               const std::function<void(const TableColumns &)> &visit)
+{
+    const QString path = findTableFile(folder, name);
+    try {
+        return path.isEmpty() ? nullptr : scan(path, wants, visit);
     } catch (const DbError &) {
         return nullptr;
     }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -47,6 +48,16 @@ public:
     // be read, for readers that leave such tables to a path that reports why.
     static std::shared_ptr<const TableColumns> readIfUsable(const QString &folder, const QString &name,
                                                             const QVector<Want> &wants);
+
+    // The wanted columns of the table file at path decoded a chunk of rows at a time, each chunk
+    // handed to visit; the file is read a window at a time and nothing is kept, for readers that
+    // go through a large table once. Gives the columns without rows (their fields), or null as
+    // read() does; a DbError thrown part way leaves visit with the chunks before it.
+    static std::shared_ptr<const TableColumns> scan(const QString &path, const QVector<Want> &wants,
+                                                    const std::function<void(const TableColumns &)> &visit);
+    static std::shared_ptr<const TableColumns> scanIfUsable(const QString &folder, const QString &name,
+                                                            const QVector<Want> &wants,
+                                                            const std::function<void(const TableColumns &)> &visit);
 
     int codePage = 0;
     int rowCount = 0;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace db;
@@ -57,6 +59,18 @@ QByteArray fileBytes(const QString &path)
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
+}
+
+// Every record of the table file, in table order, as RawRecordScan gives them.
+QByteArray scanRecords(const QString &path)
+{
+    RawRecordScan scan(path);
+    QByteArray records;
+    const char *block = nullptr;
+    int count = 0;
+    while (scan.next(block, count))
+        records.append(block, qsizetype(count) * scan.recordSize());
+    return records;
 }
 
 void writeBytes(const QString &path, const QByteArray &bytes)
@@ -389,16 +403,52 @@ TEST_F(ParadoxFileTest, MalformedFilesGiveErrorsNamingFileAndReason)
         {"key count", setWord(good, 0x23, 3), "key field count"},
         {"encrypted", setWord(good, 0x5c, 0x1234), "password"},
     };
+    // The whole file read at once, and a window at a time block by block, find the same fault.
+    const std::function<void()> readers[] = {[&] { readParadoxTable(file); }, [&] { scanRecords(file); }};
     for (const Case &c : cases) {
         writeBytes(file, c.bytes);
-        try {
-            readParadoxTable(file);
-            ADD_FAILURE() << c.what << ": read without error";
-        } catch (const DbError &e) {
-            EXPECT_TRUE(e.message().contains(file)) << c.what << ": " << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << c.what << ": " << e.message().toStdString();
-        }
+        for (const auto &read : readers)
+            try {
+                read();
+                ADD_FAILURE() << c.what << ": read without error";
+            } catch (const DbError &e) {
+                EXPECT_TRUE(e.message().contains(file)) << c.what << ": " << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QLatin1String(c.reason)))
+                    << c.what << ": " << e.message().toStdString();
+            }
     }
+}
+
+// A table of megabytes whose block chain runs backwards through the file, as tables edited
+// for long may: a window at a time, the records come in the chain's order, as the whole read
+// gives them.
+TEST_F(ParadoxFileTest, AWindowReadFollowsTheChainWhereverItLeads)
+{
+    const QString file = path("backwards.db");
+    TableData data;
+    data.fields = {{"Id", FieldType::Long, 4}, {"Text", FieldType::Alpha, 96}};
+    for (int i = 0; i < 40000; ++i) // 2,000 blocks of 2 KB: 4 MB, twice the window
+        data.records.append({i, QStringLiteral("text %1").arg(i)});
+    writeParadoxTable(file, data);
+    QByteArray bytes = fileBytes(file);
+    const int blocks = qFromLittleEndian<quint16>(bytes.constData() + 0x0c);
+    ASSERT_EQ(blocks, 2000);
+    for (int block = 1; block <= blocks; ++block) {
+        char *header = bytes.data() + 0x800 + (block - 1) * 2048;
+        qToLittleEndian<quint16>(quint16(block - 1), header);                           // next
+        qToLittleEndian<quint16>(quint16(block == blocks ? 0 : block + 1), header + 2); // previous
+    }
+    qToLittleEndian<quint16>(quint16(blocks), bytes.data() + 0x0e); // first block
+    qToLittleEndian<quint16>(1, bytes.data() + 0x10);               // last block
+    writeBytes(file, bytes);
+
+    const RawTable raw = readRawParadoxTable(file);
+    ASSERT_EQ(raw.recordOffsets.size(), 40000);
+    EXPECT_EQ(qFromBigEndian<quint32>(raw.field(0, 0)) ^ 0x80000000u, 39980u); // the last block's first
+    QByteArray whole;
+    for (int row = 0; row < raw.recordOffsets.size(); ++row)
+        whole.append(raw.field(row, 0), raw.recordSize);
+    EXPECT_TRUE(scanRecords(file) == whole);
 }
 
 TEST_F(ParadoxFileTest, EveryDamagedHeaderByteReadsOrFailsCleanly)

@@ -164,7 +164,33 @@ TEST(TableColumns, ALargeTableArrivesWholeWhileItsBytesAreLetGoOf)
         const db::TableReadScope keepsBytes;
         check(TableColumns::read(path, all.mid(0, 2)) ? TableColumns::read(path, all) : nullptr);
     }
-    const db::TableReadScope decodesAhead({{"big.db", all.mid(1)}});
-    EXPECT_EQ(TableColumns::read(path, all.mid(0, 1))->columns.size(), 1);
-    check(TableColumns::read(path, all));
+    {
+        const db::TableReadScope decodesAhead({{"big.db", all.mid(1)}});
+        EXPECT_EQ(TableColumns::read(path, all.mid(0, 1))->columns.size(), 1);
+        check(TableColumns::read(path, all));
+    }
+    // Read through in chunks, nothing kept: the chunks put together are the table.
+    auto joined = std::make_shared<TableColumns>();
+    const auto shape = TableColumns::scan(path, all, [&](const TableColumns &chunk) {
+        EXPECT_LE(chunk.rowCount, 4096);
+        if (joined->columns.isEmpty())
+            for (const auto &column : chunk.columns)
+                joined->columns.append({column.def,
+                                        column.kind,
+                                        LargeArray<qint64>(rows),
+                                        LargeArray<double>(rows),
+                                        {},
+                                        LargeArray<char>(rows)});
+        for (int row = 0; row < chunk.rowCount; ++row, ++joined->rowCount) {
+            joined->columns[0].keys[joined->rowCount] = chunk.columns[0].keys[row];
+            joined->columns[1].numbers[joined->rowCount] = chunk.columns[1].numbers[row];
+            joined->columns[2].letters[joined->rowCount] = chunk.columns[2].letters[row];
+            joined->columns[3].texts.append(chunk.columns[3].texts[row]);
+        }
+    });
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->rowCount, 0);
+    EXPECT_EQ(shape->columns[3].def.name, QStringLiteral("Name"));
+    check(joined);
+    EXPECT_FALSE(TableColumns::scan(path, {{"Missing", Kind::Key}}, [](const TableColumns &) {}));
 }
