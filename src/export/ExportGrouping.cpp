@@ -8,6 +8,7 @@
 #include <numeric>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 using db::FieldDef;
 using db::FieldType;
@@ -265,23 +266,48 @@ QVector<int> phasesOfRows(const Table &phases, const QSet<qint64> &wanted, Value
     return phaseOfRow;
 }
 
+// The group of each phase and code value, -1 until it has one: a table when there are few of
+// both, as with codes by category or library, else a hash.
+class GroupSlots {
+public:
+    GroupSlots(int phases, int codes) : m_codes(codes)
+    {
+        if (qint64(phases) * codes <= DenseLimit)
+            m_dense.assign(std::size_t(phases) * std::size_t(codes), -1);
+    }
+    int &at(int phase, int code)
+    {
+        if (!m_dense.empty())
+            return m_dense[std::size_t(phase) * std::size_t(m_codes) + std::size_t(code)];
+        return m_hash.try_emplace(qint64(phase) << 32 | code, -1).first->second;
+    }
+
+private:
+    static constexpr qint64 DenseLimit = 1 << 18; // a megabyte
+    int m_codes;
+    std::vector<int> m_dense;
+    std::unordered_map<qint64, int> m_hash;
+};
+
 // The cost lines of the type in the project's folder joined to their phases and codes and
 // summed into groups. Rows go into their groups in the cost table's order, the order in which
 // SQLite sums them. The cost table is read through once, its lines not kept. Gives the cost
 // table's columns without rows, or null when it cannot be used (groups then hold a part).
 std::shared_ptr<const Table> groupCostLines(const QString &folder, const Sources &s, char type,
                                             const QVector<int> &phaseOfRow, const ItemCodes &codesOfItem,
-                                            QVector<Group> &groups)
+                                            int phaseCount, int codeCount, QVector<Group> &groups)
 {
     const KeyIndex itemIndex(s.items->columns[ItemId].keys), phaseIndex(s.phases->columns[PhaseId].keys),
         codeItemIndex(s.codes.items->columns[CodeItemId].keys);
-    std::unordered_map<qint64, int> groupOf;
+    GroupSlots groupOf(phaseCount, codeCount);
     const auto add = [&](int phase, int code, double qty, double cost) {
-        const auto [it, added] = groupOf.try_emplace(qint64(phase) << 32 | code, int(groups.size()));
-        if (added)
+        int &group = groupOf.at(phase, code);
+        if (group < 0) {
+            group = int(groups.size());
             groups.append({phase, code, {}, {}});
-        groups[it->second].qty.add(qty);
-        groups[it->second].cost.add(cost);
+        }
+        groups[group].qty.add(qty);
+        groups[group].cost.add(cost);
     };
     const auto addLines = [&](const Table &costs) {
         for (int row = 0; row < costs.rowCount; ++row) {
@@ -378,8 +404,8 @@ std::shared_ptr<ExportGrouping::Grouped> ExportGrouping::grouped(GroupKind kind,
     auto result = std::make_shared<Grouped>();
     const QVector<int> phaseOfRow = phasesOfRows(*sources.phases, wantedPhases, result->values.phases);
     const ItemCodes codesOfItem = codesOfItems(sources.codes, result->values.codes);
-    const auto costs =
-        groupCostLines(m_projectPath, sources, tasks ? 'L' : 'C', phaseOfRow, codesOfItem, result->groups);
+    const auto costs = groupCostLines(m_projectPath, sources, tasks ? 'L' : 'C', phaseOfRow, codesOfItem,
+                                      result->values.phases.size(), result->values.codes.size(), result->groups);
     if (!costs)
         return nullptr;
     result->fields = resultFields(sources, *costs);

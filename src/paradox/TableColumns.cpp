@@ -61,7 +61,7 @@ struct BlockRecords {
 
 // One column's field of count records into the column's rows from into on: record(r) is where
 // record r starts, the field lies offset bytes into it. Keys and numbers straight from their
-// bytes; texts and tags through rawValue, texts appended.
+// bytes, tags from their first two; texts through rawValue, appended.
 template <class Records>
 void decodeRows(TableColumns::Column &column, int offset, const Records &record, int count, int into,
                 CodePageText &text)
@@ -80,16 +80,18 @@ void decodeRows(TableColumns::Column &column, int offset, const Records &record,
             column.numbers[into + r] = isBlank(bytes, size) ? std::nan("") : readDouble(bytes);
         }
         return;
-    case Kind::Text:
-    case Kind::Letter: break;
+    case Kind::Letter:
+        // A text of one letter: its first byte, ended by the field's end or a zero byte.
+        for (int r = 0; r < count; ++r) {
+            const char *bytes = record(r) + offset;
+            column.letters[into + r] = size == 1 || bytes[1] == 0 ? bytes[0] : 0;
+        }
+        return;
+    case Kind::Text: break;
     }
     for (int r = 0; r < count; ++r) {
         const RawValue value = rawValue(column.def, record(r) + offset);
-        const bool null = value.kind == RawValue::Kind::Null;
-        if (column.kind == Kind::Text)
-            column.texts.append(null ? QString() : text.decode(value.text, value.length));
-        else
-            column.letters[into + r] = !null && value.length == 1 ? value.text[0] : 0;
+        column.texts.append(value.kind == RawValue::Kind::Null ? QString() : text.decode(value.text, value.length));
     }
 }
 
