@@ -41,7 +41,8 @@
 
 namespace {
 
-constexpr int rounds = 3; // the best of these is reported
+constexpr int rounds = 3;        // the best of these is reported
+constexpr int processRounds = 7; // a process's time swings more between runs
 
 // The command line's progress: quiet, with the status lines going to the log.
 class LoggingProgress : public NullProgress {
@@ -229,7 +230,7 @@ ProcessRun runCommandLine(const QString &dataFolder, const QString &home, const 
 ProcessRun bestCommandLineRun(const QString &dataFolder, const QString &home, const QStringList &arguments)
 {
     ProcessRun fastest{1e9, 0, true};
-    for (int i = 0; i < rounds; ++i) {
+    for (int i = 0; i < processRounds; ++i) {
         const ProcessRun run = runCommandLine(dataFolder, home, arguments);
         fastest = {std::min(fastest.seconds, run.seconds), std::max(fastest.peakMb, run.peakMb), fastest.ok && run.ok};
     }

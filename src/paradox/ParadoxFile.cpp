@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -670,11 +671,44 @@ int ParadoxFile::RecordUpdates::addValue(int field, const QVariant &value)
 
 void ParadoxFile::RecordUpdates::addRecord(int row) { m_updates.append({row, int(m_sets.size())}); }
 
+void ParadoxFile::RecordUpdates::reserve(int records, int sets)
+{
+    m_updates.reserve(records);
+    m_sets.reserve(sets);
+}
+
 void ParadoxFile::RecordUpdates::set(int value)
 {
     Q_ASSERT(!m_updates.isEmpty());
     m_sets.append(value);
 }
+
+namespace {
+
+// Has the disk start on what was written, a megabyte or so at a time, while more is written:
+// the sync at the end then waits for little. Advice only: the sync still makes it durable.
+class WritebackStart {
+public:
+    explicit WritebackStart(int fd) : m_fd(fd) {}
+    void written(qint64 start, qint64 size)
+    {
+        m_low = std::min(m_low, start);
+        m_high = std::max(m_high, start + size);
+        if (m_high - m_low < Step)
+            return;
+        ::sync_file_range(m_fd, m_low, m_high - m_low, SYNC_FILE_RANGE_WRITE);
+        m_low = std::numeric_limits<qint64>::max();
+        m_high = 0;
+    }
+
+private:
+    static constexpr qint64 Step = qint64(1) << 20;
+    int m_fd;
+    qint64 m_low = std::numeric_limits<qint64>::max();
+    qint64 m_high = 0;
+};
+
+} // namespace
 
 // Writes the updates of records that lie within one span of the file at a time, all of them
 // or none: every span is read and checked before the first one is written.
@@ -687,6 +721,8 @@ public:
           m_span(std::size_t(maxSpan))
     {
         m_pending.reserve(updates.m_updates.size());
+        m_added.reserve(updates.m_updates.size());
+        m_nextAdded.reserve(updates.m_updates.size());
         if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
             throw DbError(
                 QStringLiteral("Cannot open table %1 for update: %2").arg(table.m_path, m_file.errorString()));
@@ -830,17 +866,29 @@ void ParadoxFile::Updater::addInFileOrder(int end)
 {
     const QVector<RecordUpdates::Update> &updates = m_updates.m_updates;
     const QVector<qint64> &offsets = m_table.m_raw.recordOffsets;
-    // Each update's record offset beside it, sorted together: the sort reads no other memory.
-    std::vector<std::pair<qint64, int>> order(static_cast<std::size_t>(end));
-    for (int update = 0; update < end; ++update)
-        order[std::size_t(update)] = {offsets[updates[update].row], update};
-    std::sort(order.begin(), order.end());
-    const auto sameRecord = [](const auto &a, const auto &b) { return a.first == b.first; };
-    if (std::adjacent_find(order.cbegin(), order.cend(), sameRecord) != order.cend()) {
-        for (int update = 0; update < end; ++update) // a later change of a record must come after an earlier one
-            add(update);
+    // Each record's update by its row; a record changed twice keeps the order given.
+    std::vector<int> updateOfRow(std::size_t(offsets.size()), -1);
+    for (int update = 0; update < end; ++update) {
+        int &slot = updateOfRow[std::size_t(updates[update].row)];
+        if (slot >= 0) {
+            for (int each = 0; each < end; ++each)
+                add(each);
+            return;
+        }
+        slot = update;
+    }
+    if (std::is_sorted(offsets.cbegin(), offsets.cend())) { // the rows lie in file order, as they mostly do
+        for (int update : updateOfRow)
+            if (update >= 0)
+                add(update);
         return;
     }
+    // Each update's record offset beside it, sorted together: the sort reads no other memory.
+    std::vector<std::pair<qint64, int>> order;
+    order.reserve(std::size_t(end));
+    for (int update = 0; update < end; ++update)
+        order.push_back({offsets[updates[update].row], update});
+    std::sort(order.begin(), order.end());
     for (const auto &update : order)
         add(update.second);
 }
@@ -1012,7 +1060,8 @@ void ParadoxFile::updateRecords(const RecordUpdates &updates)
         problem = DbError(QStringLiteral("Table %1 has no record %2").arg(m_path).arg(missing->row + 1));
     if (missing != list.cbegin()) {
         Updater updater(*this, updates);
-        updater.addInFileOrder(updater.encodable(int(missing - list.cbegin()), problem));
+        const int e = updater.encodable(int(missing - list.cbegin()), problem);
+        updater.addInFileOrder(e);
         updater.flush();
         updater.sync();
     }

@@ -132,6 +132,7 @@ public:
         int addValue(int field, const QVariant &value); // its number, for set()
         void addRecord(int row);                        // starts the next update
         void set(int value);                            // in the record added last
+        void reserve(int records, int sets);            // room for so many, added without moving
 
     private:
         friend class ParadoxFile;

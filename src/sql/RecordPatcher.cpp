@@ -99,6 +99,7 @@ void RecordPatcher::write(const Changes &changes)
         fail(QStringLiteral("the table is not open"));
     holdWriteLock(m_writeLock, m_file->path());
     ParadoxFile::RecordUpdates updates;
+    updates.reserve(int(changes.m_sets.size()), int(changes.m_sets.size()));
     QVector<int> valueInUpdates(changes.m_values.size(), -1); // its number there, once its field is found
     QString problem;
     int lastRecord = -1;

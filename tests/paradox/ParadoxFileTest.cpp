@@ -73,6 +73,22 @@ QByteArray scanRecords(const QString &path)
     return records;
 }
 
+// A table's bytes with its block chain turned around: the last block first, the first last.
+QByteArray chainReversed(QByteArray bytes)
+{
+    const int headerSize = qFromLittleEndian<quint16>(bytes.constData() + 2);
+    const int blockSize = static_cast<quint8>(bytes[5]) * 1024;
+    const int blocks = qFromLittleEndian<quint16>(bytes.constData() + 0x0c);
+    for (int block = 1; block <= blocks; ++block) {
+        char *header = bytes.data() + headerSize + (block - 1) * blockSize;
+        qToLittleEndian<quint16>(quint16(block - 1), header);                           // next
+        qToLittleEndian<quint16>(quint16(block == blocks ? 0 : block + 1), header + 2); // previous
+    }
+    qToLittleEndian<quint16>(quint16(blocks), bytes.data() + 0x0e); // first block
+    qToLittleEndian<quint16>(1, bytes.data() + 0x10);               // last block
+    return bytes;
+}
+
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -430,17 +446,8 @@ TEST_F(ParadoxFileTest, AWindowReadFollowsTheChainWhereverItLeads)
     for (int i = 0; i < 40000; ++i) // 2,000 blocks of 2 KB: 4 MB, twice the window
         data.records.append({i, QStringLiteral("text %1").arg(i)});
     writeParadoxTable(file, data);
-    QByteArray bytes = fileBytes(file);
-    const int blocks = qFromLittleEndian<quint16>(bytes.constData() + 0x0c);
-    ASSERT_EQ(blocks, 2000);
-    for (int block = 1; block <= blocks; ++block) {
-        char *header = bytes.data() + 0x800 + (block - 1) * 2048;
-        qToLittleEndian<quint16>(quint16(block - 1), header);                           // next
-        qToLittleEndian<quint16>(quint16(block == blocks ? 0 : block + 1), header + 2); // previous
-    }
-    qToLittleEndian<quint16>(quint16(blocks), bytes.data() + 0x0e); // first block
-    qToLittleEndian<quint16>(1, bytes.data() + 0x10);               // last block
-    writeBytes(file, bytes);
+    ASSERT_EQ(qFromLittleEndian<quint16>(fileBytes(file).constData() + 0x0c), 2000); // blocks
+    writeBytes(file, chainReversed(fileBytes(file)));
 
     const RawTable raw = readRawParadoxTable(file);
     ASSERT_EQ(raw.recordOffsets.size(), 40000);
@@ -551,6 +558,9 @@ TEST_F(ParadoxFileTest, UpdatesTogetherLeaveTheBytesOfUpdatesOneByOne)
         if (i % 3 == 0)
             scrambled.append({(i + 2) * 37 % 600, {{2, i}, {0, QStringLiteral("again %1").arg(i)}}});
     }
+    Updates shuffled; // every row once, out of file order
+    for (int i = 0; i < 600; ++i)
+        shuffled.append({i * 37 % 600, {{1, i % 100}}});
     Updates thereAndBack; // spans full of rows, each row again after all the others
     for (int row = 0; row < 600; ++row)
         thereAndBack.append({row, {{1, row % 100}}});
@@ -559,8 +569,11 @@ TEST_F(ParadoxFileTest, UpdatesTogetherLeaveTheBytesOfUpdatesOneByOne)
     const struct {
         const char *what;
         Updates updates;
-        int changedBehind; // a record another program rewrites after the load, or -1
+        int changedBehind;      // a record another program rewrites after the load, or -1
+        bool backwards = false; // the table's block chain runs from the file's end to its start
     } cases[] = {
+        {"rows out of order, each once", shuffled, -1},
+        {"rows of a table whose blocks run backwards", shuffled, -1, true},
         {"rows across many blocks", spread, -1},
         {"rows out of order, some twice", scrambled, -1},
         {"every row, then every row backwards", thereAndBack, -1},
@@ -579,6 +592,9 @@ TEST_F(ParadoxFileTest, UpdatesTogetherLeaveTheBytesOfUpdatesOneByOne)
         const QString one = path("one/items.db"), many = path("many/items.db");
         writeParadoxTable(one, data);
         writeParadoxTable(many, data);
+        if (c.backwards)
+            for (const QString &file : {one, many})
+                writeBytes(file, chainReversed(fileBytes(file)));
         ParadoxFile oneByOne = ParadoxFile::load(one);
         ParadoxFile together = ParadoxFile::load(many);
         if (c.changedBehind >= 0) {
