@@ -289,42 +289,68 @@ private:
     std::unordered_map<qint64, int> m_hash;
 };
 
-// The cost lines of the type in the project's folder joined to their phases and codes and
-// summed into groups. Rows go into their groups in the cost table's order, the order in which
-// SQLite sums them. The cost table is read through once, its lines not kept. Gives the cost
-// table's columns without rows, or null when it cannot be used (groups then hold a part).
-std::shared_ptr<const Table> groupCostLines(const QString &folder, const Sources &s, char type,
-                                            const QVector<int> &phaseOfRow, const ItemCodes &codesOfItem,
-                                            int phaseCount, int codeCount, QVector<Group> &groups)
-{
-    const KeyIndex itemIndex(s.items->columns[ItemId].keys), phaseIndex(s.phases->columns[PhaseId].keys),
-        codeItemIndex(s.codes.items->columns[CodeItemId].keys);
-    GroupSlots groupOf(phaseCount, codeCount);
-    const auto add = [&](int phase, int code, double qty, double cost) {
-        int &group = groupOf.at(phase, code);
-        if (group < 0) {
-            group = int(groups.size());
-            groups.append({phase, code, {}, {}});
-        }
-        groups[group].qty.add(qty);
-        groups[group].cost.add(cost);
-    };
-    const auto addLines = [&](const Table &costs) {
-        for (int row = 0; row < costs.rowCount; ++row) {
-            if (costs.columns[CostType].letters[row] != type)
-                continue;
-            const double qty = costs.columns[CostQty].numbers[row], cost = costs.columns[CostAmount].numbers[row];
-            itemIndex.forEach(costs.columns[CostItem].keys[row], [&](int item) {
-                phaseIndex.forEach(s.items->columns[ItemPhase].keys[item], [&](int phaseRow) {
-                    const int phase = phaseOfRow[phaseRow];
-                    if (phase < 0)
-                        return;
-                    codeItemIndex.forEach(costs.columns[CostLink].keys[row], [&](int codeItem) {
-                        codesOfItem.forEach(codeItem, [&](int code) { add(phase, code, qty, cost); });
-                    });
-                });
+// How the cost lines of one type join one statement's phases and codes and are summed into its
+// groups. Lines go into their groups in the cost table's order, the order in which SQLite sums
+// them.
+class CostLineJoin {
+public:
+    CostLineJoin(char type, const Sources &s, const QSet<qint64> &wantedPhases, Values &values, QVector<Group> &groups)
+        : m_type(type), m_items(*s.items), m_phaseIndex(s.phases->columns[PhaseId].keys),
+          m_codeItemIndex(s.codes.items->columns[CodeItemId].keys),
+          m_phaseOfRow(phasesOfRows(*s.phases, wantedPhases, values.phases)),
+          m_codesOfItem(codesOfItems(s.codes, values.codes)), m_groupOf(values.phases.size(), values.codes.size()),
+          m_groups(groups)
+    {
+    }
+    char type() const { return m_type; }
+    // The cost line at row, of this type, with its line item at item.
+    void add(const Table &costs, int row, int item)
+    {
+        const double qty = costs.columns[CostQty].numbers[row], cost = costs.columns[CostAmount].numbers[row];
+        m_phaseIndex.forEach(m_items.columns[ItemPhase].keys[item], [&](int phaseRow) {
+            const int phase = m_phaseOfRow[phaseRow];
+            if (phase < 0)
+                return;
+            m_codeItemIndex.forEach(costs.columns[CostLink].keys[row], [&](int codeItem) {
+                m_codesOfItem.forEach(codeItem, [&](int code) { addToGroup(phase, code, qty, cost); });
             });
+        });
+    }
+
+private:
+    void addToGroup(int phase, int code, double qty, double cost)
+    {
+        int &group = m_groupOf.at(phase, code);
+        if (group < 0) {
+            group = int(m_groups.size());
+            m_groups.append({phase, code, {}, {}});
         }
+        m_groups[group].qty.add(qty);
+        m_groups[group].cost.add(cost);
+    }
+
+    char m_type;
+    const Table &m_items;
+    KeyIndex m_phaseIndex, m_codeItemIndex;
+    QVector<int> m_phaseOfRow;
+    ItemCodes m_codesOfItem;
+    GroupSlots m_groupOf;
+    QVector<Group> &m_groups;
+};
+
+// The cost lines in the project's folder read through once, each line handed to the joins of
+// its type with its line items, the lines not kept. Gives the cost table's columns without
+// rows, or null when it cannot be used (the joins' groups then hold a part).
+std::shared_ptr<const Table> joinCostLines(const QString &folder, const Table &items,
+                                           const std::vector<std::unique_ptr<CostLineJoin>> &joins)
+{
+    const KeyIndex itemIndex(items.columns[ItemId].keys);
+    const auto addLines = [&](const Table &costs) {
+        for (int row = 0; row < costs.rowCount; ++row)
+            for (const auto &join : joins)
+                if (costs.columns[CostType].letters[row] == join->type())
+                    itemIndex.forEach(costs.columns[CostItem].keys[row],
+                                      [&](int item) { join->add(costs, row, item); });
     };
     return Table::scanIfUsable(folder, QStringLiteral("qvex_cst.db"), costColumns(), addLines);
 }
@@ -357,6 +383,18 @@ QString statementKey(GroupKind kind, int level, const QStringList &phaseIds)
     return QStringLiteral("%1/%2/%3").arg(int(kind)).arg(level).arg(phaseIds.join(QLatin1Char(',')));
 }
 
+// The tables a statement of the kind and level reads, each by table(file name); incomplete
+// where one cannot be used.
+template <class TableOf> Sources sourcesOf(GroupKind kind, int level, TableOf table)
+{
+    const bool tasks = kind == GroupKind::Tasks;
+    return {table(QStringLiteral("qvex_prd.db")),
+            table(QStringLiteral("phase.db")),
+            {table(tasks ? QStringLiteral("product.db") : QStringLiteral("material.db")),
+             level < 2 ? table(QStringLiteral("prod_cat.db")) : nullptr,
+             level == 0 ? table(QStringLiteral("prod_lib.db")) : nullptr, level}};
+}
+
 } // namespace
 
 const QHash<QString, QVector<Table::Want>> &groupingTableColumns() { return tableColumns(); }
@@ -384,35 +422,51 @@ struct ExportGrouping::Grouped {
     bool tasks = true;
 };
 
+void ExportGrouping::groupTogether(const QVector<Statement> &statements, const QStringList &phaseIds)
+{
+    QSet<qint64> wantedPhases;
+    if (!phaseNumbers(phaseIds, wantedPhases))
+        return;
+    struct Started {
+        QString key;
+        Sources sources;
+        std::shared_ptr<Grouped> result;
+    };
+    QVector<Started> started;
+    std::vector<std::unique_ptr<CostLineJoin>> joins;
+    for (const Statement &statement : statements) {
+        const QString key = statementKey(statement.kind, statement.level, phaseIds);
+        if (statement.level < 0 || statement.level > 2 || m_grouped.contains(key))
+            continue;
+        const Sources tables =
+            sourcesOf(statement.kind, statement.level, [this](const QString &name) { return table(name); });
+        if (!tables.complete())
+            continue;
+        auto result = std::make_shared<Grouped>();
+        result->tasks = statement.kind == GroupKind::Tasks;
+        joins.push_back(std::make_unique<CostLineJoin>(result->tasks ? 'L' : 'C', tables, wantedPhases, result->values,
+                                                       result->groups));
+        started.append({key, tables, result});
+    }
+    if (started.isEmpty())
+        return;
+    const auto costs = joinCostLines(m_projectPath, *started.first().sources.items, joins);
+    if (!costs)
+        return;
+    for (const Started &statement : started) {
+        statement.result->fields = resultFields(statement.sources, *costs);
+        statement.result->codePage = costs->codePage;
+        m_grouped.insert(statement.key, statement.result);
+    }
+}
+
 // The groups of the statement, kept until rows() takes them; null where this path cannot answer.
 std::shared_ptr<ExportGrouping::Grouped> ExportGrouping::grouped(GroupKind kind, int level, const QStringList &phaseIds)
 {
-    const auto found = m_grouped.constFind(statementKey(kind, level, phaseIds));
-    if (found != m_grouped.constEnd())
-        return *found;
-    QSet<qint64> wantedPhases;
-    if (level < 0 || level > 2 || !phaseNumbers(phaseIds, wantedPhases))
-        return nullptr;
-    const bool tasks = kind == GroupKind::Tasks;
-    const Sources sources{table(QStringLiteral("qvex_prd.db")),
-                          table(QStringLiteral("phase.db")),
-                          {table(tasks ? QStringLiteral("product.db") : QStringLiteral("material.db")),
-                           level < 2 ? table(QStringLiteral("prod_cat.db")) : nullptr,
-                           level == 0 ? table(QStringLiteral("prod_lib.db")) : nullptr, level}};
-    if (!sources.complete())
-        return nullptr;
-    auto result = std::make_shared<Grouped>();
-    const QVector<int> phaseOfRow = phasesOfRows(*sources.phases, wantedPhases, result->values.phases);
-    const ItemCodes codesOfItem = codesOfItems(sources.codes, result->values.codes);
-    const auto costs = groupCostLines(m_projectPath, sources, tasks ? 'L' : 'C', phaseOfRow, codesOfItem,
-                                      result->values.phases.size(), result->values.codes.size(), result->groups);
-    if (!costs)
-        return nullptr;
-    result->fields = resultFields(sources, *costs);
-    result->codePage = costs->codePage;
-    result->tasks = tasks;
-    m_grouped.insert(statementKey(kind, level, phaseIds), result);
-    return result;
+    const QString key = statementKey(kind, level, phaseIds);
+    if (!m_grouped.contains(key))
+        groupTogether({{kind, level}}, phaseIds);
+    return m_grouped.value(key);
 }
 
 int ExportGrouping::rowCount(GroupKind kind, int level, const QStringList &phaseIds)

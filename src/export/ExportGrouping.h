@@ -46,6 +46,14 @@ public:
     // where rows() gives null. The groups are kept for rows().
     int rowCount(GroupKind kind, int level, const QStringList &phaseIds);
 
+    struct Statement {
+        GroupKind kind;
+        int level;
+    };
+    // Groups the statements on the phases in one pass over the cost lines, kept for rowCount()
+    // and rows(); those this path cannot answer are left out.
+    void groupTogether(const QVector<Statement> &statements, const QStringList &phaseIds);
+
 private:
     struct Grouped;
     std::shared_ptr<Grouped> grouped(GroupKind kind, int level, const QStringList &phaseIds);

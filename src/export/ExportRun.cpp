@@ -265,6 +265,18 @@ void ExportRun::openList(GroupedList &list, bool used, GroupKind kind, GroupLeve
     }
 }
 
+void ExportRun::groupListsTogether()
+{
+    QVector<ExportGrouping::Statement> lists;
+    if (m_request.tasks)
+        lists.append({GroupKind::Tasks, int(m_request.tasksBy)});
+    if (m_request.materials)
+        lists.append({GroupKind::Materials, int(m_request.materialsBy)});
+    if (!m_grouping)
+        m_grouping = std::make_unique<ExportGrouping>(m_request.projectPath);
+    m_grouping->groupTogether(lists, m_request.phaseIds);
+}
+
 void ExportRun::buildList(GroupedList &list, bool append)
 {
     db::BatchMove move(QStringLiteral("BatchMove"));
@@ -516,6 +528,8 @@ bool ExportRun::refuseAtStart()
     if (problem.isEmpty()) {
         // The spreadsheet's row limit is checked on the grouped rows, before anything is written;
         // a list that cannot be built fails the run without a spreadsheet, as the build reports.
+        // Both lists are grouped in one pass over the cost lines.
+        groupListsTogether();
         openList(m_tasks, m_request.tasks, GroupKind::Tasks, m_request.tasksBy);
         openList(m_materials, m_request.materials, GroupKind::Materials, m_request.materialsBy);
         const bool limited = !m_request.rowsOnly; // rows that stay in memory need no spreadsheet

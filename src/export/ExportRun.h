@@ -68,6 +68,7 @@ private:
     };
     void reset();
     bool refuseAtStart();
+    void groupListsTogether();
     void openList(GroupedList &list, bool used, GroupKind kind, GroupLevel level);
     void buildList(GroupedList &list, bool append);
     void takeRows(db::MemoryDataset &rows, bool append);

@@ -81,18 +81,23 @@ void expectSameAsSql(const QString &folder, GroupKind kind, int level, const QSt
                      .arg(phases.join(QLatin1Char(',')))
                      .toStdString());
     const Rows sql = sqlRows(folder, kind, level, phases);
-    ExportGrouping grouping(folder);
-    const std::unique_ptr<db::MemoryDataset> direct = grouping.rows(kind, level, phases);
-    ASSERT_TRUE(direct);
-    const Rows fast = readAll(*direct);
-    EXPECT_EQ(fast.fields, sql.fields);
-    EXPECT_EQ(fast.codePage, sql.codePage);
-    ASSERT_EQ(fast.rows.size(), sql.rows.size());
-    for (int r = 0; r < sql.rows.size(); ++r)
-        for (int f = 0; f < sql.fields.size(); ++f)
-            ASSERT_TRUE(sameValue(fast.rows[r][f], sql.rows[r][f]))
-                << "row " << r << " field " << sql.fields[f].name.toStdString() << "\n direct   "
-                << shown(fast.rows[r]).toStdString() << "\n sql      " << shown(sql.rows[r]).toStdString();
+    // Alone, and grouped in one pass with a statement of the other kind at another level.
+    ExportGrouping alone(folder), together(folder);
+    const GroupKind other = kind == GroupKind::Tasks ? GroupKind::Materials : GroupKind::Tasks;
+    together.groupTogether({{other, (level + 1) % 3}, {kind, level}}, phases);
+    for (ExportGrouping *grouping : {&alone, &together}) {
+        const std::unique_ptr<db::MemoryDataset> direct = grouping->rows(kind, level, phases);
+        ASSERT_TRUE(direct);
+        const Rows fast = readAll(*direct);
+        EXPECT_EQ(fast.fields, sql.fields);
+        EXPECT_EQ(fast.codePage, sql.codePage);
+        ASSERT_EQ(fast.rows.size(), sql.rows.size());
+        for (int r = 0; r < sql.rows.size(); ++r)
+            for (int f = 0; f < sql.fields.size(); ++f)
+                ASSERT_TRUE(sameValue(fast.rows[r][f], sql.rows[r][f]))
+                    << "row " << r << " field " << sql.fields[f].name.toStdString() << "\n direct   "
+                    << shown(fast.rows[r]).toStdString() << "\n sql      " << shown(sql.rows[r]).toStdString();
+    }
 }
 
 void expectSameForEveryStatement(const QString &folder, const QVector<QStringList> &phaseChoices)
