@@ -340,10 +340,20 @@ void readWholeFile(const QString &path, RawTable &raw)
 }
 
 // Builds a new table file in memory.
+QVector<int> fieldOffsetsOf(const FieldList &fields)
+{
+    QVector<int> offsets;
+    for (int i = 0, offset = 0; i < fields.size(); offset += fieldByteSize(fields[i]), ++i)
+        offsets.append(offset);
+    return offsets;
+}
+
 class Writer {
 public:
     Writer(const QString &path, const TableData &data) : m_path(path), m_data(data), m_text(data.codePage) {}
-    QByteArray build();
+    // The table's file into file, the header and then a block at a time, so that only one block
+    // is held; false when file fails (its errorString() tells why).
+    bool write(SafeFile &file);
 
 private:
     [[noreturn]] void fail(const QString &reason) const
@@ -428,7 +438,7 @@ QByteArray Writer::headerBytes(int headerSize, int blockKb, int blocks)
     return h;
 }
 
-QByteArray Writer::build()
+bool Writer::write(SafeFile &file)
 {
     checkFields();
     const int count = m_data.fields.size();
@@ -448,27 +458,28 @@ QByteArray Writer::build()
     const qint64 blocks = (m_data.records.size() + perBlock - 1) / perBlock;
     if (blocks > 0xffff)
         fail(QStringLiteral("too many records (%1)").arg(m_data.records.size()));
-    QByteArray file = headerBytes(headerSize, blockKb, static_cast<int>(blocks));
-    file.resize(headerSize + blocks * blockSize, '\0');
-    QVector<int> fieldOffsets;
-    for (int i = 0, offset = 0; i < count; offset += fieldByteSize(m_data.fields[i]), ++i)
-        fieldOffsets.append(offset);
+    if (!file.write(headerBytes(headerSize, blockKb, static_cast<int>(blocks))))
+        return false;
+    const QVector<int> fieldOffsets = fieldOffsetsOf(m_data.fields);
     const QString tableName = QFileInfo(m_path).fileName();
+    QByteArray block;
     for (int b = 0; b < blocks; ++b) {
-        const qint64 start = headerSize + qint64(b) * blockSize;
         const int first = b * perBlock;
         const int inBlock = std::min<int>(perBlock, m_data.records.size() - first);
-        putWord(file, start, b + 1 < blocks ? b + 2 : 0);
-        putWord(file, start + 2, b);
-        putWord(file, start + 4, (inBlock - 1) * m_recordSize);
+        block.fill('\0', blockSize);
+        putWord(block, 0, b + 1 < blocks ? b + 2 : 0);
+        putWord(block, 2, b);
+        putWord(block, 4, (inBlock - 1) * m_recordSize);
         for (int r = 0; r < inBlock; ++r) {
             const QVector<QVariant> &record = m_data.records[first + r];
-            char *out = file.data() + start + blockHeaderSize + qint64(r) * m_recordSize;
+            char *out = block.data() + blockHeaderSize + qint64(r) * m_recordSize;
             for (int f = 0; f < count; ++f)
                 encodeValue(m_data.fields[f], record.value(f), out + fieldOffsets[f], m_text, tableName);
         }
+        if (!file.write(block))
+            return false;
     }
-    return file;
+    return true;
 }
 
 } // namespace
@@ -497,23 +508,11 @@ TableData readParadoxTable(const QString &path) { return ParadoxFile::load(path)
 
 void writeParadoxTable(const QString &path, const TableData &data, SafeFile::Sync sync)
 {
-    const QByteArray bytes = Writer(path, data).build();
-    QString reason;
-    if (!writeFileSafely(path, bytes, reason, SafeFile::Fallback::None, sync))
-        throw DbError(QStringLiteral("Cannot write table %1: %2").arg(path, reason));
+    SafeFile file(path);
+    file.setSync(sync);
+    if (!file.open() || !Writer(path, data).write(file) || !file.commit())
+        throw DbError(QStringLiteral("Cannot write table %1: %2").arg(path, file.errorString()));
 }
-
-namespace {
-
-QVector<int> fieldOffsetsOf(const FieldList &fields)
-{
-    QVector<int> offsets;
-    for (int i = 0, offset = 0; i < fields.size(); offset += fieldByteSize(fields[i]), ++i)
-        offsets.append(offset);
-    return offsets;
-}
-
-} // namespace
 
 RawTable readRawParadoxTable(const QString &path)
 {

@@ -125,7 +125,7 @@ bool SafeFile::write(const QByteArray &bytes)
     if (m_inPlace || m_buffer.size() < BufferSize)
         return true;
     const bool written = writeOut(m_buffer.constData(), m_buffer.size());
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps the space for what comes next
     return written;
 }
 
@@ -151,7 +151,7 @@ bool SafeFile::flush()
     if (m_inPlace)
         return true;
     const bool written = writeOut(m_buffer.constData(), m_buffer.size());
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps the space for what comes next
     return written;
 }
 
