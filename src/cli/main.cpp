@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <functional>
 
+#include <malloc.h>
+
 namespace {
 
 const char *const Synopsis = "usage: tocrewmint-cli [--data DIR] ";
@@ -432,6 +434,10 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
     // A write past the file-size limit then fails with EFBIG and is reported as any failed write.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A run is short and touches each page of fresh memory at a cost: memory freed is kept for
+    // what comes next, large blocks included, instead of being given back and asked for again.
+    mallopt(M_MMAP_THRESHOLD, 512 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(TVersionInfo::value(QStringLiteral("FileVersion")));
     QTextStream out(stdout);
