@@ -121,6 +121,7 @@ TEST_P(CliKillTest, TheNextRunFinishesOrUndoesTheKilledOne)
     EXPECT_EQ(killed.value("status").toString(), point.sent ? "done" : "interrupted");
     EXPECT_TRUE(killed.value("reason").toString().contains(point.reason))
         << killed.value("reason").toString().toStdString();
+    EXPECT_EQ(killed.value("rows").toArray().isEmpty(), !point.sent);
     expectWholePairs(runs);
 
     // Sent once: the next run took the phases the killed one did not send, and all are recorded.

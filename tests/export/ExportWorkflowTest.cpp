@@ -257,6 +257,8 @@ TEST_F(ExportWorkflowTest, ARunThatDoesNotFinishIsInTheHistoryButNotRecorded)
         EXPECT_EQ(runs.first().jobNumber, c.job);
         EXPECT_FALSE(runs.first().reason.isEmpty());
         EXPECT_TRUE(runs.first().stampedField.isEmpty());
+        EXPECT_TRUE(runs.first().rows.isEmpty()); // none of what was made before the run ended
+        EXPECT_TRUE(runs.first().totals.isEmpty());
     }
     EXPECT_TRUE(m_ui.shown.isEmpty());
 }
