@@ -9,12 +9,14 @@
 #include "sql/Sqlite.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
 #include <Version.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <pwd.h>
@@ -56,6 +58,9 @@ const QVector<QStringList> &schemaUpgrades()
          QStringLiteral("ALTER TABLE runs ADD COLUMN login TEXT"),
          QStringLiteral("ALTER TABLE run_files ADD COLUMN temporary TEXT"),
          QStringLiteral("CREATE INDEX runs_by_status ON runs(status)")},
+        // A run's rows in one value (packedRows), written and read far faster than a record each.
+        {QStringLiteral("CREATE TABLE run_rows_packed (run_id INTEGER PRIMARY KEY REFERENCES runs(id), "
+                        "row_count INTEGER, rows BLOB)")},
     };
     return upgrades;
 }
@@ -185,10 +190,74 @@ qint64 insertRun(Connection &db, const HistoryRun &run)
     return db.lastInsertRowId();
 }
 
+const int PackedRowsVersion = 3; // the schema from which a run's rows are packed
+
+// A run's rows in one value, as a data stream of a fixed version writes it: the distinct texts of
+// the rows in UTF-8, then each row's phase id, the texts of its phase name, type, code and name by
+// their places in that list, its quantity and cost. A run's rows share few texts.
+QByteArray packedRows(const QVector<ExportRow> &rows)
+{
+    QHash<QString, quint32> places;
+    QVector<QString> texts;
+    const auto place = [&](const QString &text) {
+        const auto found = places.constFind(text);
+        if (found != places.constEnd())
+            return *found;
+        texts.append(text);
+        return places[text] = quint32(texts.size() - 1);
+    };
+    QByteArray rowBytes;
+    QDataStream rowStream(&rowBytes, QIODevice::WriteOnly);
+    rowStream.setVersion(QDataStream::Qt_6_0);
+    for (const ExportRow &r : rows)
+        rowStream << qint32(r.phaseId) << place(r.phaseName) << place(r.type) << place(r.code) << place(r.name)
+                  << r.quantity << r.cost;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << quint32(texts.size());
+    for (const QString &text : texts)
+        out << text.toUtf8();
+    out << quint32(rows.size());
+    return bytes + rowBytes;
+}
+
+QVector<ExportRow> unpackedRows(const QByteArray &bytes, const QString &fileName, qint64 id)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 textCount = 0, rowCount = 0;
+    in >> textCount;
+    QVector<QString> texts;
+    for (quint32 i = 0; i < textCount && in.status() == QDataStream::Ok; ++i) {
+        QByteArray text;
+        in >> text;
+        texts.append(QString::fromUtf8(text));
+    }
+    in >> rowCount;
+    QVector<ExportRow> rows;
+    rows.reserve(int(std::min<qint64>(rowCount, bytes.size() / 36))); // a row takes 36 bytes
+    const auto text = [&](quint32 place) { return place < quint32(texts.size()) ? texts.at(int(place)) : QString(); };
+    for (quint32 i = 0; i < rowCount && in.status() == QDataStream::Ok; ++i) {
+        qint32 phaseId = 0;
+        quint32 phaseName = 0, type = 0, code = 0, name = 0;
+        double quantity = 0, cost = 0;
+        in >> phaseId >> phaseName >> type >> code >> name >> quantity >> cost;
+        if (std::max({phaseName, type, code, name}) >= quint32(texts.size()))
+            in.setStatus(QDataStream::ReadCorruptData);
+        rows.append({phaseId, text(phaseName), text(type), text(code), text(name), quantity, cost});
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        throw db::DbError(QStringLiteral("The export history %1 cannot be read: the rows of run %2 are damaged")
+                              .arg(fileName)
+                              .arg(id));
+    return rows;
+}
+
 void deleteDetails(Connection &db, qint64 id, ExportHistory::Rows rows)
 {
-    for (const char *table : {"run_phases", "run_totals", "run_files", "run_rows"}) {
-        if (rows == ExportHistory::Rows::Keep && qstrcmp(table, "run_rows") == 0)
+    for (const char *table : {"run_phases", "run_totals", "run_files", "run_rows", "run_rows_packed"}) {
+        if (rows == ExportHistory::Rows::Keep && qstrncmp(table, "run_rows", 8) == 0)
             continue;
         Statement remove = db.prepare(QStringLiteral("DELETE FROM %1 WHERE run_id = ?").arg(QLatin1String(table)));
         remove.bindInteger(1, id);
@@ -224,12 +293,13 @@ void insertDetails(Connection &db, qint64 id, const HistoryRun &run, ExportHisto
                run.files, [&](Statement &insert, int i, const HistoryFile &f) {
                    bindValues(insert, id, i, f.path, f.size, f.sha256, f.temporary);
                });
-    if (rows == ExportHistory::Rows::Keep)
+    if (rows == ExportHistory::Rows::Keep || run.rows.isEmpty())
         return;
-    insertEach(db, QStringLiteral("INSERT INTO run_rows VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"), run.rows,
-               [&](Statement &insert, int i, const ExportRow &r) {
-                   bindValues(insert, id, i, r.phaseId, r.phaseName, r.type, r.code, r.name, r.quantity, r.cost);
-               });
+    Statement insert = db.prepare(QStringLiteral("INSERT INTO run_rows_packed VALUES (?, ?, ?)"));
+    const QByteArray packed = packedRows(run.rows);
+    bindValues(insert, id, int(run.rows.size()));
+    insert.bindBlob(3, packed);
+    insert.step();
 }
 
 HistoryRun runFromRow(const Statement &s)
@@ -270,7 +340,7 @@ Statement detailsOf(Connection &db, const QString &columns, const QString &table
     return statement;
 }
 
-void readDetails(Connection &db, HistoryRun &run)
+void readDetails(Connection &db, const QString &fileName, HistoryRun &run)
 {
     Statement phases = detailsOf(db, QStringLiteral("phase_id, name, stamped"), QStringLiteral("run_phases"), run.id);
     while (phases.step())
@@ -286,6 +356,14 @@ void readDetails(Connection &db, HistoryRun &run)
     while (files.step())
         run.files.append({files.columnValue(0).toString(), files.columnValue(1).toLongLong(),
                           files.columnValue(2).toString(), files.columnValue(3).toString()});
+    if (userVersion(db) >= PackedRowsVersion) {
+        Statement packed = detailsOf(db, QStringLiteral("rows"), QStringLiteral("run_rows_packed"), run.id);
+        if (packed.step()) {
+            run.rows = unpackedRows(packed.columnBytes(0), fileName, run.id);
+            return;
+        }
+    }
+    // A run recorded before the rows were packed has a record for each.
     Statement rows = detailsOf(db, QStringLiteral("phase_id, phase_name, type, code, name, quantity, cost"),
                                QStringLiteral("run_rows"), run.id);
     while (rows.step())
@@ -528,7 +606,7 @@ QVector<HistoryRun> ExportHistory::unfinishedRuns() const
     while (select.step())
         runs.append(runFromRow(select));
     for (HistoryRun &run : runs)
-        readDetails(*db, run);
+        readDetails(*db, m_fileName, run);
     return runs;
 }
 
@@ -547,7 +625,7 @@ QVector<HistoryRun> ExportHistory::runs(const HistoryQuery &query) const
             runs.append(run);
     }
     for (HistoryRun &run : runs)
-        readDetails(*db, run);
+        readDetails(*db, m_fileName, run);
     return runs;
 }
 
@@ -576,6 +654,6 @@ HistoryRun ExportHistory::run(qint64 id) const
     if (!select.step())
         return {};
     HistoryRun run = runFromRow(select);
-    readDetails(*db, run);
+    readDetails(*db, m_fileName, run);
     return run;
 }

@@ -165,6 +165,12 @@ void Statement::bindText(int index, const char *utf8, int length)
         fail("binding a value");
 }
 
+void Statement::bindBlob(int index, const QByteArray &bytes)
+{
+    if (sqlite3_bind_blob64(m_stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_STATIC) != SQLITE_OK)
+        fail("binding a value");
+}
+
 void Statement::bindText(int index, QStringView text)
 {
     if (index < 1 || index > parameterCount()) {
@@ -214,6 +220,12 @@ QVariant Statement::columnValue(int column) const
                                  sqlite3_column_bytes(m_stmt, column));
     default: return QVariant();
     }
+}
+
+QByteArray Statement::columnBytes(int column) const
+{
+    const void *bytes = sqlite3_column_blob(m_stmt, column);
+    return QByteArray(static_cast<const char *>(bytes), bytes ? sqlite3_column_bytes(m_stmt, column) : 0);
 }
 
 } // namespace db::sqlite

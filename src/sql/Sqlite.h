@@ -83,6 +83,8 @@ public:
     // Text as UTF-8, through a buffer the statement keeps for the parameter: binding the texts
     // of many rows in turn allocates nothing once the buffers are large enough.
     void bindText(int index, QStringView text);
+    // Bytes as a blob, not copied: they must stay as they are until the statement is stepped.
+    void bindBlob(int index, const QByteArray &bytes);
     void reset();
 
     bool step(); // true while a row is ready
@@ -91,6 +93,8 @@ public:
     QString columnDeclType(int column) const; // empty for an expression
     // The stored value: null, qlonglong, double or QString.
     QVariant columnValue(int column) const;
+    // The stored value's bytes, as a blob holds them.
+    QByteArray columnBytes(int column) const;
 
 private:
     friend class Connection;

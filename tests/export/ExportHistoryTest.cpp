@@ -202,7 +202,59 @@ TEST_F(ExportHistoryTest, RowTextsOfEveryLengthAndScriptAreKeptAsTheyWere)
     const QVector<HistoryRun> runs = allRuns();
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs.first().rows, run.rows);
-    EXPECT_EQ(sqliteValue(historyFilePath(), "SELECT COUNT(*) FROM run_rows WHERE code IS NULL OR name IS NULL"), "0");
+}
+
+// A history of the schema before the rows were packed keeps a record for each row: it is read as
+// it is, and a run written into it upgrades it without touching the runs it holds.
+TEST_F(ExportHistoryTest, RowsKeptOneRecordEachByAnEarlierVersionAreReadAsTheyWere)
+{
+    HistoryRun old;
+    old.status = "done";
+    ASSERT_TRUE(ExportHistory(historyFilePath()).record(old).isEmpty());
+    for (const char *sql : {"DROP TABLE run_rows_packed", "PRAGMA user_version = 2",
+                            "INSERT INTO run_rows VALUES (1, 0, 7, 'Framing', 'A', 'LAB', 'Labour', 2.5, 80)",
+                            "INSERT INTO run_rows VALUES (1, 1, 7, 'Framing', 'M', NULL, 'Timber', 4, 0.1)"})
+        sqliteValue(historyFilePath(), sql);
+    const QVector<ExportRow> oldRows = {{7, "Framing", "A", "LAB", "Labour", 2.5, 80},
+                                        {7, "Framing", "M", "", "Timber", 4, 0.1}};
+    ASSERT_EQ(allRuns().size(), 1);
+    EXPECT_EQ(allRuns().first().rows, oldRows);
+
+    HistoryRun next = old;
+    next.rows = {{3, "Demolition", "A", "DEM", "Demolition", 1, 2}};
+    ASSERT_TRUE(ExportHistory(historyFilePath()).record(next).isEmpty());
+    const QVector<HistoryRun> runs = allRuns();
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs.at(0).rows, next.rows);
+    EXPECT_EQ(runs.at(1).rows, oldRows);
+    EXPECT_EQ(sqliteValue(historyFilePath(), "PRAGMA user_version"), QString::number(ExportHistory::schemaVersion()));
+}
+
+TEST_F(ExportHistoryTest, DamagedRowsMakeTheHistoryUnreadableNamingTheRun)
+{
+    HistoryRun run;
+    run.status = "done";
+    run.rows = {{3, "Demolition", "A", "DEM", "Demolition", 1, 2}};
+    ASSERT_TRUE(ExportHistory(historyFilePath()).record(run).isEmpty());
+    const QString rows = sqliteValue(historyFilePath(), "SELECT hex(rows) FROM run_rows_packed");
+    // Cut short, with bytes after the rows, a count of texts far beyond what the bytes hold, and a
+    // row whose texts are not in the list (none there, one row of phase 3).
+    const QString textless = "x'00000000"
+                             "00000001"
+                             "00000003" +
+                             QString(64, '0') + "'";
+    for (const QString &damaged :
+         {"x'" + rows.chopped(6) + "'", "x'" + rows + "00'", QString("x'7fffffff'"), textless}) {
+        SCOPED_TRACE(damaged.toStdString());
+        sqliteValue(historyFilePath(), "UPDATE run_rows_packed SET rows = " + damaged);
+        try {
+            allRuns();
+            ADD_FAILURE() << "the damaged rows were read";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.message(),
+                      "The export history " + historyFilePath() + " cannot be read: the rows of run 1 are damaged");
+        }
+    }
 }
 
 TEST_F(ExportHistoryTest, StampsNameTheFieldAndThePhasesStamped)
