@@ -35,8 +35,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -197,34 +195,24 @@ struct ProcessRun {
 };
 
 // The command line run as a process with the data folder and a settings folder of its own, made
-// afresh, as a scheduled export starts; its output goes to /dev/null.
+// afresh, as a scheduled export starts; its output goes to /dev/null. It is started by
+// run-measured, so that its peak memory is not that of this process, which holds an estimate.
 ProcessRun runCommandLine(const QString &dataFolder, const QString &home, const QStringList &arguments)
 {
     QDir(home).removeRecursively();
     QDir().mkpath(home);
-    QVector<QByteArray> argv{QByteArray(TOCREWMINT_CLI)};
-    for (const QString &argument : arguments)
-        argv << argument.toUtf8();
-    QVector<char *> pointers;
-    for (QByteArray &argument : argv)
-        pointers << argument.data();
-    pointers << nullptr;
-    const QByteArray data = QFile::encodeName(dataFolder), settings = QFile::encodeName(home);
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setenv("TOCREWMINT_DATA", data.constData(), 1);
-        ::setenv("TOCREWMINT_HOME", settings.constData(), 1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::execv(pointers[0], pointers.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    return {timer.nsecsElapsed() / 1e9, usage.ru_maxrss / 1024.0, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TOCREWMINT_DATA"), dataFolder);
+    environment.insert(QStringLiteral("TOCREWMINT_HOME"), home);
+    run.setProcessEnvironment(environment);
+    run.start(QStringLiteral(RUN_MEASURED), QStringList{QStringLiteral(TOCREWMINT_CLI)} + arguments);
+    if (!run.waitForFinished(-1))
+        return {};
+    const QList<QByteArray> figures = run.readAllStandardOutput().simplified().split(' ');
+    if (figures.size() != 3)
+        return {};
+    return {figures[0].toDouble(), figures[1].toDouble() / 1024.0, figures[2] == "1"};
 }
 
 ProcessRun bestCommandLineRun(const QString &dataFolder, const QString &home, const QStringList &arguments)
