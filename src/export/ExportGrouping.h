@@ -15,7 +15,7 @@
 #include <memory>
 
 // The columns the direct grouping decodes whole, by table file name; the cost lines are read
-// through once by each statement and not kept.
+// through once for the statements grouped together and not kept.
 const QHash<QString, QVector<db::TableColumns::Want>> &groupingTableColumns();
 
 // Takes the rows of a statement one at a time, as they are made.

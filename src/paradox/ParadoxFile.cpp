@@ -23,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,7 +338,7 @@ void readWholeFile(const QString &path, RawTable &raw)
     readIntoLargeBuffer(path, file.handle(), raw);
 }
 
-// Builds a new table file in memory.
+// Where each field lies in a record.
 QVector<int> fieldOffsetsOf(const FieldList &fields)
 {
     QVector<int> offsets;
@@ -348,6 +347,7 @@ QVector<int> fieldOffsetsOf(const FieldList &fields)
     return offsets;
 }
 
+// Builds a new table file.
 class Writer {
 public:
     Writer(const QString &path, const TableData &data) : m_path(path), m_data(data), m_text(data.codePage) {}
@@ -681,33 +681,6 @@ void ParadoxFile::RecordUpdates::set(int value)
     Q_ASSERT(!m_updates.isEmpty());
     m_sets.append(value);
 }
-
-namespace {
-
-// Has the disk start on what was written, a megabyte or so at a time, while more is written:
-// the sync at the end then waits for little. Advice only: the sync still makes it durable.
-class WritebackStart {
-public:
-    explicit WritebackStart(int fd) : m_fd(fd) {}
-    void written(qint64 start, qint64 size)
-    {
-        m_low = std::min(m_low, start);
-        m_high = std::max(m_high, start + size);
-        if (m_high - m_low < Step)
-            return;
-        ::sync_file_range(m_fd, m_low, m_high - m_low, SYNC_FILE_RANGE_WRITE);
-        m_low = std::numeric_limits<qint64>::max();
-        m_high = 0;
-    }
-
-private:
-    static constexpr qint64 Step = qint64(1) << 20;
-    int m_fd;
-    qint64 m_low = std::numeric_limits<qint64>::max();
-    qint64 m_high = 0;
-};
-
-} // namespace
 
 // Writes the updates of records that lie within one span of the file at a time, all of them
 // or none: every span is read and checked before the first one is written.
@@ -1059,8 +1032,7 @@ void ParadoxFile::updateRecords(const RecordUpdates &updates)
         problem = DbError(QStringLiteral("Table %1 has no record %2").arg(m_path).arg(missing->row + 1));
     if (missing != list.cbegin()) {
         Updater updater(*this, updates);
-        const int e = updater.encodable(int(missing - list.cbegin()), problem);
-        updater.addInFileOrder(e);
+        updater.addInFileOrder(updater.encodable(int(missing - list.cbegin()), problem));
         updater.flush();
         updater.sync();
     }
