@@ -462,6 +462,7 @@ bool Writer::write(SafeFile &file)
         return false;
     const QVector<int> fieldOffsets = fieldOffsetsOf(m_data.fields);
     const QString tableName = QFileInfo(m_path).fileName();
+    const QVariant blank; // of a record shorter than the fields
     QByteArray block;
     for (int b = 0; b < blocks; ++b) {
         const int first = b * perBlock;
@@ -474,7 +475,8 @@ bool Writer::write(SafeFile &file)
             const QVector<QVariant> &record = m_data.records[first + r];
             char *out = block.data() + blockHeaderSize + qint64(r) * m_recordSize;
             for (int f = 0; f < count; ++f)
-                encodeValue(m_data.fields[f], record.value(f), out + fieldOffsets[f], m_text, tableName);
+                encodeValue(m_data.fields[f], f < record.size() ? record.at(f) : blank, out + fieldOffsets[f], m_text,
+                            tableName);
         }
         if (!file.write(block))
             return false;

@@ -306,6 +306,11 @@ QVariant convertValue(const FieldDef &field, const QVariant &value, const QStrin
 
 void encodeValue(const FieldDef &field, const QVariant &value, char *out, CodePageText &text, const QString &tableName)
 {
+    if (const QString *held = field.type == FieldType::Alpha ? heldText(value) : nullptr) {
+        std::memset(out, 0, field.size);
+        text.encodeTo(*held, out, field.size);
+        return;
+    }
     const QVariant v = convertValue(field, value, tableName);
     const int size = fieldByteSize(field);
     std::memset(out, 0, size);

@@ -62,6 +62,13 @@ struct RawValue {
 };
 RawValue rawValue(const FieldDef &field, const char *bytes);
 
+// The text a value holds, read in place: no copy, so rows shared between threads are not
+// touched. Null when the value holds no text.
+inline const QString *heldText(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString ? static_cast<const QString *>(value.constData()) : nullptr;
+}
+
 // Null for blank and for the kinds without readable value.
 QVariant decodeValue(const FieldDef &field, const char *bytes, CodePageText &text);
 

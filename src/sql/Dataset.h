@@ -32,6 +32,9 @@ public:
     virtual void next() = 0;
     virtual bool eof() const = 0;
     virtual QVariant value(int field) const = 0;
+    // The value of the field in the current row as the set holds it, read without a copy; null
+    // where the set makes its values as they are read.
+    virtual const QVariant *heldValue(int /*field*/) const { return nullptr; }
     // Windows code page of the text the set came from (1252 unless the source says otherwise).
     virtual int codePage() const = 0;
 

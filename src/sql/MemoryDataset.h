@@ -17,6 +17,7 @@ public:
     void next() override { ++m_position; }
     bool eof() const override { return m_position >= m_rows.size(); }
     QVariant value(int field) const override { return m_rows.at(m_position).at(field); }
+    const QVariant *heldValue(int field) const override { return &m_rows.at(m_position).at(field); }
     int codePage() const override { return m_codePage; }
 
     void appendRow(const QVector<QVariant> &row) { m_rows.append(row); }

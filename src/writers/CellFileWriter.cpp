@@ -240,7 +240,7 @@ void CellFileWriter::writeDataRow(int row)
 void CellFileWriter::writeField(const db::FieldDef &field, const QVariant &value, int row, int column)
 {
     const WriterColumn &cell = visibleColumn(column);
-    writeCell(cellTypeOf(field.type), row, column, getFieldText(field, value), cell.Alignment, cell.Font);
+    writeCell(cellTypeOf(field.type), row, column, fieldText(field, value, m_madeText), cell.Alignment, cell.Font);
 }
 
 QString CellFileWriter::stepStatus(int written) const

@@ -133,7 +133,8 @@ private:
     std::unique_ptr<db::CodePageText> m_codePageText;
     bool m_asciiKept = false; // the code page holds ASCII as it is
     QByteArray m_output;
-    Sha256 m_written; // of the bytes handed to the file
+    QString m_madeText; // a cell's text made from its value
+    Sha256 m_written;   // of the bytes handed to the file
     int m_endedRows = 0;
     QVector<int> m_flushedRows;
 };

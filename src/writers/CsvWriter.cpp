@@ -10,8 +10,11 @@ void CsvWriter::endRow()
 
 void CsvWriter::writeCell(CellType, int, int column, const QString &text, TAlignment, const WriterFont &)
 {
-    const bool separated = column < visibleColumnCount() - 1;
-    appendEncoded(output(), needsQuotes(text) ? quoted(text) : text, separated ? m_separator : QChar());
+    const QChar separator = column < visibleColumnCount() - 1 ? m_separator : QChar();
+    if (needsQuotes(text))
+        appendEncoded(output(), quoted(text), separator);
+    else
+        appendEncoded(output(), text, separator);
 }
 
 // A value holding the separator or a line break, or beginning with a quote, is

@@ -41,6 +41,12 @@ int DatasetRowsBase::findField(const WriterColumn &column) const { return datase
 
 const db::FieldDef &DatasetRowsBase::field(int field) const { return dataset().fields().at(field); }
 
-QVariant DatasetRowsBase::getValue(int field) const { return dataset().value(field); }
+const QVariant &DatasetRowsBase::getValue(int field) const
+{
+    if (const QVariant *held = dataset().heldValue(field))
+        return *held;
+    m_value = dataset().value(field);
+    return m_value;
+}
 
 int DatasetRowsBase::codePage() const { return dataset().codePage(); }

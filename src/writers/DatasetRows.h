@@ -15,7 +15,8 @@ public:
     // The index of the column's field, -1 when the source has no such field.
     virtual int findField(const WriterColumn &column) const = 0;
     virtual const db::FieldDef &field(int field) const = 0;
-    virtual QVariant getValue(int field) const = 0;
+    // The field's value in the current row, valid until the next call.
+    virtual const QVariant &getValue(int field) const = 0;
     virtual int codePage() const = 0;
 };
 
@@ -29,11 +30,14 @@ public:
     int recordCount() const override;
     int findField(const WriterColumn &column) const override;
     const db::FieldDef &field(int field) const override;
-    QVariant getValue(int field) const override;
+    const QVariant &getValue(int field) const override;
     int codePage() const override;
 
 protected:
     virtual db::Dataset &dataset() const = 0;
+
+private:
+    mutable QVariant m_value; // the last value read from a dataset that holds none
 };
 
 // The engine over a dataset given to it; the dataset is not owned.

@@ -1,5 +1,6 @@
 #include "writers/WriterBase.h"
 
+#include "paradox/ParadoxValue.h"
 #include "platform/FloatFormat.h"
 
 #include <QLocale>
@@ -65,6 +66,15 @@ QString WriterBase::getFieldText(const db::FieldDef &field, const QVariant &valu
     case db::FieldType::Logical: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default: return value.toString();
     }
+}
+
+const QString &WriterBase::fieldText(const db::FieldDef &field, const QVariant &value, QString &made) const
+{
+    const QString *held = db::heldText(value);
+    if (held && cellTypeOf(field.type) == ctText && field.type != db::FieldType::Logical)
+        return *held;
+    made = getFieldText(field, value);
+    return made;
 }
 
 QString WriterBase::getDefaultExtension() const { return QStringLiteral(".EXP"); }

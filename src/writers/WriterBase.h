@@ -94,6 +94,8 @@ public:
     static CellType cellTypeOf(db::FieldType type);
 
     QString getFieldText(const db::FieldDef &field, const QVariant &value) const;
+    // The same text, given in place where the value holds it as it stands, else made into made.
+    const QString &fieldText(const db::FieldDef &field, const QVariant &value, QString &made) const;
     // The extension of the writer's format, for callers that build file names.
     virtual QString getDefaultExtension() const;
 
