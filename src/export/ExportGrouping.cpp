@@ -436,7 +436,10 @@ void ExportGrouping::groupTogether(const QVector<Statement> &statements, const Q
     std::vector<std::unique_ptr<CostLineJoin>> joins;
     for (const Statement &statement : statements) {
         const QString key = statementKey(statement.kind, statement.level, phaseIds);
-        if (statement.level < 0 || statement.level > 2 || m_grouped.contains(key))
+        if (m_grouped.contains(key))
+            continue;
+        m_grouped.insert(key, nullptr); // not answered here unless grouped below
+        if (statement.level < 0 || statement.level > 2)
             continue;
         const Sources tables =
             sourcesOf(statement.kind, statement.level, [this](const QString &name) { return table(name); });
@@ -448,16 +451,16 @@ void ExportGrouping::groupTogether(const QVector<Statement> &statements, const Q
                                                        result->groups));
         started.append({key, tables, result});
     }
-    if (started.isEmpty())
-        return;
-    const auto costs = joinCostLines(m_projectPath, *started.first().sources.items, joins);
-    if (!costs)
-        return;
+    const auto costs =
+        started.isEmpty() ? nullptr : joinCostLines(m_projectPath, *started.first().sources.items, joins);
     for (const Started &statement : started) {
+        if (!costs)
+            break;
         statement.result->fields = resultFields(statement.sources, *costs);
         statement.result->codePage = costs->codePage;
         m_grouped.insert(statement.key, statement.result);
     }
+    m_tables.clear(); // the groups hold what the rows need
 }
 
 // The groups of the statement, kept until rows() takes them; null where this path cannot answer.

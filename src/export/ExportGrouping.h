@@ -51,7 +51,8 @@ public:
         int level;
     };
     // Groups the statements on the phases in one pass over the cost lines, kept for rowCount()
-    // and rows(); those this path cannot answer are left out.
+    // and rows(); those this path cannot answer are noted so, not tried again. The tables read
+    // are let go once grouped.
     void groupTogether(const QVector<Statement> &statements, const QStringList &phaseIds);
 
 private:
@@ -60,8 +61,10 @@ private:
     const db::TableColumns *table(const QString &name);
 
     QString m_projectPath;
-    // Decoded once for the run, by file name; a null entry is a table this path cannot use.
+    // Decoded while statements are grouped, by file name; a null entry is a table this path
+    // cannot use.
     QHash<QString, std::shared_ptr<const db::TableColumns>> m_tables;
-    // Counted and not yet made rows, by statement and phases.
+    // Counted and not yet made rows, by statement and phases; null for a statement this path
+    // cannot answer.
     QHash<QString, std::shared_ptr<Grouped>> m_grouped;
 };

@@ -8,6 +8,7 @@
 #include "paradox/ParadoxFile.h"
 #include "paradox/ParadoxValue.h"
 #include "paradox/TableFiles.h"
+#include "paradox/TableReadScope.h"
 #include "platform/Folders.h"
 #include "platform/SafeFile.h"
 #include "sql/BatchMove.h"
@@ -275,6 +276,10 @@ void ExportRun::groupListsTogether()
     if (!m_grouping)
         m_grouping = std::make_unique<ExportGrouping>(m_request.projectPath);
     m_grouping->groupTogether(lists, m_request.phaseIds);
+    // The run reads no table after grouping: a scope that kept them for it lets them go, so that
+    // the rows and the files reuse their memory.
+    if (db::TableReadScope *scope = db::TableReadScope::active())
+        scope->releaseTables();
 }
 
 void ExportRun::buildList(GroupedList &list, bool append)

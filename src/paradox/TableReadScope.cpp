@@ -28,6 +28,12 @@ TableReadScope::~TableReadScope()
 
 TableReadScope *TableReadScope::active() { return activeScope; }
 
+void TableReadScope::releaseTables()
+{
+    m_tables.clear();
+    m_decoded.clear();
+}
+
 QVector<TableColumns::Want> TableReadScope::wantedColumns(const QString &path) const
 {
     return m_wanted.value(fileNameKey(path));

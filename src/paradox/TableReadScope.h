@@ -36,6 +36,9 @@ public:
     // The columns decoded so far of the file, null when none or the file changed since.
     std::shared_ptr<const TableColumns> decodedColumns(const QString &path) const;
     void keepDecodedColumns(const QString &path, const FileStamp &stamp, std::shared_ptr<const TableColumns> columns);
+    // Lets go of the files and columns kept, once their last reader has them: their memory
+    // goes to what follows. A later read in the scope reads the file again.
+    void releaseTables();
 
 private:
     friend RawTable sharedRawTable(const QString &path);

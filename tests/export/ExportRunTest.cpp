@@ -1,10 +1,12 @@
 #include "export/ExportRun.h"
 #include "env/QuarvexContext.h"
 #include "env/ScopedEnv.h"
+#include "export/ExportGrouping.h"
 #include "export/ExportPreview.h"
 #include "fixtures/QuarvexFixture.h"
 #include "paradox/ParadoxFile.h"
 #include "paradox/TableFiles.h"
+#include "paradox/TableReadScope.h"
 #include "platform/Progress.h"
 #include "project/ProjectOpening.h"
 #include "settings/Settings.h"
@@ -147,6 +149,21 @@ TEST_F(ExportRunTest, RunFillsTheTableWritesTheInboxAndSummarises)
                                                 "Remove partitions,3"));
     EXPECT_EQ(memo.mid(7), (QStringList{"", "\tTasks grouped by\t\tActivity", "\tMaterials grouped by\tLibrary", "",
                                         "** Export sent to:", base + ".csv"}));
+}
+
+// A run inside a scope of reads lets the tables go once it has grouped them, so that the rows and
+// the files reuse their memory; the phase list read them in the same scope before.
+TEST_F(ExportRunTest, ARunLetsTheTablesOfItsScopeGoOnceGrouped)
+{
+    const db::TableReadScope reads(groupingTableColumns());
+    const QString items = db::findTableFile(m_project.path, "qvex_prd.db");
+    ASSERT_TRUE(db::TableColumns::read(items, {{"Link_Phs", db::TableColumns::Kind::Key}}));
+    ASSERT_NE(reads.decodedColumns(items), nullptr);
+
+    ExportRun run(settingsRequest());
+    run.run();
+    ASSERT_EQ(run.result().status, ExportStatus::Done);
+    EXPECT_EQ(reads.decodedColumns(items), nullptr);
 }
 
 // The rows the files are written from are the values tmpCrew.db gives back, zero, negative and

@@ -86,4 +86,26 @@ TEST(TableReadScope, AnnouncedColumnsAreDecodedAtTheFirstReadAndTheBytesNotKept)
     EXPECT_FALSE(TableColumns::read(path, {{"Code", Kind::Key}})); // a text is no key, read or not
 }
 
+// A scope that let its tables go holds none and reads each again at the next read, once; what
+// readers took before stays theirs.
+TEST(TableReadScope, ReleasedTablesAreReadAgainOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.db");
+    writeIds(path, {1, 2});
+    FileOpens opens(dir.path());
+    ASSERT_TRUE(opens.watching());
+    db::TableReadScope scope({{"t.db", {{"Id", TableColumns::Kind::Key}}}});
+    const auto taken = TableColumns::read(path, {{"Id", TableColumns::Kind::Key}});
+    ASSERT_NE(scope.decodedColumns(path), nullptr);
+    EXPECT_EQ(opens.takeTotal(), 1);
+
+    scope.releaseTables();
+    EXPECT_EQ(scope.decodedColumns(path), nullptr);
+    EXPECT_EQ(taken->columns[0].keys[1], 2);
+    EXPECT_EQ(readIds(path), (QVector<qint64>{1, 2}));
+    EXPECT_EQ(readIds(path), (QVector<qint64>{1, 2}));
+    EXPECT_EQ(opens.takeTotal(), 1);
+}
+
 } // namespace
