@@ -44,7 +44,7 @@ TableColumns::Column emptyColumn(const FieldDef &def, Kind kind, int rows)
     column.def = def;
     column.kind = kind;
     switch (kind) {
-    case Kind::Key: column.keys = LargeArray<qint64>(rows); break;
+    case Kind::Key: column.keys = LargeArray<qint32>(rows); break;
     case Kind::Number: column.numbers = LargeArray<double>(rows); break;
     case Kind::Text: column.texts.reserve(rows); break;
     case Kind::Letter: column.letters = LargeArray<char>(rows); break;
@@ -297,7 +297,7 @@ std::shared_ptr<const TableColumns> TableColumns::scanIfUsable(const QString &fo
     }
 }
 
-KeyIndex::KeyIndex(const LargeArray<qint64> &keys) : m_next(int(keys.size()), -1)
+KeyIndex::KeyIndex(const LargeArray<qint32> &keys) : m_next(int(keys.size()), -1)
 {
     qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
     for (qint64 key : keys)

@@ -28,13 +28,13 @@ public:
         const char *name;
         Kind kind;
     };
-    static constexpr qint64 NullKey = std::numeric_limits<qint64>::min();
+    static constexpr qint32 NullKey = std::numeric_limits<qint32>::min(); // no stored key: blank is all zeros
 
     // One decoded column; only the vector of its kind is filled.
     struct Column {
         FieldDef def;
         Kind kind = Kind::Key;
-        LargeArray<qint64> keys;
+        LargeArray<qint32> keys;
         LargeArray<double> numbers;
         QVector<QString> texts;
         LargeArray<char> letters;
@@ -68,7 +68,7 @@ public:
 // close together, as numbered ids do, are found in a table; others through a hash.
 class KeyIndex {
 public:
-    explicit KeyIndex(const LargeArray<qint64> &keys);
+    explicit KeyIndex(const LargeArray<qint32> &keys);
 
     template <class Visit> void forEach(qint64 key, Visit visit) const
     {

@@ -14,7 +14,7 @@ using db::TableColumns;
 
 namespace {
 
-constexpr qint64 Null = TableColumns::NullKey;
+constexpr qint32 Null = TableColumns::NullKey;
 
 template <class T> LargeArray<T> largeArray(const QVector<T> &values)
 {
@@ -29,16 +29,16 @@ template <class T> QVector<T> vector(const LargeArray<T> &array) { return QVecto
 // close together take the index's table, keys far apart its hash.
 TEST(KeyIndex, FindsEachKeysRowsInTableOrder)
 {
-    const QVector<QVector<qint64>> keySets = {
+    const QVector<QVector<qint32>> keySets = {
         {3, 1, 3, Null, 2, 3},
         {1000000000, -5, 1000000000, Null, 7, -5},
         {Null, Null},
         {},
-        {-2147483648LL, 2147483647LL, -2147483648LL},
+        {-2147483647, 2147483647, -2147483647}, // the extremes a long field holds
     };
-    for (const QVector<qint64> &keys : keySets) {
+    for (const QVector<qint32> &keys : keySets) {
         const KeyIndex index(largeArray(keys));
-        QVector<qint64> probes = keys;
+        QVector<qint64> probes(keys.begin(), keys.end());
         probes << 0 << 4 << -6 << 1000000001 << Null;
         for (qint64 key : probes) {
             QVector<int> found, scanned;
@@ -75,8 +75,8 @@ TEST(TableColumns, DecodesBlanksAsNullAndRefusesFieldsItCannotTake)
                                                    {"Kind", Kind::Letter}});
     ASSERT_TRUE(columns);
     EXPECT_EQ(columns->rowCount, 2);
-    EXPECT_EQ(vector(columns->columns[0].keys), (QVector<qint64>{7, Null}));
-    EXPECT_EQ(vector(columns->columns[1].keys), (QVector<qint64>{-3, Null}));
+    EXPECT_EQ(vector(columns->columns[0].keys), (QVector<qint32>{7, Null}));
+    EXPECT_EQ(vector(columns->columns[1].keys), (QVector<qint32>{-3, Null}));
     EXPECT_EQ(columns->columns[2].numbers[0], 2.5);
     EXPECT_TRUE(std::isnan(columns->columns[2].numbers[1]));
     EXPECT_EQ(columns->columns[3].numbers[0], -0.5);
@@ -177,7 +177,7 @@ TEST(TableColumns, ALargeTableArrivesWholeWhileItsBytesAreLetGoOf)
             for (const auto &column : chunk.columns)
                 joined->columns.append({column.def,
                                         column.kind,
-                                        LargeArray<qint64>(rows),
+                                        LargeArray<qint32>(rows),
                                         LargeArray<double>(rows),
                                         {},
                                         LargeArray<char>(rows)});

@@ -23,7 +23,7 @@ void writeIds(const QString &path, const QVector<int> &ids)
 
 QVector<qint64> readIds(const QString &path)
 {
-    const LargeArray<qint64> keys = TableColumns::read(path, {{"Id", TableColumns::Kind::Key}})->columns[0].keys;
+    const LargeArray<qint32> keys = TableColumns::read(path, {{"Id", TableColumns::Kind::Key}})->columns[0].keys;
     return QVector<qint64>(keys.begin(), keys.end());
 }
 
