@@ -12,6 +12,7 @@ struct Digits {
     char digits[24];
     int count = 0;
     int exponent = 0;
+    bool exact = false; // the digits read back as the value itself
 };
 
 void dropTrailingZeros(Digits &d)
@@ -73,8 +74,11 @@ Digits roundedDigits(double magnitude)
     char buffer[40];
     const Digits shortest = readScientific(
         buffer, std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific).ptr);
-    if (shortest.count <= 15)
-        return shortest;
+    if (shortest.count <= 15) {
+        Digits exact = shortest;
+        exact.exact = true;
+        return exact;
+    }
     if (shortest.count == 16 && shortest.digits[15] == '5')
         return digitsOfText(magnitude);
     return roundedToFifteen(shortest);
@@ -142,6 +146,8 @@ QString generalFloatText(double value, QChar decimalSeparator)
 std::optional<double> generalFloatValue(double value)
 {
     const Digits d = roundedDigits(std::fabs(value));
+    if (d.exact)
+        return value;
     char text[48];
     char *p = text;
     if (value < 0)

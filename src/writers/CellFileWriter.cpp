@@ -209,17 +209,23 @@ QByteArray CellFileWriter::encoded(const QString &text) { return m_codePageText-
 
 void CellFileWriter::appendEncoded(QByteArray &out, const QString &text, QChar suffix)
 {
-    if (!(m_asciiKept && db::isAscii(text) && suffix.unicode() < 0x80)) {
-        out += encoded(suffix.isNull() ? text : text + suffix);
-        return;
-    }
     const qsizetype start = out.size();
-    out.resize(start + text.size());
-    char *bytes = out.data() + start;
-    for (const QChar c : text)
-        *bytes++ = char(c.unicode());
-    if (!suffix.isNull())
-        out.append(char(suffix.unicode()));
+    if (m_asciiKept && suffix.unicode() < 0x80) {
+        out.resize(start + text.size() + (suffix.isNull() ? 0 : 1));
+        char *bytes = out.data() + start;
+        char16_t units = 0; // all units ORed: ASCII when below 0x80
+        for (const QChar c : text) {
+            units |= c.unicode();
+            *bytes++ = char(c.unicode());
+        }
+        if (units < 0x80) {
+            if (!suffix.isNull())
+                *bytes = char(suffix.unicode());
+            return;
+        }
+        out.resize(start);
+    }
+    out += encoded(suffix.isNull() ? text : text + suffix);
 }
 
 void CellFileWriter::writeTitleRow()
