@@ -57,14 +57,29 @@ QString sumText(double value)
     return value < 0 && !zero ? QLatin1Char('-') + text : text;
 }
 
+namespace {
+
+// The long time form without the time-zone name; made once for each long form met on the thread,
+// as every debug log line takes it.
+QString timeFormatWithoutZone(const QString &longFormat)
+{
+    thread_local QString cachedLong, cachedFormat;
+    if (cachedFormat.isNull() || longFormat != cachedLong) {
+        QString format = longFormat;
+        format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+        cachedLong = longFormat;
+        cachedFormat = format.trimmed();
+    }
+    return cachedFormat;
+}
+
+} // namespace
+
 QString defaultDateTimeText(const QDateTime &dateTime)
 {
     const QLocale locale = QLocale::system();
-    // The long time form without the time-zone name.
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
     return locale.toString(dateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(dateTime.time(), timeFormat.trimmed());
+           locale.toString(dateTime.time(), timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
 }
 
 QString yesNo(bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); }
