@@ -451,15 +451,13 @@ void ExportGrouping::groupTogether(const QVector<Statement> &statements, const Q
                                                        result->groups));
         started.append({key, tables, result});
     }
-    const auto costs =
-        started.isEmpty() ? nullptr : joinCostLines(m_projectPath, *started.first().sources.items, joins);
-    for (const Started &statement : started) {
-        if (!costs)
-            break;
-        statement.result->fields = resultFields(statement.sources, *costs);
-        statement.result->codePage = costs->codePage;
-        m_grouped.insert(statement.key, statement.result);
-    }
+    if (const auto costs =
+            started.isEmpty() ? nullptr : joinCostLines(m_projectPath, *started.first().sources.items, joins))
+        for (const Started &statement : started) {
+            statement.result->fields = resultFields(statement.sources, *costs);
+            statement.result->codePage = costs->codePage;
+            m_grouped.insert(statement.key, statement.result);
+        }
     m_tables.clear(); // the groups hold what the rows need
 }
 

@@ -12,6 +12,7 @@
 #include "paradox/ParadoxFile.h"
 #include "paradox/TableFiles.h"
 #include "sql/Query.h"
+#include "support/FileOpens.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -220,6 +221,16 @@ TEST(ExportGroupingTest, TablesItDoesNotKnowAreLeftToTheQueries)
     data.fields[2] = {QStringLiteral("Link_Cost"), db::FieldType::Number, 8};
     db::writeParadoxTable(costs, data);
     EXPECT_FALSE(answered(folder));
+    // Such a statement is not tried again: counting its rows, then making them, reads each table once.
+    FileOpens opens(folder);
+    ASSERT_TRUE(opens.watching());
+    ExportGrouping grouping(folder);
+    EXPECT_EQ(grouping.rowCount(GroupKind::Tasks, 0, {}), -1);
+    EXPECT_FALSE(grouping.rows(GroupKind::Tasks, 0, {}));
+    const QMap<QString, int> counts = opens.take();
+    EXPECT_FALSE(counts.isEmpty());
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " was opened " << it.value() << " times";
 
     // A missing table.
     QFile::remove(db::findTableFile(folder, QStringLiteral("prod_lib.db")));
