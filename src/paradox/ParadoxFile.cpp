@@ -691,12 +691,10 @@ public:
     Updater(ParadoxFile &table, const RecordUpdates &updates)
         : m_table(table), m_updates(updates), m_tableName(QFileInfo(table.m_path).fileName()),
           m_text(table.m_data.codePage), m_file(table.m_path), m_encoded(updates.m_values.size()),
-          m_pendingInSlot(maxSpan / table.m_raw.recordSize + 1, -1), m_pendingRows(std::size_t(table.recordCount())),
-          m_span(std::size_t(maxSpan))
+          m_pendingInSlot(maxSpan / table.m_raw.recordSize + 1, -1), m_nextUpdate(updates.m_updates.size(), -1),
+          m_pendingRows(std::size_t(table.recordCount())), m_span(std::size_t(maxSpan))
     {
         m_pending.reserve(updates.m_updates.size());
-        m_added.reserve(updates.m_updates.size());
-        m_nextAdded.reserve(updates.m_updates.size());
         if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
             throw DbError(
                 QStringLiteral("Cannot open table %1 for update: %2").arg(table.m_path, m_file.errorString()));
@@ -712,12 +710,11 @@ public:
     void sync();
 
 private:
-    // A record to be written, with the updates added for it (a list through m_nextAdded).
+    // A record to be written, with the updates added for it (a list through m_nextUpdate).
     struct Pending {
         int row;
-        qint64 offset;
-        int firstAdded;
-        int lastAdded;
+        int firstUpdate;
+        int lastUpdate;
     };
     // A stretch of the file of at most maxSpan bytes and the pending records within it.
     struct Span {
@@ -735,6 +732,7 @@ private:
     const QByteArray &encoded(int value);
     void add(int update); // by its place in the updates
     int slotOf(qint64 offset) const { return int(offset / m_table.m_raw.recordSize % m_pendingInSlot.size()); }
+    qint64 offsetOf(const Pending &record) const { return m_table.m_raw.recordOffsets[record.row]; }
     Pending *findPending(qint64 offset);
     Pending &pendingFor(int row);
     void closeSpan();
@@ -757,8 +755,7 @@ private:
     // within maxSpan bytes, so their offsets in record sizes differ by less than the slots:
     // each has a slot of its own. Slots of earlier spans are left as they are.
     QVector<int> m_pendingInSlot;
-    QVector<int> m_added;            // the updates added since the last flush, in order
-    QVector<int> m_nextAdded;        // of each, the next added for the same record; -1 for none
+    QVector<int> m_nextUpdate;       // of each update, the next added for the same record; -1 for none
     QVector<Span> m_spans;           // the spans closed so far, not written yet
     std::vector<bool> m_pendingRows; // by row
     std::vector<char> m_span;        // one span as read from the file
@@ -784,7 +781,7 @@ const QByteArray &ParadoxFile::Updater::encoded(int value)
 ParadoxFile::Updater::Pending *ParadoxFile::Updater::findPending(qint64 offset)
 {
     const int at = m_pendingInSlot[slotOf(offset)];
-    return at >= m_spanFirst && at < m_pending.size() && m_pending[at].offset == offset ? &m_pending[at] : nullptr;
+    return at >= m_spanFirst && at < m_pending.size() && offsetOf(m_pending[at]) == offset ? &m_pending[at] : nullptr;
 }
 
 void ParadoxFile::Updater::closeSpan()
@@ -816,7 +813,7 @@ ParadoxFile::Updater::Pending &ParadoxFile::Updater::pendingFor(int row)
     m_spanEnd = end;
     m_pendingRows[std::size_t(row)] = true;
     m_pendingInSlot[slotOf(offset)] = int(m_pending.size());
-    m_pending.append({row, offset, -1, -1});
+    m_pending.append({row, -1, -1});
     return m_pending.last();
 }
 
@@ -872,19 +869,15 @@ void ParadoxFile::Updater::addInFileOrder(int end)
 void ParadoxFile::Updater::add(int update)
 {
     Pending &record = pendingFor(m_updates.m_updates[update].row);
-    const int added = int(m_added.size());
-    m_added.append(update);
-    m_nextAdded.append(-1);
-    (record.firstAdded < 0 ? record.firstAdded : m_nextAdded[record.lastAdded]) = added;
-    record.lastAdded = added;
+    (record.firstUpdate < 0 ? record.firstUpdate : m_nextUpdate[record.lastUpdate]) = update;
+    record.lastUpdate = update;
 }
 
 // The record's updates, in the order added, written into its bytes.
 void ParadoxFile::Updater::apply(const Pending &record, char *bytes) const
 {
     const QVector<RecordUpdates::Update> &updates = m_updates.m_updates;
-    for (int added = record.firstAdded; added >= 0; added = m_nextAdded[added]) {
-        const int update = m_added[added];
+    for (int update = record.firstUpdate; update >= 0; update = m_nextUpdate[update]) {
         const int end = update + 1 < updates.size() ? updates[update + 1].firstSet : int(m_updates.m_sets.size());
         for (int set = updates[update].firstSet; set < end; ++set) {
             const int value = m_updates.m_sets[set];
@@ -908,9 +901,9 @@ qint64 ParadoxFile::Updater::readSpan(const Span &span)
 bool ParadoxFile::Updater::unchangedInFile(const Pending &record, const Span &span, qint64 readSize) const
 {
     const RawTable &raw = m_table.m_raw;
-    const qint64 at = record.offset - span.start;
+    const qint64 at = offsetOf(record) - span.start;
     return at + raw.recordSize <= readSize &&
-           std::memcmp(m_span.data() + at, raw.bytes.constData() + record.offset, raw.recordSize) == 0;
+           std::memcmp(m_span.data() + at, raw.bytes.constData() + offsetOf(record), raw.recordSize) == 0;
 }
 
 // Reads every span and checks each record against what we read before; the first record that
@@ -933,16 +926,16 @@ void ParadoxFile::Updater::writeSpans()
 {
     QVector<int> byOffset(m_pending.size());
     std::iota(byOffset.begin(), byOffset.end(), 0);
-    const auto before = [this](int a, int b) { return m_pending[a].offset < m_pending[b].offset; };
+    const auto before = [this](int a, int b) { return offsetOf(m_pending[a]) < offsetOf(m_pending[b]); };
     if (!std::is_sorted(byOffset.cbegin(), byOffset.cend(), before)) // records added in file order already are
         std::sort(byOffset.begin(), byOffset.end(), before);
     const qint64 recordSize = m_table.m_raw.recordSize;
     for (const Span &span : qAsConst(m_spans)) {
         const qint64 size = readSpan(span);
         auto p = std::lower_bound(byOffset.cbegin(), byOffset.cend(), span.start,
-                                  [this](int at, qint64 offset) { return m_pending[at].offset < offset; });
-        for (; p != byOffset.cend() && m_pending[*p].offset + recordSize <= span.start + size; ++p)
-            apply(m_pending[*p], m_span.data() + (m_pending[*p].offset - span.start));
+                                  [this](int at, qint64 offset) { return offsetOf(m_pending[at]) < offset; });
+        for (; p != byOffset.cend() && offsetOf(m_pending[*p]) + recordSize <= span.start + size; ++p)
+            apply(m_pending[*p], m_span.data() + (offsetOf(m_pending[*p]) - span.start));
         if (!m_file.seek(span.start) || m_file.write(m_span.data(), size) != size)
             failWrite();
     }
@@ -952,7 +945,7 @@ void ParadoxFile::Updater::writeSpans()
 void ParadoxFile::Updater::keep(const Pending &record)
 {
     RawTable &raw = m_table.m_raw;
-    char *bytes = raw.writableBytes() + record.offset;
+    char *bytes = raw.writableBytes() + offsetOf(record);
     if (!m_table.m_decoded) {
         apply(record, bytes);
         return;
@@ -997,8 +990,6 @@ void ParadoxFile::Updater::clear()
     for (const Pending &record : qAsConst(m_pending))
         m_pendingRows[std::size_t(record.row)] = false;
     m_pending.clear();
-    m_added.clear();
-    m_nextAdded.clear();
     m_spans.clear();
     m_spanFirst = 0;
 }
