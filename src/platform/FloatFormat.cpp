@@ -86,8 +86,8 @@ Digits roundedDigits(double magnitude)
 
 class TextBuilder {
 public:
-    void append(char c) { m_text[m_size++] = QLatin1Char(c); }
-    void append(QChar c) { m_text[m_size++] = c; }
+    explicit TextBuilder(char *out) : m_out(out) {}
+    void append(char c) { m_out[m_size++] = c; }
     void append(const char *first, int count)
     {
         for (int i = 0; i < count; ++i)
@@ -98,30 +98,33 @@ public:
         for (int i = 0; i < count; ++i)
             append('0');
     }
-    QString text() const { return QString(m_text, m_size); }
+    int size() const { return m_size; }
 
 private:
-    QChar m_text[48];
+    char *m_out;
     int m_size = 0;
 };
 
 } // namespace
 
-QString generalFloatText(double value, QChar decimalSeparator)
+int generalFloatChars(double value, char *out)
 {
-    if (value == 0.0 || std::isnan(value))
-        return QStringLiteral("0");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-
-    const Digits d = roundedDigits(std::fabs(value));
-    TextBuilder text;
+    TextBuilder text(out);
+    if (value == 0.0 || std::isnan(value)) {
+        text.append('0');
+        return text.size();
+    }
     if (value < 0)
         text.append('-');
+    if (std::isinf(value)) {
+        text.append("INF", 3);
+        return text.size();
+    }
+    const Digits d = roundedDigits(std::fabs(value));
     if (d.exponent < -5 || d.exponent >= 15) {
         text.append(d.digits[0]);
         if (d.count > 1) {
-            text.append(decimalSeparator);
+            text.append('.');
             text.append(d.digits + 1, d.count - 1);
         }
         char exponent[8];
@@ -129,7 +132,7 @@ QString generalFloatText(double value, QChar decimalSeparator)
         text.append(exponent, int(std::to_chars(exponent, exponent + sizeof exponent, d.exponent).ptr - exponent));
     } else if (d.exponent < 0) {
         text.append('0');
-        text.append(decimalSeparator);
+        text.append('.');
         text.appendZeros(-d.exponent - 1);
         text.append(d.digits, d.count);
     } else if (d.count <= d.exponent + 1) {
@@ -137,10 +140,20 @@ QString generalFloatText(double value, QChar decimalSeparator)
         text.appendZeros(d.exponent + 1 - d.count);
     } else {
         text.append(d.digits, d.exponent + 1);
-        text.append(decimalSeparator);
+        text.append('.');
         text.append(d.digits + d.exponent + 1, d.count - d.exponent - 1);
     }
-    return text.text();
+    return text.size();
+}
+
+// The text has at most one ".", the decimal point.
+QString generalFloatText(double value, QChar decimalSeparator)
+{
+    char chars[GeneralFloatChars];
+    QString text = QString::fromLatin1(chars, generalFloatChars(value, chars));
+    if (decimalSeparator != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), decimalSeparator);
+    return text;
 }
 
 std::optional<double> generalFloatValue(double value)

@@ -112,6 +112,8 @@ protected:
     // The bytes of the row being written; handed to the file when the row ends and when the
     // file is closed. writeText appends to it.
     QByteArray &output() { return m_output; }
+    // The code page of the data source holds ASCII as it is.
+    bool asciiKept() const { return m_asciiKept; }
     // The text in the code page of the data source.
     QByteArray encoded(const QString &text);
     // The text followed by suffix (none when null) appended to out in the code page, in one

@@ -13,14 +13,18 @@ public:
     QString getDefaultExtension() const override;
 
 protected:
+    void beginFile() override;
     void endRow() override;
+    void writeField(const db::FieldDef &field, const QVariant &value, int row, int column) override;
     void writeCell(CellType cellType, int row, int column, const QString &text, TAlignment alignment,
                    const WriterFont &font) override;
 
 private:
+    bool numbersWrittenAsTheyAre() const;
     bool needsQuotes(const QString &text) const;
     static QString quoted(const QString &text);
 
     QChar m_separator = QLatin1Char('\t');
     QString m_recordSeparator = QStringLiteral("\r\n");
+    bool m_numbersAsTheyAre = false; // for the file being written
 };

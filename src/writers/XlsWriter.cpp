@@ -91,6 +91,7 @@ void XlsWriter::beginFile()
 {
     CellFileWriter::beginFile();
     m_fonts.clear();
+    m_columnFonts.clear();
     QByteArray bof;
     appendU16(bof, 0);
     appendU16(bof, 0x10); // worksheet
@@ -199,7 +200,7 @@ qsizetype XlsWriter::beginCell(CellType cellType, int row, int column, TAlignmen
 {
     if (row >= MaxRows)
         throw WriterError(QStringLiteral("\"%1\" cannot hold more than %2 rows.").arg(fileName()).arg(MaxRows));
-    const int fontNumber = fontIndex(font);
+    const int fontNumber = columnFontIndex(column, font);
     // record number and length (both set again by endCell), row, column, three attribute bytes
     char header[11] = {};
     qToLittleEndian<quint16>(Blank, header);
@@ -312,4 +313,16 @@ int XlsWriter::fontIndex(const WriterFont &font)
         return 0;
     m_fonts.append(font);
     return m_fonts.size() - 1;
+}
+
+// A run's columns keep their fonts, and a font keeps its index in the file: the index is looked
+// up again only when a column's cell comes with another font (its title's, then its cells').
+int XlsWriter::columnFontIndex(int column, const WriterFont &font)
+{
+    if (column >= m_columnFonts.size())
+        m_columnFonts.resize(column + 1);
+    ColumnFont &known = m_columnFonts[column];
+    if (known.font != &font)
+        known = {&font, fontIndex(font)};
+    return known.index;
 }

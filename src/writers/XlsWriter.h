@@ -27,6 +27,7 @@ protected:
 private:
     void writeRecord(quint16 number, const QByteArray &data);
     int fontIndex(const WriterFont &font);
+    int columnFontIndex(int column, const WriterFont &font);
     bool numberOfText(CellType cellType, const QVariant &value, double *number) const;
     qsizetype beginCell(CellType cellType, int row, int column, TAlignment alignment, const WriterFont &font);
     void endCell(qsizetype start, quint16 record);
@@ -35,4 +36,10 @@ private:
     void appendLabel(QByteArray &out, const QString &text);
 
     QVector<WriterFont> m_fonts; // at most 4; further fonts share index 0
+    // Of each column, the font its last cell took (the column's own, not a copy) and its index.
+    struct ColumnFont {
+        const WriterFont *font = nullptr;
+        int index = 0;
+    };
+    QVector<ColumnFont> m_columnFonts;
 };

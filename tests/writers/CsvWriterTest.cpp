@@ -36,6 +36,28 @@ TEST_F(CsvWriterTest, ExampleRecordGivesTheExactFile)
                                              "431.25,Framing labour,7\r\n");
 }
 
+// Numbers take the data formats' decimal separator, quoted where it also separates the fields.
+TEST_F(CsvWriterTest, ADecimalCommaIsQuotedOnlyWhereItSeparatesTheFields)
+{
+    const struct {
+        char separator;
+        QByteArray line;
+    } cases[] = {
+        {',', "J-1001,Hill Street Offices,01 Framing,Wall framing,LAB-FR,\"12,5\",A,\"431,25\",Framing labour,7\r\n"},
+        {';', "J-1001;Hill Street Offices;01 Framing;Wall framing;LAB-FR;12,5;A;431,25;Framing labour;7\r\n"},
+    };
+    for (const auto &c : cases) {
+        MemoryDataset table(exportFields(), {exampleRecord()});
+        configureAsProgram(writer, table, path());
+        writer.setSeparator(QLatin1Char(c.separator));
+        WriterDataFormats formats = writer.dataFormats();
+        formats.DecimalSeparator = QLatin1Char(',');
+        writer.setDataFormats(formats);
+        ASSERT_EQ(writer.execute(), RunStatus::Done);
+        EXPECT_EQ(fileBytes(path()).split('\n').value(1) + '\n', c.line) << c.separator;
+    }
+}
+
 TEST_F(CsvWriterTest, EmptyTableGivesTheTitleLineOnly)
 {
     MemoryDataset table(exportFields());
