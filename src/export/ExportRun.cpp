@@ -366,27 +366,32 @@ void ExportRun::prepareInbox()
 // were written and forced to disk, so a writer that fails or is cancelled ends the
 // export with the inbox as it was: no partial export is imported and earlier files of
 // these names stay.
-bool ExportRun::writeFiles(db::Dataset &table, const QString &baseName)
+bool ExportRun::writeFiles(const db::MemoryDataset &rows, const QString &baseName)
 {
-    m_codePage = table.codePage();
+    m_codePage = rows.codePage();
     XlsWriter xls;
     CsvWriter text;
     text.setSeparator(QLatin1Char(','));
     text.setRecordSeparator(QStringLiteral("\r\n"));
     const QVector<QPair<CellFileWriter *, QString>> writers = {{&xls, baseName + QStringLiteral(".xls")},
                                                                {&text, baseName + QStringLiteral(".csv")}};
-    for (const auto &[writer, fileName] : writers) {
-        useExportSettings(*writer);
-        writer->setDataSet(&table);
-        writer->setProgress(m_writerProgress);
-        writer->setFileName(fileName);
-        writer->setDeferredCommit(true);
-        const RunStatus status = writer->execute();
-        m_messages += writer->messages();
-        if (status != RunStatus::Done) {
-            debugLog(QStringLiteral("Export writer ended without success: ") + writer->closingText());
-            endWith(status == RunStatus::Cancelled ? ExportStatus::Cancelled : ExportStatus::Failed,
-                    writer->closingText());
+    std::vector<db::MemoryDataset> cursors(std::size_t(writers.size()), rows); // each writer reads with its own
+    for (int i = 0; i < writers.size(); ++i) {
+        CellFileWriter &writer = *writers[i].first;
+        useExportSettings(writer);
+        writer.setDataSet(&cursors[std::size_t(i)]);
+        writer.setProgress(m_writerProgress);
+        writer.setFileName(writers[i].second);
+        writer.setDeferredCommit(true);
+    }
+    const QVector<RunStatus> statuses = runWriters(writers);
+    for (int i = 0; i < statuses.size(); ++i) {
+        const CellFileWriter &writer = *writers[i].first;
+        m_messages += writer.messages();
+        if (statuses[i] != RunStatus::Done) {
+            debugLog(QStringLiteral("Export writer ended without success: ") + writer.closingText());
+            endWith(statuses[i] == RunStatus::Cancelled ? ExportStatus::Cancelled : ExportStatus::Failed,
+                    writer.closingText());
             return false;
         }
     }
@@ -395,6 +400,31 @@ bool ExportRun::writeFiles(db::Dataset &table, const QString &baseName)
     m_xlsFile = writers.at(0).second;
     m_csvFile = writers.at(1).second;
     return true;
+}
+
+// The writers' outcomes, up to the first that did not end done. While a window shows their
+// progress they write one after the other; else side by side, each on a thread of its own.
+QVector<RunStatus> ExportRun::runWriters(const QVector<QPair<CellFileWriter *, QString>> &writers)
+{
+    QVector<RunStatus> statuses;
+    if (m_writerProgress) {
+        for (const auto &writer : writers) {
+            statuses.append(writer.first->execute());
+            if (statuses.last() != RunStatus::Done)
+                break;
+        }
+        return statuses;
+    }
+    std::vector<std::future<RunStatus>> others;
+    for (int i = 1; i < writers.size(); ++i)
+        others.push_back(std::async(std::launch::async, [writer = writers[i].first] { return writer->execute(); }));
+    statuses.append(writers.first().first->execute());
+    for (std::future<RunStatus> &other : others)
+        statuses.append(other.get());
+    for (int i = 0; i < statuses.size(); ++i)
+        if (statuses[i] != RunStatus::Done)
+            return statuses.mid(0, i + 1);
+    return statuses;
 }
 
 // Both files forced to disk first, then told, then renamed into place one after the other:

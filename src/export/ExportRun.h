@@ -20,6 +20,7 @@
 #include <memory>
 
 class CellFileWriter;
+enum class RunStatus;
 class ExportGrouping;
 namespace db {
 class Dataset;
@@ -79,7 +80,8 @@ private:
     void writeExportTable();
     void writeOutput();
     void prepareInbox();
-    bool writeFiles(db::Dataset &table, const QString &baseName);
+    bool writeFiles(const db::MemoryDataset &rows, const QString &baseName);
+    QVector<RunStatus> runWriters(const QVector<QPair<CellFileWriter *, QString>> &writers);
     bool placeFiles(const QVector<QPair<CellFileWriter *, QString>> &writers);
     bool readBackCsv();
     void addSummary();
