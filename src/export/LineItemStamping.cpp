@@ -131,10 +131,14 @@ bool LineItemStamper::add(int phaseId)
 // phases the fault lies in fail.
 QVector<PhaseStamp> LineItemStamper::write()
 {
-    db::RecordPatcher::Changes all;
+    QVector<const db::RecordPatcher::Changes *> stamped;
     for (int phase = 0; phase < m_changes.size(); ++phase)
         if (m_stamps.at(phase))
-            all.append(m_changes.at(phase));
+            stamped.append(&m_changes.at(phase));
+    db::RecordPatcher::Changes all;
+    all.reserveFor(stamped);
+    for (const db::RecordPatcher::Changes *changes : stamped)
+        all.append(*changes);
     try {
         m_table.write(all);
     } catch (const db::DbError &) {

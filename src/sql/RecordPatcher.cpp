@@ -83,6 +83,17 @@ int RecordPatcher::Changes::addValue(const QString &field, const QVariant &value
 
 void RecordPatcher::Changes::set(int record, int value) { m_sets.append({record, value}); }
 
+void RecordPatcher::Changes::reserveFor(const QVector<const Changes *> &parts)
+{
+    qsizetype values = m_values.size(), sets = m_sets.size();
+    for (const Changes *part : parts) {
+        values += part->m_values.size();
+        sets += part->m_sets.size();
+    }
+    m_values.reserve(values);
+    m_sets.reserve(sets);
+}
+
 void RecordPatcher::Changes::append(const Changes &more)
 {
     const int firstValue = int(m_values.size());
