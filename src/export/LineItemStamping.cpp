@@ -135,12 +135,8 @@ QVector<PhaseStamp> LineItemStamper::write()
     for (int phase = 0; phase < m_changes.size(); ++phase)
         if (m_stamps.at(phase))
             stamped.append(&m_changes.at(phase));
-    db::RecordPatcher::Changes all;
-    all.reserveFor(stamped);
-    for (const db::RecordPatcher::Changes *changes : stamped)
-        all.append(*changes);
     try {
-        m_table.write(all);
+        m_table.write(db::RecordPatcher::Changes::joined(stamped));
     } catch (const db::DbError &) {
         writeEachPhase();
     }

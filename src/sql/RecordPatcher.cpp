@@ -83,15 +83,19 @@ int RecordPatcher::Changes::addValue(const QString &field, const QVariant &value
 
 void RecordPatcher::Changes::set(int record, int value) { m_sets.append({record, value}); }
 
-void RecordPatcher::Changes::reserveFor(const QVector<const Changes *> &parts)
+RecordPatcher::Changes RecordPatcher::Changes::joined(const QVector<const Changes *> &parts)
 {
-    qsizetype values = m_values.size(), sets = m_sets.size();
+    qsizetype values = 0, sets = 0;
     for (const Changes *part : parts) {
         values += part->m_values.size();
         sets += part->m_sets.size();
     }
-    m_values.reserve(values);
-    m_sets.reserve(sets);
+    Changes all;
+    all.m_values.reserve(values);
+    all.m_sets.reserve(sets);
+    for (const Changes *part : parts)
+        all.append(*part);
+    return all;
 }
 
 void RecordPatcher::Changes::append(const Changes &more)

@@ -36,8 +36,8 @@ public:
         int addValue(const QString &field, const QVariant &value); // its number, for set()
         void set(int record, int value);
         void append(const Changes &more); // more's changes after these
-        // Room for the changes of parts, appended after these without moving them.
-        void reserveFor(const QVector<const Changes *> &parts);
+        // The changes of parts one after another, in lists sized for them all at once.
+        static Changes joined(const QVector<const Changes *> &parts);
 
     private:
         friend class RecordPatcher;

@@ -27,15 +27,25 @@ QVector<qint64> readIds(const QString &path)
     return QVector<qint64>(keys.begin(), keys.end());
 }
 
-// Within a scope a table is read from its file once, whatever reads it; a file rewritten in the
-// meantime is read again, and after the scope every read goes to the file.
-TEST(TableReadScope, ReadsEachFileOnceAndAgainOnlyWhenItChanged)
-{
+// A table of the ids 1 and 2 in a folder of its own, whose opens are counted from then on.
+class IdsTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeIds(path, {1, 2});
+        ASSERT_TRUE(opens.watching());
+        opens.takeTotal(); // the writer's own opens
+    }
+
     QTemporaryDir dir;
     const QString path = dir.filePath("t.db");
-    writeIds(path, {1, 2});
-    FileOpens opens(dir.path());
-    ASSERT_TRUE(opens.watching());
+    FileOpens opens{dir.path()};
+};
+
+// Within a scope a table is read from its file once, whatever reads it; a file rewritten in the
+// meantime is read again, and after the scope every read goes to the file.
+TEST_F(IdsTable, AScopeReadsEachFileOnceAndAgainOnlyWhenItChanged)
+{
     {
         const db::TableReadScope scope;
         const db::TableReadScope inner; // adds nothing
@@ -88,13 +98,8 @@ TEST(TableReadScope, AnnouncedColumnsAreDecodedAtTheFirstReadAndTheBytesNotKept)
 
 // A scope that let its tables go holds none and reads each again at the next read, once; what
 // readers took before stays theirs.
-TEST(TableReadScope, ReleasedTablesAreReadAgainOnce)
+TEST_F(IdsTable, AScopesReleasedTablesAreReadAgainOnce)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("t.db");
-    writeIds(path, {1, 2});
-    FileOpens opens(dir.path());
-    ASSERT_TRUE(opens.watching());
     db::TableReadScope scope({{"t.db", {{"Id", TableColumns::Kind::Key}}}});
     const auto taken = TableColumns::read(path, {{"Id", TableColumns::Kind::Key}});
     ASSERT_NE(scope.decodedColumns(path), nullptr);
