@@ -10,6 +10,7 @@
 #include "cli/RestampCommand.h"
 #include "cli/SqlCommand.h"
 #include "env/DebugLog.h"
+#include "platform/ShortRunHeap.h"
 #include "settings/VersionInfo.h"
 
 #include <QCoreApplication>
@@ -20,8 +21,6 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
-
-#include <malloc.h>
 
 namespace {
 
@@ -434,10 +433,7 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
     // A write past the file-size limit then fails with EFBIG and is reported as any failed write.
     std::signal(SIGXFSZ, SIG_IGN);
-    // A run is short and touches each page of fresh memory at a cost: memory freed is kept for
-    // what comes next, large blocks included, instead of being given back and asked for again.
-    mallopt(M_MMAP_THRESHOLD, 512 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    setUpHeapForShortRun();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(TVersionInfo::value(QStringLiteral("FileVersion")));
     QTextStream out(stdout);

@@ -22,8 +22,16 @@ std::shared_ptr<char> allocateLargeBuffer(std::size_t size)
     if (mapped == MAP_FAILED)
         return nullptr;
     char *start = reinterpret_cast<char *>(roundUp(reinterpret_cast<std::uintptr_t>(mapped), HugePage));
-    ::madvise(start, roundUp(size, HugePage), MADV_HUGEPAGE); // advice only: without it, plain pages
+    adviseHugePages(start, start + roundUp(size, HugePage));
     return std::shared_ptr<char>(start, [mapped, length](char *) { ::munmap(mapped, length); });
+}
+
+void adviseHugePages(char *begin, char *end)
+{
+    const std::uintptr_t first = roundUp(reinterpret_cast<std::uintptr_t>(begin), HugePage);
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) / HugePage * HugePage;
+    if (first < last) // advice only: without it, plain pages
+        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
 }
 
 void releaseLargeBufferFront(char *buffer, std::size_t size, std::size_t upTo)

@@ -11,6 +11,9 @@
 // costs microseconds). Null when the memory cannot be had.
 std::shared_ptr<char> allocateLargeBuffer(std::size_t size);
 
+// Advises the kernel to back the whole 2 MB pages that lie within [begin, end) with huge pages.
+void adviseHugePages(char *begin, char *end);
+
 // Gives the memory of the whole huge pages of a buffer of size bytes from allocateLargeBuffer
 // that lie before offset upTo back to the system: a reader going through the buffer once lets go
 // of what it has read. Those bytes read as zero afterwards. Buffers under 2 MB are left alone.
