@@ -559,7 +559,8 @@ RawRecordScan::RawRecordScan(const QString &path) : m_path(path), m_file(std::ma
     m_fieldOffsets = fieldOffsetsOf(m_layout.fields);
     m_state->seen.resize(std::size_t(std::numeric_limits<quint16>::max()) + 1);
     m_state->block = m_state->reader.firstBlock();
-    m_state->windowSize = std::max<qint64>(WindowBytes, m_state->reader.blockSize());
+    // A file smaller than the window is read into memory of its own size.
+    m_state->windowSize = std::max<qint64>(std::min(WindowBytes, m_stamp.size), m_state->reader.blockSize());
     m_state->window = allocateLargeBuffer(std::size_t(m_state->windowSize));
     if (!m_state->window)
         throw DbError(QStringLiteral("Cannot read table %1: out of memory").arg(path));
