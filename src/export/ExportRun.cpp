@@ -415,10 +415,18 @@ QVector<RunStatus> ExportRun::runWriters(const QVector<QPair<CellFileWriter *, Q
         }
         return statuses;
     }
+    // Each file is forced to disk as soon as it is written, while the other may still be written; a
+    // failure stays with the file, for placeFiles to tell.
+    const auto writeAndSync = [](CellFileWriter *writer) {
+        const RunStatus status = writer->execute();
+        if (status == RunStatus::Done)
+            writer->syncFile();
+        return status;
+    };
     std::vector<std::future<RunStatus>> others;
     for (int i = 1; i < writers.size(); ++i)
-        others.push_back(std::async(std::launch::async, [writer = writers[i].first] { return writer->execute(); }));
-    statuses.append(writers.first().first->execute());
+        others.push_back(std::async(std::launch::async, writeAndSync, writers[i].first));
+    statuses.append(writeAndSync(writers.first().first));
     for (std::future<RunStatus> &other : others)
         statuses.append(other.get());
     for (int i = 0; i < statuses.size(); ++i)
