@@ -294,7 +294,8 @@ private:
 // them.
 class CostLineJoin {
 public:
-    CostLineJoin(char type, const Sources &s, const QSet<qint64> &wantedPhases, Values &values, QVector<Group> &groups)
+    CostLineJoin(char type, const Sources &s, const QSet<qint64> &wantedPhases, Values &values,
+                 std::vector<Group> &groups)
         : m_type(type), m_items(*s.items), m_phaseIndex(s.phases->columns[PhaseId].keys),
           m_codeItemIndex(s.codes.items->columns[CodeItemId].keys),
           m_phaseOfRow(phasesOfRows(*s.phases, wantedPhases, values.phases)),
@@ -323,10 +324,11 @@ private:
         int &group = m_groupOf.at(phase, code);
         if (group < 0) {
             group = int(m_groups.size());
-            m_groups.append({phase, code, {}, {}});
+            m_groups.push_back({phase, code, {}, {}});
         }
-        m_groups[group].qty.add(qty);
-        m_groups[group].cost.add(cost);
+        Group &sums = m_groups[std::size_t(group)];
+        sums.qty.add(qty);
+        sums.cost.add(cost);
     }
 
     char m_type;
@@ -335,7 +337,7 @@ private:
     QVector<int> m_phaseOfRow;
     ItemCodes m_codesOfItem;
     GroupSlots m_groupOf;
-    QVector<Group> &m_groups;
+    std::vector<Group> &m_groups; // not a QVector: no check for a shared copy at every line
 };
 
 // The cost lines in the project's folder read through once, each line handed to the joins of
@@ -416,7 +418,7 @@ const db::TableColumns *ExportGrouping::table(const QString &name)
 // The groups of one statement before they are sorted and made rows.
 struct ExportGrouping::Grouped {
     Values values;
-    QVector<Group> groups;
+    std::vector<Group> groups;
     db::FieldList fields;
     int codePage = 0;
     bool tasks = true;
@@ -511,11 +513,11 @@ bool ExportGrouping::makeRows(GroupKind kind, int level, const QStringList &phas
         return false;
     m_grouped.remove(statementKey(kind, level, phaseIds)); // the groups are made rows once
     const Values &values = g->values;
-    QVector<Group> &groups = g->groups;
+    std::vector<Group> &groups = g->groups;
     std::stable_sort(groups.begin(), groups.end(), GroupOrder(values.phases, values.codes));
     sink.start(g->fields, g->codePage, int(groups.size()));
     const QVariant type = QString(QLatin1Char(g->tasks ? 'A' : 'M'));
-    for (const Group &group : qAsConst(groups)) {
+    for (const Group &group : groups) {
         QVector<QVariant> row = resultRow(group, values, type);
         sink.take(row);
     }
