@@ -4,12 +4,11 @@
 #include "paradox/TableColumns.h"
 #include "sql/Query.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <vector>
 
 PhaseState nextPhaseState(PhaseState state)
 {
@@ -66,12 +65,15 @@ bool fillPhaseEntriesFromTables(const QString &projectPath, QVector<PhaseEntry> 
     const auto items = table(QStringLiteral("qvex_prd.db"));
     if (!phases || !items)
         return false;
-    // The line items of each phase id that have a quantity (COUNT(T.Qty)); an id with line
-    // items but no quantity is there with 0.
-    QHash<qint64, int> quantitiesOfPhase;
+    // The line items of each phase row that have a quantity (COUNT(T.Qty)): 0 for a phase with
+    // line items but no quantity, -1 for one without line items.
+    const db::KeyIndex phaseRows(phases->columns[0].keys);
+    std::vector<int> quantities(std::size_t(phases->rowCount), -1);
     for (int row = 0; row < items->rowCount; ++row)
-        if (items->columns[0].keys[row] != db::TableColumns::NullKey)
-            quantitiesOfPhase[items->columns[0].keys[row]] += std::isnan(items->columns[1].numbers[row]) ? 0 : 1;
+        phaseRows.forEach(items->columns[0].keys[row], [&](int phase) {
+            int &quantity = quantities[std::size_t(phase)];
+            quantity = std::max(quantity, 0) + (std::isnan(items->columns[1].numbers[row]) ? 0 : 1);
+        });
     // One group per name, description and id that has line items; a phase row that repeats
     // another counts its line items again. Ordered by name, then description and id.
     using Group = std::tuple<db::SortText, db::SortText, qint64>;
@@ -82,13 +84,10 @@ bool fillPhaseEntriesFromTables(const QString &projectPath, QVector<PhaseEntry> 
         return std::get<2>(a) < std::get<2>(b);
     };
     std::map<Group, int, decltype(before)> lineCounts(before);
-    for (int row = 0; row < phases->rowCount; ++row) {
-        const auto found = quantitiesOfPhase.constFind(phases->columns[0].keys[row]);
-        if (found == quantitiesOfPhase.constEnd())
-            continue;
-        lineCounts[{db::SortText(phases->columns[1].texts[row]), db::SortText(phases->columns[2].texts[row]),
-                    phases->columns[0].keys[row]}] += *found;
-    }
+    for (int row = 0; row < phases->rowCount; ++row)
+        if (const int quantity = quantities[std::size_t(row)]; quantity >= 0)
+            lineCounts[{db::SortText(phases->columns[1].texts[row]), db::SortText(phases->columns[2].texts[row]),
+                        phases->columns[0].keys[row]}] += quantity;
     for (const auto &[group, lineCount] : lineCounts)
         entries.append(
             phaseEntry(std::get<0>(group).text, &std::get<1>(group).text, lineCount, int(std::get<2>(group))));
