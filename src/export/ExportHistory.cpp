@@ -12,6 +12,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSysInfo>
 
 #include <Version.h>
@@ -430,11 +431,12 @@ HistoryRun startHistoryRun(const ExportRequest &request, const QVector<PhaseEntr
     run.projectTitle = request.projectName;
     run.projectShort = request.projectShort;
     run.jobNumber = request.jobNumber;
-    for (const QString &id : request.phaseIds) {
-        const auto found = std::find_if(phases.begin(), phases.end(),
-                                        [&](const PhaseEntry &phase) { return QString::number(phase.id) == id; });
-        run.phases.append({id.toInt(), found != phases.end() ? found->name : QString(), false});
-    }
+    QHash<QString, QString> names; // of the first entry of each id, by its text
+    for (const PhaseEntry &phase : phases)
+        if (const QString id = QString::number(phase.id); !names.contains(id))
+            names.insert(id, phase.name);
+    for (const QString &id : request.phaseIds)
+        run.phases.append({id.toInt(), names.value(id), false});
     run.tasks = request.tasks;
     run.tasksBy = int(request.tasksBy);
     run.materials = request.materials;
