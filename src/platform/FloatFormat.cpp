@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -12,7 +13,7 @@ struct Digits {
     char digits[24];
     int count = 0;
     int exponent = 0;
-    bool exact = false; // the digits read back as the value itself
+    double readBack = 0; // the value the digits read back as, 0 where it was not worked out
 };
 
 void dropTrailingZeros(Digits &d)
@@ -62,8 +63,42 @@ Digits digitsOfText(double magnitude)
     return readScientific(scientific.constData(), scientific.constData() + scientific.size());
 }
 
-// The shortest digits that read back as a normal value (std::to_chars gives the closest such)
-// are its 15-digit rounding when there are at most 15 of them: its 53 bits hold it closer
+// The powers of ten a double holds exactly.
+constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The 15-digit rounding of a positive normal value worked out without writing its shortest
+// digits: the value scaled to 15 digits before the point, rounded to a whole number. Scaling by
+// an exact power of ten is one correctly rounded operation, off by at most 1/16 at this size, so
+// a fraction that lies clear of one half rounds as the exact product would; the digits then read
+// back as the whole number brought back by the power of ten, again one correctly rounded
+// operation. Nothing near a half, for a carry into the next power of ten, or where the power of
+// ten is not exact.
+std::optional<Digits> fifteenDigitsOf(double magnitude)
+{
+    const int exponent = int(std::floor(std::log10(magnitude)));
+    const int scale = 14 - exponent;
+    if (scale < -22 || scale > 22)
+        return std::nullopt;
+    const double power = ExactPowersOfTen[std::abs(scale)];
+    const double scaled = scale >= 0 ? magnitude * power : magnitude / power;
+    const double whole = std::nearbyint(scaled);
+    if (whole < 1e14 || whole >= 1e15 || std::fabs(scaled - whole) > 0.4)
+        return std::nullopt;
+    Digits d;
+    d.count = 15;
+    d.exponent = exponent;
+    d.readBack = scale >= 0 ? whole / power : whole * power;
+    auto digits = quint64(whole);
+    for (int i = 14; i >= 0; --i, digits /= 10)
+        d.digits[i] = char('0' + digits % 10);
+    dropTrailingZeros(d);
+    return d;
+}
+
+// The 15-digit rounding of a value, as fifteenDigitsOf finds it for most. Else: the shortest
+// digits that read back as a normal value (std::to_chars gives the closest such) are its 15-digit
+// rounding when there are at most 15 of them: its 53 bits hold it closer
 // than half a 15th digit. With 16 or 17 of them, no point halfway between two 15-digit
 // numbers lies between them and the value, so they round as the value does, unless they are
 // that point themselves: 16 digits ending in 5. Subnormal values have fewer bits.
@@ -71,12 +106,14 @@ Digits roundedDigits(double magnitude)
 {
     if (magnitude < std::numeric_limits<double>::min())
         return digitsOfText(magnitude);
+    if (const std::optional<Digits> fifteen = fifteenDigitsOf(magnitude))
+        return *fifteen;
     char buffer[40];
     const Digits shortest = readScientific(
         buffer, std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific).ptr);
     if (shortest.count <= 15) {
         Digits exact = shortest;
-        exact.exact = true;
+        exact.readBack = magnitude;
         return exact;
     }
     if (shortest.count == 16 && shortest.digits[15] == '5')
@@ -159,8 +196,8 @@ QString generalFloatText(double value, QChar decimalSeparator)
 std::optional<double> generalFloatValue(double value)
 {
     const Digits d = roundedDigits(std::fabs(value));
-    if (d.exact)
-        return value;
+    if (d.readBack != 0)
+        return value < 0 ? -d.readBack : d.readBack;
     char text[48];
     char *p = text;
     if (value < 0)

@@ -89,6 +89,27 @@ TEST(FloatFormat, HasTheDigitsOfQtsRounding)
     }
 }
 
+// The value of a number's general form is what its text reads back as, for values of up to 15
+// digits (found without writing their shortest digits) and of more, at every scale.
+TEST(FloatFormat, ValueIsWhatItsTextReadsBackAs)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> amount(-1e6, 1e6);
+    std::uniform_int_distribution<int> exponent(-40, 40);
+    for (int i = 0; i < 20000; ++i) {
+        const double cents = std::round(amount(random) * 100) / 100;
+        const double scale = std::pow(10.0, exponent(random));
+        for (const double value : {cents, cents * scale, cents / 3 * scale, std::nextafter(cents * scale, 0.0)}) {
+            const QString text = generalFloatText(value);
+            const std::optional<double> read = generalFloatValue(value);
+            if (value == 0 || !std::isnormal(text.toDouble()))
+                continue;
+            ASSERT_TRUE(read.has_value()) << text.toStdString();
+            ASSERT_EQ(*read, text.toDouble()) << text.toStdString();
+        }
+    }
+}
+
 TEST(FloatFormat, UsesTheGivenDecimalSeparator)
 {
     EXPECT_EQ(generalFloatText(12.5, QLatin1Char(',')), QStringLiteral("12,5"));
