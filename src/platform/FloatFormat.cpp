@@ -96,8 +96,8 @@ std::optional<Digits> fifteenDigitsOf(double magnitude)
     return d;
 }
 
-// The 15-digit rounding of a value, as fifteenDigitsOf finds it for most. Else: the shortest
-// digits that read back as a normal value (std::to_chars gives the closest such) are its 15-digit
+// The 15-digit rounding of a positive value; fifteenDigitsOf finds it for most. Else the shortest
+// digits that read back as a normal value (std::to_chars gives the closest such) are that
 // rounding when there are at most 15 of them: its 53 bits hold it closer
 // than half a 15th digit. With 16 or 17 of them, no point halfway between two 15-digit
 // numbers lies between them and the value, so they round as the value does, unless they are

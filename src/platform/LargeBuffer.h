@@ -11,7 +11,10 @@
 // costs microseconds). Null when the memory cannot be had.
 std::shared_ptr<char> allocateLargeBuffer(std::size_t size);
 
-// Advises the kernel to back the whole 2 MB pages that lie within [begin, end) with huge pages.
+// The size of a huge page.
+constexpr std::size_t HugePageSize = std::size_t(2) << 20;
+
+// Advises the kernel to back the whole huge pages that lie within [begin, end) with huge pages.
 void adviseHugePages(char *begin, char *end);
 
 // Gives the memory of the whole huge pages of a buffer of size bytes from allocateLargeBuffer

@@ -8,8 +8,6 @@
 #include <malloc.h>
 
 namespace {
-constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
-
 // The stretch of the heap before its first whole huge page, held so that no block is cut from it.
 // Never read: volatile keeps the compiler from leaving out the block that nothing reads.
 void *volatile heapHead = nullptr;
@@ -29,5 +27,5 @@ void setUpHeapForShortRun(std::size_t reserve)
     std::free(grown);
     // Blocks cut before the first whole huge page would be backed by small pages: one block that
     // is never written takes that stretch (address space only), and the rest start past it.
-    heapHead = std::malloc(std::size_t((start + HugePage - 1) / HugePage * HugePage - start));
+    heapHead = std::malloc(std::size_t((start + HugePageSize - 1) / HugePageSize * HugePageSize - start));
 }
