@@ -2,18 +2,13 @@
 
 #include <QByteArray>
 
-#include <memory>
+#include <nettle/sha2.h>
 
-struct evp_md_ctx_st;
-
-// The SHA-256 of bytes handed over in order, by the system's crypto library, which uses the
-// processor's SHA instructions where it has them.
+// The SHA-256 of bytes handed over in order, by the system's nettle library, which uses the
+// processor's SHA instructions where it has them and costs next to nothing to load.
 class Sha256 {
 public:
-    Sha256();
-    ~Sha256();
-    Sha256(const Sha256 &) = delete;
-    Sha256 &operator=(const Sha256 &) = delete;
+    Sha256() { reset(); }
 
     void addData(const char *data, qsizetype size);
     void addData(const QByteArray &bytes) { addData(bytes.constData(), bytes.size()); }
@@ -23,8 +18,5 @@ public:
     void reset();
 
 private:
-    struct Free {
-        void operator()(evp_md_ctx_st *context) const;
-    };
-    std::unique_ptr<evp_md_ctx_st, Free> m_context;
+    sha256_ctx m_context;
 };
