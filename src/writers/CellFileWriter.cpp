@@ -211,16 +211,10 @@ void CellFileWriter::appendEncoded(QByteArray &out, const QString &text, QChar s
 {
     const qsizetype start = out.size();
     if (m_asciiKept && suffix.unicode() < 0x80) {
-        out.resize(start + text.size() + (suffix.isNull() ? 0 : 1));
-        char *bytes = out.data() + start;
-        char16_t units = 0; // all units ORed: ASCII when below 0x80
-        for (const QChar c : text) {
-            units |= c.unicode();
-            *bytes++ = char(c.unicode());
-        }
-        if (units < 0x80) {
+        char *bytes = appendRoom(out, text.size() + (suffix.isNull() ? 0 : 1));
+        if (copyAscii(text, bytes)) {
             if (!suffix.isNull())
-                *bytes = char(suffix.unicode());
+                bytes[text.size()] = char(suffix.unicode());
             return;
         }
         out.resize(start);

@@ -21,6 +21,10 @@ protected:
 
 private:
     bool numbersWrittenAsTheyAre() const;
+    int numberChars(CellType cellType, const QVariant &value, char *text) const;
+    // Appends the text and the separator (none when null) as they are where the code page keeps
+    // ASCII, all of the text is ASCII and none of it needs quotes; false, appending nothing, otherwise.
+    bool appendPlain(const QString &text, QChar separator);
     bool needsQuotes(const QString &text) const;
     static QString quoted(const QString &text);
 

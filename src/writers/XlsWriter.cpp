@@ -34,13 +34,6 @@ void appendU16(QByteArray &data, int value)
     appendU8(data, (value >> 8) & 0xFF);
 }
 
-// Puts a 16-bit value at a place already written, as the length of a record known only at its end.
-void setU16(QByteArray &data, qsizetype at, int value)
-{
-    data[at] = char(quint8(value & 0xFF));
-    data[at + 1] = char(quint8((value >> 8) & 0xFF));
-}
-
 void appendDouble(QByteArray &data, double value)
 {
     quint64 bits = 0;
@@ -202,23 +195,23 @@ qsizetype XlsWriter::beginCell(CellType cellType, int row, int column, TAlignmen
         throw WriterError(QStringLiteral("\"%1\" cannot hold more than %2 rows.").arg(fileName()).arg(MaxRows));
     const int fontNumber = columnFontIndex(column, font);
     // record number and length (both set again by endCell), row, column, three attribute bytes
-    char header[11] = {};
-    qToLittleEndian<quint16>(Blank, header);
-    qToLittleEndian<quint16>(quint16(row), header + 4);
-    qToLittleEndian<quint16>(quint16(column), header + 6);
-    header[9] = char(fontNumber * 64 + formatNumber(cellType, fontNumber));
-    header[10] = char(alignmentByte(alignment));
     QByteArray &out = output();
     const qsizetype start = out.size();
-    out.append(header, sizeof header);
+    char *header = appendRoom(out, 11);
+    qToLittleEndian<quint16>(quint16(row), header + 4);
+    qToLittleEndian<quint16>(quint16(column), header + 6);
+    header[8] = 0;
+    header[9] = char(fontNumber * 64 + formatNumber(cellType, fontNumber));
+    header[10] = char(alignmentByte(alignment));
     return start;
 }
 
 void XlsWriter::endCell(qsizetype start, quint16 record)
 {
     QByteArray &out = output();
-    setU16(out, start, record);
-    setU16(out, start + 2, int(out.size() - start - 4));
+    char *header = out.data() + start;
+    qToLittleEndian<quint16>(record, header);
+    qToLittleEndian<quint16>(quint16(out.size() - start - 4), header + 2);
 }
 
 // Appends the value bytes of a non-empty cell; returns the kind of record that holds them.
@@ -266,10 +259,19 @@ quint16 XlsWriter::appendNumber(QByteArray &out, CellType cellType, double numbe
     return Number;
 }
 
-// A length byte and the text in the code page, cut to the bytes a label holds.
+// A length byte and the text in the code page, cut to the bytes a label holds: copied as it is
+// where the code page keeps ASCII and the text is ASCII up to the cut.
 void XlsWriter::appendLabel(QByteArray &out, const QString &text)
 {
     const qsizetype lengthAt = out.size();
+    if (asciiKept()) {
+        const qsizetype length = qMin<qsizetype>(text.size(), MaxTextBytes);
+        char *bytes = appendRoom(out, 1 + length);
+        bytes[0] = char(quint8(length));
+        if (copyAscii(QStringView(text).first(length), bytes + 1))
+            return;
+        out.resize(lengthAt);
+    }
     appendU8(out, 0);
     appendEncoded(out, text);
     const qsizetype length = qMin<qsizetype>(out.size() - lengthAt - 1, MaxTextBytes);

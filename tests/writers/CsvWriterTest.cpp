@@ -81,6 +81,9 @@ TEST_F(CsvWriterTest, ValuesAreWrittenAsTheyAreUnlessTheyWouldSplitTheirField)
         {"line\r\nbreak", 2.675, 1234567.891, "a\nb", "\"line\r\nbreak\",LAB-FR,2.675,A,1234567.891,\"a\nb\""},
         {"Café", QVariant(), QVariant(), "x;y 'z'", "Caf\xe9,LAB-FR,,A,,x;y 'z'"},
         {"cr\ronly", 1.0, 0.0, "end", "\"cr\ronly\",LAB-FR,1,A,0,end"},
+        // Null numbers of their type are empty too; text beyond ASCII is quoted as any other.
+        {"Café, bar", QVariant(QMetaType::fromType<double>()), QVariant(QMetaType::fromType<double>()), "-",
+         "\"Caf\xe9, bar\",LAB-FR,,A,,-"},
     };
     MemoryDataset table(exportFields());
     QByteArray expected = titleLine;
