@@ -75,14 +75,13 @@ QByteArray CodePageText::encode(const QString &text)
 
 void CodePageText::encodeTo(const QString &text, char *out, int size)
 {
-    if (!(m_keepsAscii && isAscii(text))) {
+    int length = std::min<int>(text.size(), size);
+    if (!(m_keepsAscii && copyAscii(QStringView(text).first(length), out))) {
         const QByteArray bytes = encode(text);
-        std::memcpy(out, bytes.constData(), std::min<qsizetype>(bytes.size(), size));
-        return;
+        length = int(std::min<qsizetype>(bytes.size(), size));
+        std::memcpy(out, bytes.constData(), std::size_t(length));
     }
-    const int length = std::min<int>(text.size(), size);
-    for (int i = 0; i < length; ++i)
-        out[i] = char(text.at(i).unicode());
+    std::memset(out + length, 0, std::size_t(size - length));
 }
 
 // The converters put a control byte where a character cannot be mapped; check each

@@ -307,8 +307,13 @@ QVariant convertValue(const FieldDef &field, const QVariant &value, const QStrin
 void encodeValue(const FieldDef &field, const QVariant &value, char *out, CodePageText &text, const QString &tableName)
 {
     if (const QString *held = field.type == FieldType::Alpha ? heldText(value) : nullptr) {
-        std::memset(out, 0, field.size);
         text.encodeTo(*held, out, field.size);
+        return;
+    }
+    // A number as it is held, the most common value of the tables written.
+    if ((field.type == FieldType::Number || field.type == FieldType::Money) && value.typeId() == QMetaType::Double &&
+        !value.isNull() && std::isfinite(qvariant_cast<double>(value))) {
+        writeDouble(qvariant_cast<double>(value), out);
         return;
     }
     const QVariant v = convertValue(field, value, tableName);

@@ -212,7 +212,7 @@ void CellFileWriter::appendEncoded(QByteArray &out, const QString &text, QChar s
     const qsizetype start = out.size();
     if (m_asciiKept && suffix.unicode() < 0x80) {
         char *bytes = appendRoom(out, text.size() + (suffix.isNull() ? 0 : 1));
-        if (copyAscii(text, bytes)) {
+        if (db::copyAscii(text, bytes)) {
             if (!suffix.isNull())
                 bytes[text.size()] = char(suffix.unicode());
             return;

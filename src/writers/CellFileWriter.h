@@ -126,27 +126,6 @@ protected:
         out.resize(at + size);
         return out.data() + at;
     }
-    // Copies the text to bytes, one a character: true when every character is ASCII and none is
-    // one that stops (a predicate on char16_t, best without branches), else the bytes copied are of no use. One pass
-    // without branches, which the compiler turns into vector instructions.
-    template <typename Stops> static bool copyPlain(QStringView text, char *bytes, Stops stops)
-    {
-        const char16_t *units = text.utf16();
-        const qsizetype size = text.size();
-        char16_t all = 0; // all units ORed: ASCII when below 0x80
-        unsigned char stopped = 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            const char16_t unit = units[i];
-            all |= unit;
-            stopped |= (unsigned char)(stops(unit));
-            bytes[i] = char(unit);
-        }
-        return all < 0x80 && stopped == 0;
-    }
-    static bool copyAscii(QStringView text, char *bytes)
-    {
-        return copyPlain(text, bytes, [](char16_t) { return false; });
-    }
 
 private:
     void writeTitleRow();

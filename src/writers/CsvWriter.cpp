@@ -81,7 +81,7 @@ bool CsvWriter::appendPlain(const QString &text, QChar separator)
     // No unit of ASCII text is 0xFFFF: without a separator only line breaks need quotes.
     const char16_t quoted = m_separator.isNull() ? u'\xFFFF' : m_separator.unicode();
     char *bytes = appendRoom(out, text.size() + (separator.isNull() ? 0 : 1));
-    if (!copyPlain(text, bytes, [quoted](char16_t c) { return (c == quoted) | (c == u'\r') | (c == u'\n'); })) {
+    if (!db::copyPlain(text, bytes, [quoted](char16_t c) { return (c == quoted) | (c == u'\r') | (c == u'\n'); })) {
         out.resize(start);
         return false;
     }

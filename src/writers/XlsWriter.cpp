@@ -268,7 +268,7 @@ void XlsWriter::appendLabel(QByteArray &out, const QString &text)
         const qsizetype length = qMin<qsizetype>(text.size(), MaxTextBytes);
         char *bytes = appendRoom(out, 1 + length);
         bytes[0] = char(quint8(length));
-        if (copyAscii(QStringView(text).first(length), bytes + 1))
+        if (db::copyAscii(QStringView(text).first(length), bytes + 1))
             return;
         out.resize(lengthAt);
     }

@@ -236,6 +236,7 @@ TEST_F(ParadoxFileTest, CodePagesConvertBothWays)
         {1250, QStringLiteral("Łódź"), QByteArray("\xa3\xf3\x64\x9f")},
         {37, QStringLiteral("Az0"), QByteArray("\xc1\xa9\xf0")}, // a code page that moves ASCII
         {437, QStringLiteral("Plain 1/2\""), QByteArray("Plain 1/2\"")},
+        {1252, QStringLiteral("a\U0001F600b"), QByteArray("a?b")}, // two units, one byte
     };
     for (const Case &c : cases) {
         EXPECT_EQ(encodeText(c.text, c.codePage), c.bytes) << c.codePage;
@@ -243,6 +244,10 @@ TEST_F(ParadoxFileTest, CodePagesConvertBothWays)
         QByteArray field(c.bytes.size(), '#');
         CodePageText(c.codePage).encodeTo(c.text, field.data(), int(field.size()) - 1);
         EXPECT_EQ(field, c.bytes.left(c.bytes.size() - 1) + '#') << c.codePage;
+        // Into a longer field: zeros after the bytes, up to the field's end.
+        QByteArray longer(c.bytes.size() + 4, '#');
+        CodePageText(c.codePage).encodeTo(c.text, longer.data(), int(longer.size()) - 1);
+        EXPECT_EQ(longer, c.bytes + QByteArray(3, '\0') + '#') << c.codePage;
         if (!c.bytes.contains('?')) {
             EXPECT_EQ(decodeText(c.bytes, c.codePage), c.text) << c.codePage;
         }
