@@ -37,6 +37,19 @@ QVariant storedValue(const db::FieldDef &field, const QVariant &value, db::CodeP
     return db::decodeValue(field, bytes.constData(), text);
 }
 
+// ASCII without zeros; one pass without branches, which the compiler turns into vector instructions.
+bool plainAscii(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    char16_t all = 0;
+    unsigned char zero = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        all |= units[i];
+        zero |= (unsigned char)(units[i] == 0);
+    }
+    return all < 0x80 && zero == 0;
+}
+
 // A value a field gives back as it is, so that it needs no round trip, as most values are:
 // text in an alpha field that is ASCII without zeros, in a code page that keeps ASCII, no
 // longer than the field; a finite number but zero (whose sign the field drops) in a number
@@ -45,17 +58,15 @@ bool storedAsItIs(const db::FieldDef &field, const QVariant &value, const db::Co
 {
     switch (field.type) {
     case db::FieldType::Alpha: {
-        if (value.typeId() != QMetaType::QString || !text.keepsAscii())
-            return false;
-        const QString string = value.toString();
-        return !string.isEmpty() && string.size() <= field.size &&
-               std::all_of(string.begin(), string.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; });
+        const QString *string = text.keepsAscii() ? db::heldText(value) : nullptr;
+        return string && !string->isEmpty() && string->size() <= field.size && plainAscii(*string);
     }
     case db::FieldType::Number:
     case db::FieldType::Money:
-        return value.typeId() == QMetaType::Double && std::isfinite(value.toDouble()) && value.toDouble() != 0;
-    case db::FieldType::Short: return value.typeId() == QMetaType::Int && std::abs(value.toInt()) <= 32767;
-    case db::FieldType::Long: return value.typeId() == QMetaType::Int && value.toInt() != INT_MIN;
+        return value.typeId() == QMetaType::Double && std::isfinite(qvariant_cast<double>(value)) &&
+               qvariant_cast<double>(value) != 0;
+    case db::FieldType::Short: return value.typeId() == QMetaType::Int && std::abs(qvariant_cast<int>(value)) <= 32767;
+    case db::FieldType::Long: return value.typeId() == QMetaType::Int && qvariant_cast<int>(value) != INT_MIN;
     default: return false;
     }
 }
