@@ -14,10 +14,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSysInfo>
+#include <QtEndian>
 
 #include <Version.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include <pwd.h>
@@ -207,12 +209,23 @@ QByteArray packedRows(const QVector<ExportRow> &rows)
         texts.append(text);
         return places[text] = quint32(texts.size() - 1);
     };
-    QByteArray rowBytes;
-    QDataStream rowStream(&rowBytes, QIODevice::WriteOnly);
-    rowStream.setVersion(QDataStream::Qt_6_0);
-    for (const ExportRow &r : rows)
-        rowStream << qint32(r.phaseId) << place(r.phaseName) << place(r.type) << place(r.code) << place(r.name)
-                  << r.quantity << r.cost;
+    // Each row as a data stream writes it, big-endian, but into bytes sized once: 36 bytes a row.
+    QByteArray rowBytes(rows.size() * 36, Qt::Uninitialized);
+    char *at = rowBytes.data();
+    const auto put = [&at](auto value) {
+        qToBigEndian(value, at);
+        at += sizeof value;
+    };
+    for (const ExportRow &r : rows) {
+        put(qint32(r.phaseId));
+        for (const QString *text : {&r.phaseName, &r.type, &r.code, &r.name})
+            put(place(*text));
+        for (const double number : {r.quantity, r.cost}) {
+            quint64 bits = 0;
+            std::memcpy(&bits, &number, sizeof bits);
+            put(bits);
+        }
+    }
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
