@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace db {
 class Query;
 }
@@ -33,6 +35,19 @@ void prepareCatalogue(db::Query &query, const QString &dataPath);
 
 // Fills rec from the query's current row when that project's folder exists; empties it otherwise.
 void getProjectData(const db::Query &query, const QString &dataPath, TOpenRec &rec);
+
+// A title's entry in the catalogue.
+struct CatalogueMatch {
+    bool found = false;
+    QString longName;
+    QString shortName;
+};
+
+// The entry of the title (case ignored) as the catalogue's query locates it: the first row, in
+// table order, that is not a reserved library. Read straight from the table, far quicker than the
+// query for one look-up; nullopt when the table is not one the query reads as it expects (none,
+// unreadable, or other fields), which leaves the query to report why.
+std::optional<CatalogueMatch> findTitleInTable(const QString &dataPath, const QString &title);
 
 // Looks the title up (case ignored) in the catalogue of dataPath and
 // fills rec. A failure is logged and its text comes back (empty when none); rec
