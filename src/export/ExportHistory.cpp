@@ -268,10 +268,33 @@ QVector<ExportRow> unpackedRows(const QByteArray &bytes, const QString &fileName
     return rows;
 }
 
-void deleteDetails(Connection &db, qint64 id, ExportHistory::Rows rows)
+// The detail tables a save writes: all of them for a run new to the history; else those whose
+// details differ from the run as saved before (its rows only when asked to).
+struct Details {
+    bool phases = true, totals = true, files = true, rows = true;
+};
+
+Details detailsToWrite(const HistoryRun &run, ExportHistory::Rows rows, const HistoryRun *saved)
 {
-    for (const char *table : {"run_phases", "run_totals", "run_files", "run_rows", "run_rows_packed"}) {
-        if (rows == ExportHistory::Rows::Keep && qstrncmp(table, "run_rows", 8) == 0)
+    Details write;
+    write.rows = run.id <= 0 || rows == ExportHistory::Rows::Write;
+    if (saved && run.id > 0 && saved->id == run.id) {
+        write.phases = run.phases != saved->phases;
+        write.totals = run.totals != saved->totals;
+        write.files = run.files != saved->files;
+    }
+    return write;
+}
+
+void deleteDetails(Connection &db, qint64 id, const Details &write)
+{
+    const std::pair<const char *, bool> tables[] = {{"run_phases", write.phases},
+                                                    {"run_totals", write.totals},
+                                                    {"run_files", write.files},
+                                                    {"run_rows", write.rows},
+                                                    {"run_rows_packed", write.rows}};
+    for (const auto &[table, written] : tables) {
+        if (!written)
             continue;
         Statement remove = db.prepare(QStringLiteral("DELETE FROM %1 WHERE run_id = ?").arg(QLatin1String(table)));
         remove.bindInteger(1, id);
@@ -292,22 +315,26 @@ void insertEach(Connection &db, const QString &sql, const QVector<Item> &items, 
     }
 }
 
-void insertDetails(Connection &db, qint64 id, const HistoryRun &run, ExportHistory::Rows rows)
+void insertDetails(Connection &db, qint64 id, const HistoryRun &run, const Details &write)
 {
-    insertEach(
-        db, QStringLiteral("INSERT INTO run_phases VALUES (?, ?, ?, ?, ?)"), run.phases,
-        [&](Statement &insert, int i, const HistoryPhase &p) { bindValues(insert, id, i, p.id, p.name, p.stamped); });
-    insertEach(db, QStringLiteral("INSERT INTO run_totals VALUES (?, ?, ?, ?, ?)"), run.totals,
-               [&](Statement &insert, int, const HistoryTotal &t) {
-                   bindValues(insert, id, t.kind, t.rows, t.quantity, t.cost);
-               });
-    insertEach(db,
-               QStringLiteral("INSERT INTO run_files (run_id, position, path, size, sha256, temporary) "
-                              "VALUES (?, ?, ?, ?, ?, ?)"),
-               run.files, [&](Statement &insert, int i, const HistoryFile &f) {
-                   bindValues(insert, id, i, f.path, f.size, f.sha256, f.temporary);
-               });
-    if (rows == ExportHistory::Rows::Keep || run.rows.isEmpty())
+    if (write.phases)
+        insertEach(db, QStringLiteral("INSERT INTO run_phases VALUES (?, ?, ?, ?, ?)"), run.phases,
+                   [&](Statement &insert, int i, const HistoryPhase &p) {
+                       bindValues(insert, id, i, p.id, p.name, p.stamped);
+                   });
+    if (write.totals)
+        insertEach(db, QStringLiteral("INSERT INTO run_totals VALUES (?, ?, ?, ?, ?)"), run.totals,
+                   [&](Statement &insert, int, const HistoryTotal &t) {
+                       bindValues(insert, id, t.kind, t.rows, t.quantity, t.cost);
+                   });
+    if (write.files)
+        insertEach(db,
+                   QStringLiteral("INSERT INTO run_files (run_id, position, path, size, sha256, temporary) "
+                                  "VALUES (?, ?, ?, ?, ?, ?)"),
+                   run.files, [&](Statement &insert, int i, const HistoryFile &f) {
+                       bindValues(insert, id, i, f.path, f.size, f.sha256, f.temporary);
+                   });
+    if (!write.rows || run.rows.isEmpty())
         return;
     Statement insert = db.prepare(QStringLiteral("INSERT INTO run_rows_packed VALUES (?, ?, ?)"));
     const QByteArray packed = packedRows(run.rows);
@@ -557,13 +584,13 @@ int ExportHistory::schemaVersion() { return int(schemaUpgrades().size()); }
 
 namespace {
 
-qint64 writeRun(Connection &db, const HistoryRun &run, ExportHistory::Rows rows)
+qint64 writeRun(Connection &db, const HistoryRun &run, const Details &write)
 {
     db::sqlite::Transaction transaction(db);
     if (run.id > 0)
-        deleteDetails(db, run.id, rows);
+        deleteDetails(db, run.id, write);
     const qint64 id = insertRun(db, run);
-    insertDetails(db, id, run, rows);
+    insertDetails(db, id, run, write);
     transaction.commit();
     return id;
 }
@@ -578,9 +605,11 @@ qint64 ExportHistory::save(const HistoryRun &run, QStringList &messages, Rows ro
     const int logged = int(messages.size());
     try {
         try {
-            id = writeRun(writer(durability), run, rows);
+            Connection &db = writer(durability);
+            id = writeRun(db, run, detailsToWrite(run, rows, &m_saved));
         } catch (const db::sqlite::SqliteError &e) {
             m_writer.reset();
+            m_saved = {};
             if (!e.unreadableFile())
                 throw;
             const QString aside = setAside(m_fileName);
@@ -589,10 +618,13 @@ qint64 ExportHistory::save(const HistoryRun &run, QStringList &messages, Rows ro
             messages << QStringLiteral("The export history %1 could not be read (%2); it was set aside as %3 and a "
                                        "new history started.")
                             .arg(m_fileName, e.message(), aside);
-            id = writeRun(writer(durability), run, Rows::Write);
+            id = writeRun(writer(durability), run, Details());
         }
+        m_saved = run;
+        m_saved.id = id;
     } catch (const db::DbError &e) {
         m_writer.reset();
+        m_saved = {};
         messages << QStringLiteral("The export run was not recorded in the export history %1: %2")
                         .arg(m_fileName, e.message());
     }

@@ -20,6 +20,7 @@ struct HistoryPhase {
     int id = 0;
     QString name;
     bool stamped = false;
+    bool operator==(const HistoryPhase &o) const { return id == o.id && name == o.name && stamped == o.stamped; }
 };
 
 struct HistoryFile {
@@ -27,6 +28,10 @@ struct HistoryFile {
     qint64 size = 0;
     QString sha256;    // lower-case hex
     QString temporary; // where the file is until it is put in place; empty once it is
+    bool operator==(const HistoryFile &o) const
+    {
+        return path == o.path && size == o.size && sha256 == o.sha256 && temporary == o.temporary;
+    }
 };
 
 // The rows, quantity and cost of one kind of row ("A" tasks, "M" materials).
@@ -35,6 +40,10 @@ struct HistoryTotal {
     int rows = 0;
     double quantity = 0;
     double cost = 0;
+    bool operator==(const HistoryTotal &o) const
+    {
+        return kind == o.kind && rows == o.rows && quantity == o.quantity && cost == o.cost;
+    }
 };
 
 struct HistoryRun {
@@ -111,7 +120,8 @@ public:
     // Rows::Keep leaves a saved run's rows as they are, so that saving its steps does not write
     // them again; Durability::Deferred lets the commit reach the disk later (it still survives
     // the program being killed), for the many small saves of one run. The database stays open
-    // from the first save for as long as this object lives, so the saves of one run share it.
+    // from the first save for as long as this object lives, so the saves of one run share it,
+    // and a save writes again only the details that changed since this object saved the run.
     enum class Rows { Write, Keep };
     enum class Durability { Now, Deferred };
     qint64 save(const HistoryRun &run, QStringList &messages, Rows rows = Rows::Write,
@@ -133,4 +143,5 @@ private:
 
     QString m_fileName;
     std::unique_ptr<db::sqlite::Connection> m_writer;
+    HistoryRun m_saved; // as last saved through m_writer; id 0 when none
 };

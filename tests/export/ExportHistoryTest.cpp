@@ -271,6 +271,41 @@ TEST_F(ExportHistoryTest, StampsNameTheFieldAndThePhasesStamped)
     EXPECT_FALSE(unstamped.phases.at(0).stamped);
 }
 
+// Saving a run again writes the details that changed since and keeps the others as they were.
+TEST_F(ExportHistoryTest, ASavedRunsChangedDetailsReplaceTheOldAndTheOthersStay)
+{
+    ExportHistory history(historyFilePath());
+    HistoryRun run = startHistoryRun(settingsRequest(), m_phases);
+    run.files = {{"/inbox/HILL_J-1.xls", 10, "aa", "/inbox/.HILL_J-1.xls.x1.tmp"}};
+    run.totals = {{"A", 1, 1.5, 2.5}};
+    run.rows = {{3, QString::fromUtf8("Démolition"), "A", "LAB", "Labour", 1.5, 2.5}};
+    QStringList messages;
+    run.id = history.save(run, messages);
+    ASSERT_GT(run.id, 0) << messages.join(' ').toStdString();
+
+    const auto savedAs = [&](ExportHistory::Rows rows) {
+        EXPECT_EQ(history.save(run, messages, rows, ExportHistory::Durability::Deferred), run.id);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+        return ExportHistory(historyFilePath()).run(run.id);
+    };
+    run.phases[1].stamped = true;
+    run.files[0].temporary.clear();
+    run.step = QStringLiteral("placed");
+    HistoryRun back = savedAs(ExportHistory::Rows::Keep);
+    EXPECT_EQ(back.step, "placed");
+    EXPECT_EQ(back.phases, run.phases);
+    EXPECT_EQ(back.files, run.files);
+    EXPECT_EQ(back.totals, run.totals);
+    EXPECT_EQ(back.rows, run.rows);
+
+    run.totals[0].rows = 2;
+    run.rows.append({7, "Framing", "M", "MAT", "Timber", 4, 8});
+    back = savedAs(ExportHistory::Rows::Write);
+    EXPECT_EQ(back.phases, run.phases);
+    EXPECT_EQ(back.totals, run.totals);
+    EXPECT_EQ(back.rows, run.rows);
+}
+
 TEST_F(ExportHistoryTest, AFileThatIsNotADatabaseIsSetAsideAndANewHistoryStarted)
 {
     QFile bad(historyFilePath());
