@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QtEndian>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -304,18 +305,46 @@ QVariant convertValue(const FieldDef &field, const QVariant &value, const QStrin
     }
 }
 
+namespace {
+
+// A number or an integer as it is held in the field's own type and range, the most common values
+// of the tables written, straight into its bytes; false for any other value.
+bool encodeHeldNumber(const FieldDef &field, const QVariant &value, char *out)
+{
+    const int type = value.typeId();
+    if (value.isNull() || (type != QMetaType::Double && type != QMetaType::Int))
+        return false;
+    switch (field.type) {
+    case FieldType::Money:
+    case FieldType::Number:
+        if (type != QMetaType::Double || !std::isfinite(qvariant_cast<double>(value)))
+            return false;
+        writeDouble(qvariant_cast<double>(value), out);
+        return true;
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::AutoInc: {
+        const int number = type == QMetaType::Int ? qvariant_cast<int>(value) : 0;
+        const bool inRange = field.type == FieldType::Short ? std::abs(number) <= 32767 : number != INT_MIN;
+        if (type != QMetaType::Int || !inRange)
+            return false;
+        writeInt(number, out, fieldByteSize(field));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+} // namespace
+
 void encodeValue(const FieldDef &field, const QVariant &value, char *out, CodePageText &text, const QString &tableName)
 {
     if (const QString *held = field.type == FieldType::Alpha ? heldText(value) : nullptr) {
         text.encodeTo(*held, out, field.size);
         return;
     }
-    // A number as it is held, the most common value of the tables written.
-    if ((field.type == FieldType::Number || field.type == FieldType::Money) && value.typeId() == QMetaType::Double &&
-        !value.isNull() && std::isfinite(qvariant_cast<double>(value))) {
-        writeDouble(qvariant_cast<double>(value), out);
+    if (encodeHeldNumber(field, value, out))
         return;
-    }
     const QVariant v = convertValue(field, value, tableName);
     const int size = fieldByteSize(field);
     std::memset(out, 0, size);

@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -345,9 +347,17 @@ TEST_F(ParadoxFileTest, ReplacingKeepsTheOldTableWhenTheNewOneCannotBeMade)
     TableData bad = everyTypeTable();
     bad.fields.append({"Name", FieldType::Alpha, 3});
     EXPECT_THROW(writeParadoxTable(file, bad), DbError);
-    TableData misfit = everyTypeTable();
-    misfit.records[1][2] = QStringLiteral("not a number");
-    EXPECT_THROW(writeParadoxTable(file, misfit), DbError);
+    // Values that do not fit their field, held as text or as numbers of the field's own kind.
+    const std::pair<int, QVariant> misfits[] = {{2, QStringLiteral("not a number")},
+                                                {1, 32768},
+                                                {2, std::numeric_limits<int>::min()},
+                                                {4, std::numeric_limits<double>::infinity()},
+                                                {5, std::nan("")}};
+    for (const auto &[field, value] : misfits) {
+        TableData misfit = everyTypeTable();
+        misfit.records[1][field] = value;
+        EXPECT_THROW(writeParadoxTable(file, misfit), DbError) << field;
+    }
     EXPECT_EQ(fileBytes(file), before);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.db")});
 }
