@@ -1,6 +1,5 @@
 #include "export/ExportGrouping.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -116,9 +115,14 @@ struct Group {
 // The phase ids as numbers; false when one is not a plain whole number.
 bool phaseNumbers(const QStringList &ids, QSet<qint64> &numbers)
 {
-    static const QRegularExpression plain(QStringLiteral("^-?[0-9]{1,18}$"));
+    const auto plain = [](QStringView id) {
+        const QStringView digits = id.startsWith(QLatin1Char('-')) ? id.mid(1) : id;
+        return !digits.isEmpty() && digits.size() <= 18 && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+    };
     for (const QString &id : ids) {
-        if (!plain.match(id).hasMatch())
+        if (!plain(id))
             return false;
         numbers.insert(id.toLongLong());
     }

@@ -59,16 +59,44 @@ QString sumText(double value)
 
 namespace {
 
+// Words and blanks as the formats' patterns take them: of ASCII characters alone.
+bool isWordCharacter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+}
+
+bool isBlank(QChar c) { return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r')); }
+
+// The format without its time-zone names (words of letters t) and the blanks before each.
+QString withoutZoneNames(const QString &format)
+{
+    QString kept;
+    for (qsizetype i = 0; i < format.size();) {
+        qsizetype end = i;
+        while (end < format.size() && format.at(end) == QLatin1Char('t'))
+            ++end;
+        const bool zone = end > i && (i == 0 || !isWordCharacter(format.at(i - 1))) &&
+                          (end == format.size() || !isWordCharacter(format.at(end)));
+        if (zone) {
+            while (!kept.isEmpty() && isBlank(kept.back()))
+                kept.chop(1);
+            i = end;
+        } else {
+            kept += format.at(i++);
+        }
+    }
+    return kept;
+}
+
 // The long time form without the time-zone name; made once for each long form met on the thread,
 // as every debug log line takes it.
 QString timeFormatWithoutZone(const QString &longFormat)
 {
     thread_local QString cachedLong, cachedFormat;
     if (cachedFormat.isNull() || longFormat != cachedLong) {
-        QString format = longFormat;
-        format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
         cachedLong = longFormat;
-        cachedFormat = format.trimmed();
+        cachedFormat = withoutZoneNames(longFormat).trimmed();
     }
     return cachedFormat;
 }

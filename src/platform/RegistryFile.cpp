@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace {
@@ -213,14 +212,19 @@ RegistrySource chooseRegistrySource()
 
 QString nativePathOf(const QString &value, const QString &winePrefix)
 {
-    static const QRegularExpression drivePath(QStringLiteral("^([A-Za-z]):([\\\\/].*)?$"));
-    const QRegularExpressionMatch match = drivePath.match(value);
-    if (winePrefix.isEmpty() || !match.hasMatch())
+    // A drive letter, a colon, and nothing or a path from a separator on, on one line.
+    const QChar drive = value.isEmpty() ? QChar() : value.at(0);
+    const bool onDrive = ((drive >= QLatin1Char('A') && drive <= QLatin1Char('Z')) ||
+                          (drive >= QLatin1Char('a') && drive <= QLatin1Char('z'))) &&
+                         value.size() >= 2 && value.at(1) == QLatin1Char(':') &&
+                         (value.size() == 2 || value.at(2) == QLatin1Char('\\') || value.at(2) == QLatin1Char('/')) &&
+                         !value.contains(QLatin1Char('\n'));
+    if (winePrefix.isEmpty() || !onDrive)
         return value;
-    QString path = winePrefix + QStringLiteral("/dosdevices/") + match.captured(1).toLower() + QLatin1Char(':');
+    QString path = winePrefix + QStringLiteral("/dosdevices/") + drive.toLower() + QLatin1Char(':');
     bool found = true;
     for (const QString &part :
-         match.captured(2).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts)) {
+         value.mid(2).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         QString name = part;
         if (found && !QFileInfo::exists(path + QLatin1Char('/') + part)) {
             const QStringList entries =

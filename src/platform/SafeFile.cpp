@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -273,16 +272,24 @@ bool SafeFile::fail(int error)
 
 namespace {
 
-// The name SafeFile gives a temporary of a target whose name ends in one of the endings.
+// The name SafeFile gives a temporary of a target whose name ends in one of the endings:
+// ".<target>.<1 to 7 of 0-9 a-z>.tmp", on one line.
 bool isTemporaryName(const QString &name, const QStringList &targetEndings)
 {
-    static const QRegularExpression form(QStringLiteral("^\\.(.+)\\.[0-9a-z]{1,7}\\.tmp$"));
-    const QRegularExpressionMatch match = form.match(name);
-    if (!match.hasMatch())
+    const QLatin1String ending(".tmp");
+    if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(ending) || name.contains(QLatin1Char('\n')))
         return false;
-    const QString target = match.captured(1);
-    return target.size() <= 32 && std::any_of(targetEndings.begin(), targetEndings.end(),
-                                              [&](const QString &e) { return target.endsWith(e); });
+    const QStringView inner = QStringView(name).mid(1, name.size() - 1 - ending.size());
+    const qsizetype dot = inner.lastIndexOf(QLatin1Char('.'));
+    const QStringView mark = dot < 0 ? QStringView() : inner.mid(dot + 1);
+    const QStringView target = dot < 0 ? QStringView() : inner.first(dot);
+    const bool marked =
+        mark.size() >= 1 && mark.size() <= 7 && std::all_of(mark.begin(), mark.end(), [](QChar c) {
+            return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+        });
+    return marked && !target.isEmpty() && target.size() <= 32 &&
+           std::any_of(targetEndings.begin(), targetEndings.end(),
+                       [&](const QString &e) { return target.endsWith(e); });
 }
 
 // Removes the file when it is a regular file of ours that nobody holds locked, under the lock

@@ -80,11 +80,12 @@ ScratchFolder::~ScratchFolder()
 
 void ScratchFolder::removeAbandoned(const QString &parent, const QString &prefix)
 {
-    const QFileInfoList folders = QDir(parent).entryInfoList({prefix + QStringLiteral("-??????")},
-                                                             QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden |
-                                                                 QDir::NoSymLinks | QDir::CaseSensitive);
+    const QFileInfoList folders =
+        QDir(parent).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo &folder : folders) {
-        if (folder.ownerId() != ::geteuid())
+        const QString name = folder.fileName(); // "<prefix>-" and six characters
+        if (name.size() != prefix.size() + 7 || !name.startsWith(prefix + QLatin1Char('-')) ||
+            folder.ownerId() != ::geteuid())
             continue;
         const int fd = lockFolder(QFile::encodeName(folder.filePath()));
         if (fd < 0)

@@ -1,8 +1,18 @@
 #include "writers/FormatSettings.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
+
+// The first character of the format that is not an ASCII letter, the separator it uses; else
+// the fallback.
+QChar firstNonLetter(const QString &format, QChar fallback)
+{
+    const auto at = std::find_if(format.begin(), format.end(), [](QChar c) {
+        return !((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')));
+    });
+    return at == format.end() ? fallback : *at;
+}
 
 QString quoted(QChar c) { return QLatin1Char('\'') + c + QLatin1Char('\''); }
 
@@ -29,11 +39,8 @@ FormatSettings FormatSettings::fromLocale(const QLocale &locale)
     settings.currencyString = locale.currencySymbol();
     settings.shortDatePattern = localeShortDatePattern(locale);
     settings.shortTimePattern = localeShortTimePattern(locale);
-    const QRegularExpression separator(QStringLiteral("[^A-Za-z]"));
-    const QRegularExpressionMatch date = separator.match(locale.dateFormat(QLocale::ShortFormat));
-    settings.dateSeparator = date.hasMatch() ? date.captured().at(0) : QLatin1Char('/');
-    const QRegularExpressionMatch time = separator.match(locale.timeFormat(QLocale::ShortFormat));
-    settings.timeSeparator = time.hasMatch() ? time.captured().at(0) : QLatin1Char(':');
+    settings.dateSeparator = firstNonLetter(locale.dateFormat(QLocale::ShortFormat), QLatin1Char('/'));
+    settings.timeSeparator = firstNonLetter(locale.timeFormat(QLocale::ShortFormat), QLatin1Char(':'));
     return settings;
 }
 
@@ -75,8 +82,13 @@ QString localeShortDatePattern(const QLocale &locale)
 QString localeShortTimePattern(const QLocale &locale)
 {
     const QString qtPattern = locale.timeFormat(QLocale::ShortFormat);
-    const int hour = qtPattern.indexOf(QRegularExpression(QStringLiteral("[hH]")));
-    const int marker = qtPattern.indexOf(QRegularExpression(QStringLiteral("[aA]")));
+    const auto firstOf = [&qtPattern](QLatin1Char letter) {
+        const auto at =
+            std::find_if(qtPattern.begin(), qtPattern.end(), [letter](QChar c) { return c.toLower() == letter; });
+        return at == qtPattern.end() ? -1 : int(at - qtPattern.begin());
+    };
+    const int hour = firstOf(QLatin1Char('h'));
+    const int marker = firstOf(QLatin1Char('a'));
     const bool leadingZero = qtPattern.contains(QStringLiteral("hh"), Qt::CaseInsensitive);
     const QString clock = (leadingZero ? QStringLiteral("hh") : QStringLiteral("h")) + QStringLiteral(":mm");
     if (marker < 0)

@@ -20,6 +20,6 @@ TEST(LocaleFormat, PatternsInAnEnglishLocale)
     for (const auto &s : sums)
         EXPECT_EQ(sumText(s.value), s.text) << s.value;
     const QString text = defaultDateTimeText(QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9)));
-    EXPECT_TRUE(text.contains("14:05:09")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("14:05:09")) << text.toStdString() << ": the time zone's name is left out";
     EXPECT_TRUE(text.contains("2026") || text.contains("26")) << text.toStdString();
 }
