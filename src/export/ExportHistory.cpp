@@ -19,7 +19,6 @@
 #include <Version.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include <pwd.h>
@@ -194,6 +193,8 @@ qint64 insertRun(Connection &db, const HistoryRun &run)
 }
 
 const int PackedRowsVersion = 3; // the schema from which a run's rows are packed
+// A packed row: its phase id and the places of its four texts (32 bits each), quantity and cost.
+const int PackedRowBytes = 5 * 4 + 2 * 8;
 
 // A run's rows in one value, as a data stream of a fixed version writes it: the distinct texts of
 // the rows in UTF-8, then each row's phase id, the texts of its phase name, type, code and name by
@@ -209,8 +210,8 @@ QByteArray packedRows(const QVector<ExportRow> &rows)
         texts.append(text);
         return places[text] = quint32(texts.size() - 1);
     };
-    // Each row as a data stream writes it, big-endian, but into bytes sized once: 36 bytes a row.
-    QByteArray rowBytes(rows.size() * 36, Qt::Uninitialized);
+    // Each row as a data stream writes it, big-endian, but into bytes sized once.
+    QByteArray rowBytes(rows.size() * PackedRowBytes, Qt::Uninitialized);
     char *at = rowBytes.data();
     const auto put = [&at](auto value) {
         qToBigEndian(value, at);
@@ -220,11 +221,8 @@ QByteArray packedRows(const QVector<ExportRow> &rows)
         put(qint32(r.phaseId));
         for (const QString *text : {&r.phaseName, &r.type, &r.code, &r.name})
             put(place(*text));
-        for (const double number : {r.quantity, r.cost}) {
-            quint64 bits = 0;
-            std::memcpy(&bits, &number, sizeof bits);
-            put(bits);
-        }
+        put(r.quantity);
+        put(r.cost);
     }
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -250,7 +248,7 @@ QVector<ExportRow> unpackedRows(const QByteArray &bytes, const QString &fileName
     }
     in >> rowCount;
     QVector<ExportRow> rows;
-    rows.reserve(int(std::min<qint64>(rowCount, bytes.size() / 36))); // a row takes 36 bytes
+    rows.reserve(int(std::min<qint64>(rowCount, bytes.size() / PackedRowBytes)));
     const auto text = [&](quint32 place) { return place < quint32(texts.size()) ? texts.at(int(place)) : QString(); };
     for (quint32 i = 0; i < rowCount && in.status() == QDataStream::Ok; ++i) {
         qint32 phaseId = 0;
