@@ -93,17 +93,19 @@ size_t qHash(const CodeValue &v, size_t seed = 0) { return qHashMulti(seed, v.co
 
 // SUM as SQLite takes it: nulls skipped, the rest added in the order the rows come; null
 // when there were none, and when infinities cancel to NaN (SQLite holds no NaN).
+// The count is an int, not a flag: a byte stored may alias anything, which would have the join
+// load its tables' places again at every line.
 struct Sum {
     double total = 0;
-    bool any = false;
+    int added = 0;
     void add(double value)
     {
         if (std::isnan(value))
             return;
         total += value;
-        any = true;
+        ++added;
     }
-    QVariant value() const { return any && !std::isnan(total) ? QVariant(total) : QVariant(); }
+    QVariant value() const { return added > 0 && !std::isnan(total) ? QVariant(total) : QVariant(); }
 };
 
 struct Group {
@@ -293,6 +295,20 @@ private:
     std::unordered_map<qint64, int> m_hash;
 };
 
+// A chunk of cost lines as plain arrays.
+struct CostLines {
+    explicit CostLines(const Table &costs)
+        : rows(costs.rowCount), links(costs.columns[CostLink].keys.data()), items(costs.columns[CostItem].keys.data()),
+          types(costs.columns[CostType].letters.data()), qtys(costs.columns[CostQty].numbers.data()),
+          amounts(costs.columns[CostAmount].numbers.data())
+    {
+    }
+    int rows;
+    const qint32 *links, *items;
+    const char *types;
+    const double *qtys, *amounts;
+};
+
 // How the cost lines of one type join one statement's phases and codes and are summed into its
 // groups. Lines go into their groups in the cost table's order, the order in which SQLite sums
 // them.
@@ -300,29 +316,35 @@ class CostLineJoin {
 public:
     CostLineJoin(char type, const Sources &s, const QSet<qint64> &wantedPhases, Values &values,
                  std::vector<Group> &groups)
-        : m_type(type), m_items(*s.items), m_phaseIndex(s.phases->columns[PhaseId].keys),
-          m_codeItemIndex(s.codes.items->columns[CodeItemId].keys),
+        : m_type(type), m_itemPhases(s.items->columns[ItemPhase].keys.data()),
+          m_phaseIndex(s.phases->columns[PhaseId].keys), m_codeItemIndex(s.codes.items->columns[CodeItemId].keys),
           m_phaseOfRow(phasesOfRows(*s.phases, wantedPhases, values.phases)),
           m_codesOfItem(codesOfItems(s.codes, values.codes)), m_groupOf(values.phases.size(), values.codes.size()),
           m_groups(groups)
     {
     }
-    char type() const { return m_type; }
-    // The cost line at row, of this type, with its line item at item.
-    void add(const Table &costs, int row, int item)
+    // The chunk's cost lines of this type, each with its line items found through itemIndex.
+    void addLines(const CostLines &lines, const KeyIndex &itemIndex)
     {
-        const double qty = costs.columns[CostQty].numbers[row], cost = costs.columns[CostAmount].numbers[row];
-        m_phaseIndex.forEach(m_items.columns[ItemPhase].keys[item], [&](int phaseRow) {
+        for (int row = 0; row < lines.rows; ++row)
+            if (lines.types[row] == m_type)
+                itemIndex.forEach(lines.items[row], [&](int item) { add(lines, row, m_itemPhases[item]); });
+    }
+
+private:
+    void add(const CostLines &lines, int row, qint32 phaseKey)
+    {
+        const double qty = lines.qtys[row], cost = lines.amounts[row];
+        m_phaseIndex.forEach(phaseKey, [&](int phaseRow) {
             const int phase = m_phaseOfRow[phaseRow];
             if (phase < 0)
                 return;
-            m_codeItemIndex.forEach(costs.columns[CostLink].keys[row], [&](int codeItem) {
+            m_codeItemIndex.forEach(lines.links[row], [&](int codeItem) {
                 m_codesOfItem.forEach(codeItem, [&](int code) { addToGroup(phase, code, qty, cost); });
             });
         });
     }
 
-private:
     void addToGroup(int phase, int code, double qty, double cost)
     {
         int &group = m_groupOf.at(phase, code);
@@ -335,11 +357,11 @@ private:
         sums.cost.add(cost);
     }
 
-    char m_type;
-    const Table &m_items;
-    KeyIndex m_phaseIndex, m_codeItemIndex;
-    QVector<int> m_phaseOfRow;
-    ItemCodes m_codesOfItem;
+    const char m_type;
+    const qint32 *const m_itemPhases; // of the line items' rows
+    const KeyIndex m_phaseIndex, m_codeItemIndex;
+    const QVector<int> m_phaseOfRow;
+    const ItemCodes m_codesOfItem;
     GroupSlots m_groupOf;
     std::vector<Group> &m_groups; // not a QVector: no check for a shared copy at every line
 };
@@ -352,11 +374,9 @@ std::shared_ptr<const Table> joinCostLines(const QString &folder, const Table &i
 {
     const KeyIndex itemIndex(items.columns[ItemId].keys);
     const auto addLines = [&](const Table &costs) {
-        for (int row = 0; row < costs.rowCount; ++row)
-            for (const auto &join : joins)
-                if (costs.columns[CostType].letters[row] == join->type())
-                    itemIndex.forEach(costs.columns[CostItem].keys[row],
-                                      [&](int item) { join->add(costs, row, item); });
+        const CostLines lines(costs);
+        for (const auto &join : joins)
+            join->addLines(lines, itemIndex);
     };
     return Table::scanIfUsable(folder, QStringLiteral("qvex_cst.db"), costColumns(), addLines);
 }
