@@ -415,18 +415,11 @@ QVector<RunStatus> ExportRun::runWriters(const QVector<QPair<CellFileWriter *, Q
         }
         return statuses;
     }
-    // Each file is forced to disk as soon as it is written, while the other may still be written; a
-    // failure stays with the file, for placeFiles to tell.
-    const auto writeAndSync = [](CellFileWriter *writer) {
-        const RunStatus status = writer->execute();
-        if (status == RunStatus::Done)
-            writer->syncFile();
-        return status;
-    };
+    const auto write = [](CellFileWriter *writer) { return writer->execute(); };
     std::vector<std::future<RunStatus>> others;
     for (int i = 1; i < writers.size(); ++i)
-        others.push_back(std::async(std::launch::async, writeAndSync, writers[i].first));
-    statuses.append(writeAndSync(writers.first().first));
+        others.push_back(std::async(std::launch::async, write, writers[i].first));
+    statuses.append(write(writers.first().first));
     for (std::future<RunStatus> &other : others)
         statuses.append(other.get());
     for (int i = 0; i < statuses.size(); ++i)
@@ -435,8 +428,9 @@ QVector<RunStatus> ExportRun::runWriters(const QVector<QPair<CellFileWriter *, Q
     return statuses;
 }
 
-// Both files forced to disk first, then told, then renamed into place one after the other:
-// a run cut short between the renames leaves what it needs to finish them.
+// The files forced to disk side by side while they are told, then renamed into place one after
+// the other once both are on disk: a run cut short between the renames leaves what it needs to
+// finish them, and one cut short before the first rename is undone, whatever it told.
 bool ExportRun::placeFiles(const QVector<QPair<CellFileWriter *, QString>> &writers)
 {
     try {
@@ -447,16 +441,21 @@ bool ExportRun::placeFiles(const QVector<QPair<CellFileWriter *, QString>> &writ
     }
     QVector<WrittenFile> written;
     for (const auto &[writer, fileName] : writers) {
-        const QString problem = writer->syncFile();
+        const QString temporary = writer->temporaryFileName();
+        written.append({fileName, temporary, QFileInfo(temporary).size(), writer->writtenSha256()});
+    }
+    std::vector<std::future<QString>> syncs;
+    for (const auto &writer : writers)
+        syncs.push_back(std::async(std::launch::async, &CellFileWriter::syncFile, writer.first));
+    if (m_steps)
+        m_steps->filesWritten(written, m_rows);
+    for (std::future<QString> &sync : syncs) {
+        const QString problem = sync.get();
         if (!problem.isEmpty()) {
             fail(ExportStatus::Failed, problem);
             return false;
         }
-        const QString temporary = writer->temporaryFileName();
-        written.append({fileName, temporary, QFileInfo(temporary).size(), writer->writtenSha256()});
     }
-    if (m_steps)
-        m_steps->filesWritten(written, m_rows);
     for (const auto &[writer, fileName] : writers) {
         const QString problem = writer->commitFile();
         if (!problem.isEmpty()) {
