@@ -59,6 +59,15 @@ struct BlockRecords {
     const char *operator()(int row) const { return first + qint64(row) * size; }
 };
 
+// Keys of Size bytes into keys: a blank key (all zeros) is NullKey.
+template <int Size, class Records> void decodeKeys(qint32 *keys, int offset, const Records &record, int count)
+{
+    for (int r = 0; r < count; ++r) {
+        const char *bytes = record(r) + offset;
+        keys[r] = isBlank(bytes, Size) ? TableColumns::NullKey : readInt(bytes, Size);
+    }
+}
+
 // One column's field of count records into the column's rows from into on: record(r) is where
 // record r starts, the field lies offset bytes into it. Keys and numbers straight from their
 // bytes, tags from their first two; texts through rawValue, appended.
@@ -69,17 +78,19 @@ void decodeRows(TableColumns::Column &column, int offset, const Records &record,
     const int size = fieldByteSize(column.def);
     switch (column.kind) {
     case Kind::Key:
+        if (size == 4)
+            decodeKeys<4>(column.keys.data() + into, offset, record, count);
+        else
+            decodeKeys<2>(column.keys.data() + into, offset, record, count);
+        return;
+    case Kind::Number: {
+        double *numbers = column.numbers.data() + into;
         for (int r = 0; r < count; ++r) {
             const char *bytes = record(r) + offset;
-            column.keys[into + r] = isBlank(bytes, size) ? TableColumns::NullKey : readInt(bytes, size);
+            numbers[r] = isBlank(bytes, 8) ? std::nan("") : readDouble(bytes);
         }
         return;
-    case Kind::Number:
-        for (int r = 0; r < count; ++r) {
-            const char *bytes = record(r) + offset;
-            column.numbers[into + r] = isBlank(bytes, size) ? std::nan("") : readDouble(bytes);
-        }
-        return;
+    }
     case Kind::Letter:
         // A text of one letter: its first byte, ended by the field's end or a zero byte.
         for (int r = 0; r < count; ++r) {
