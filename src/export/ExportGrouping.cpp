@@ -214,32 +214,39 @@ template <class Value, class Compare> QVector<int> ranks(const ValueSet<Value> &
     return rank;
 }
 
-// ORDER BY phase name, code, code name, phase description, phase id: the texts compared once
-// each, through their ranks, not at every comparison of two groups.
-class GroupOrder {
-public:
-    GroupOrder(const ValueSet<PhaseValue> &phases, const ValueSet<CodeValue> &codes)
-        : m_phases(phases),
-          m_phaseNames(ranks(phases, [](const PhaseValue &a, const PhaseValue &b) { return a.name.compare(b.name); })),
-          m_phaseDescts(
-              ranks(phases, [](const PhaseValue &a, const PhaseValue &b) { return a.desct.compare(b.desct); })),
-          m_codes(ranks(codes, [](const CodeValue &a, const CodeValue &b) {
-              const int order = a.code.compare(b.code);
-              return order != 0 ? order : a.name.compare(b.name);
-          }))
-    {
-    }
-    bool operator()(const Group &a, const Group &b) const
-    {
-        return std::make_tuple(m_phaseNames[a.phase], m_codes[a.code], m_phaseDescts[a.phase],
-                               m_phases.at(a.phase).id) <
-               std::make_tuple(m_phaseNames[b.phase], m_codes[b.code], m_phaseDescts[b.phase], m_phases.at(b.phase).id);
-    }
-
-private:
-    const ValueSet<PhaseValue> &m_phases;
-    QVector<int> m_phaseNames, m_phaseDescts, m_codes;
-};
+// ORDER BY phase name, code, code name, phase description, phase id, groups equal on all of
+// those in the order they were made: the indexes of the groups in that order. The texts are
+// compared once each, through their ranks, which give each group its place as two numbers.
+std::vector<int> groupOrder(const std::vector<Group> &groups, const ValueSet<PhaseValue> &phases,
+                            const ValueSet<CodeValue> &codes)
+{
+    const QVector<int> names =
+        ranks(phases, [](const PhaseValue &a, const PhaseValue &b) { return a.name.compare(b.name); });
+    const QVector<int> descts =
+        ranks(phases, [](const PhaseValue &a, const PhaseValue &b) { return a.desct.compare(b.desct); });
+    const QVector<int> ids =
+        ranks(phases, [](const PhaseValue &a, const PhaseValue &b) { return a.id < b.id ? -1 : int(a.id > b.id); });
+    const QVector<int> codeRanks = ranks(codes, [](const CodeValue &a, const CodeValue &b) {
+        const int order = a.code.compare(b.code);
+        return order != 0 ? order : a.name.compare(b.name);
+    });
+    struct Place {
+        quint64 high, low;
+        int group;
+        bool operator<(const Place &o) const { return std::tie(high, low, group) < std::tie(o.high, o.low, o.group); }
+    };
+    std::vector<Place> places;
+    places.reserve(groups.size());
+    for (const Group &g : groups)
+        places.push_back({quint64(names[g.phase]) << 32 | quint32(codeRanks[g.code]),
+                          quint64(descts[g.phase]) << 32 | quint32(ids[g.phase]), int(places.size())});
+    std::sort(places.begin(), places.end());
+    std::vector<int> order;
+    order.reserve(places.size());
+    for (const Place &place : places)
+        order.push_back(place.group);
+    return order;
+}
 
 // The tables a statement reads.
 struct Sources {
@@ -537,12 +544,11 @@ bool ExportGrouping::makeRows(GroupKind kind, int level, const QStringList &phas
         return false;
     m_grouped.remove(statementKey(kind, level, phaseIds)); // the groups are made rows once
     const Values &values = g->values;
-    std::vector<Group> &groups = g->groups;
-    std::stable_sort(groups.begin(), groups.end(), GroupOrder(values.phases, values.codes));
+    const std::vector<Group> &groups = g->groups;
     sink.start(g->fields, g->codePage, int(groups.size()));
     const QVariant type = QString(QLatin1Char(g->tasks ? 'A' : 'M'));
-    for (const Group &group : groups) {
-        QVector<QVariant> row = resultRow(group, values, type);
+    for (const int group : groupOrder(groups, values.phases, values.codes)) {
+        QVector<QVariant> row = resultRow(groups[std::size_t(group)], values, type);
         sink.take(row);
     }
     return true;
