@@ -19,6 +19,9 @@
 
 namespace {
 constexpr qint64 BufferSize = 64 * 1024;
+// A file to be forced to disk has its bytes sent on their way this often while it is written,
+// so that the sync at the end waits for little more than the last of them.
+constexpr qint64 WriteBackStep = 512 * 1024;
 
 QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
 
@@ -139,6 +142,12 @@ bool SafeFile::writeOut(const char *data, qint64 size)
             return fail(n < 0 ? errno : EIO);
         data += n;
         size -= n;
+        m_writtenOut += n;
+    }
+    if (m_sync != Sync::Nothing && m_writtenOut - m_writeBackFrom >= WriteBackStep) {
+        // Advice only: where the system cannot start the writing here, the sync does it all.
+        ::sync_file_range(m_fd, m_writeBackFrom, m_writtenOut - m_writeBackFrom, SYNC_FILE_RANGE_WRITE);
+        m_writeBackFrom = m_writtenOut;
     }
     return true;
 }
