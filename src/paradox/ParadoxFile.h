@@ -74,7 +74,8 @@ public:
     bool next(const char *&records, int &count);
 
 private:
-    static constexpr qint64 WindowBytes = qint64(2) << 20; // one huge page
+    // Small enough that the bytes read are decoded while the processor still caches them.
+    static constexpr qint64 WindowBytes = qint64(256) << 10;
     struct State;
     void fillWindow(qint64 start, qint64 end);
 
