@@ -17,6 +17,9 @@ void setUpHeapForShortRun(std::size_t reserve)
 {
     mallopt(M_MMAP_THRESHOLD, 512 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    // The threads allocate from this heap too: an arena of their own would be filled a small
+    // page at a time.
+    mallopt(M_ARENA_MAX, 1);
     // Below the thresholds the block comes from the heap, and freed it stays there as the heap's
     // free top, from which the blocks that follow are cut.
     char *grown = static_cast<char *>(std::malloc(reserve));
