@@ -7,6 +7,7 @@
 #include "export/ExportHistory.h"
 #include "export/ExportJob.h"
 #include "export/ExportPreview.h"
+#include "export/ExportRun.h"
 #include "export/ExportWorkflow.h"
 #include "export/LineItemStamping.h"
 #include "paradox/CodePage.h"
@@ -206,10 +207,13 @@ int runExportCommand(CliSession &session, const ExportOptions &options, QTextStr
         return options.quiet ? ExitOk : cliFailure(err, ExitOk, nothingPending);
     if (options.dryRun)
         return runDryRun(projectName, request, out, err);
+    // The rows are grouped while the history and the inbox are made ready for the run.
+    GroupingAhead grouping = request.phaseIds.isEmpty() ? GroupingAhead() : ExportRun::groupAhead(request);
     CliFrontEnd frontEnd(out, options.quiet, reads);
     ExportWorkflow workflow(request, phases, session.settings, frontEnd);
-    const ExportOutcome outcome = workflow.execute(
-        [](const ExportRequest &asked, ExportSteps &steps) { return runExport(asked, nullptr, nullptr, &steps); });
+    const ExportOutcome outcome = workflow.execute([&grouping](const ExportRequest &asked, ExportSteps &steps) {
+        return runExport(asked, nullptr, nullptr, &steps, &grouping);
+    });
     if (request.phaseIds.isEmpty()) { // recorded in the history as a run with nothing to export
         printLines(outcome.historyMessages, err);
         return options.quiet ? ExitOk : cliFailure(err, ExitOk, nothingPending);

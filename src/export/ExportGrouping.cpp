@@ -494,6 +494,13 @@ void ExportGrouping::groupTogether(const QVector<Statement> &statements, const Q
     m_tables.clear(); // the groups hold what the rows need
 }
 
+void ExportGrouping::readTables(const QVector<Statement> &statements)
+{
+    for (const Statement &statement : statements)
+        if (statement.level >= 0 && statement.level <= 2)
+            sourcesOf(statement.kind, statement.level, [this](const QString &name) { return table(name); });
+}
+
 // The groups of the statement, kept until rows() takes them; null where this path cannot answer.
 std::shared_ptr<ExportGrouping::Grouped> ExportGrouping::grouped(GroupKind kind, int level, const QStringList &phaseIds)
 {

@@ -54,6 +54,10 @@ public:
     // and rows(); those this path cannot answer are noted so, not tried again. The tables read
     // are let go once grouped.
     void groupTogether(const QVector<Statement> &statements, const QStringList &phaseIds);
+    // Reads the tables the statements join besides the cost lines, as groupTogether would: a
+    // grouping moved to another thread after it finds them decoded, taken from this thread's
+    // table read scope where it holds them.
+    void readTables(const QVector<Statement> &statements);
 
 private:
     struct Grouped;

@@ -31,9 +31,11 @@ ExportRequest exportRequest(const AppSettings &settings, const QuarvexContext &c
 }
 
 ExportResult runExport(const ExportRequest &request, Progress *runProgress, Progress *writerProgress,
-                       ExportSteps *steps)
+                       ExportSteps *steps, GroupingAhead *ahead)
 {
     ExportRun run(request, runProgress, writerProgress, steps);
+    if (ahead)
+        run.takeGrouping(std::move(*ahead));
     run.run();
     return run.result();
 }

@@ -13,7 +13,10 @@
 #include <QVector>
 
 #include <functional>
+#include <future>
+#include <memory>
 
+class ExportGrouping;
 class Progress;
 struct ProjectContext;
 struct QuarvexContext;
@@ -104,12 +107,17 @@ public:
     virtual void filesPlaced() = 0;
 };
 
+// A run's grouping started before the run (ExportRun::groupAhead).
+using GroupingAhead = std::future<std::shared_ptr<ExportGrouping>>;
+
 // Writes the files of the request's phases into the inbox; nothing is left in
 // the inbox unless the result is Done. runProgress follows the run's rows,
 // writerProgress is shown by the two writers and may cancel them, steps hears of the files
-// being placed; any of them may be null.
+// being placed, ahead is the request's grouping started before (taken by the run); any of them
+// may be null.
 ExportResult runExport(const ExportRequest &request, Progress *runProgress = nullptr,
-                       Progress *writerProgress = nullptr, ExportSteps *steps = nullptr);
+                       Progress *writerProgress = nullptr, ExportSteps *steps = nullptr,
+                       GroupingAhead *ahead = nullptr);
 
 // What recording an export did: the project's done phases as the settings file holds
 // them now, or why the file could not be written.

@@ -249,7 +249,7 @@ void ExportRun::openList(GroupedList &list, bool used, GroupKind kind, GroupLeve
     if (!list.named)
         return;
     if (!m_grouping)
-        m_grouping = std::make_unique<ExportGrouping>(m_request.projectPath);
+        m_grouping = std::make_shared<ExportGrouping>(m_request.projectPath);
     list.kind = kind;
     list.level = level;
     list.directCount = m_grouping->rowCount(kind, level, m_request.phaseIds);
@@ -266,16 +266,40 @@ void ExportRun::openList(GroupedList &list, bool used, GroupKind kind, GroupLeve
     }
 }
 
-void ExportRun::groupListsTogether()
+namespace {
+
+QVector<ExportGrouping::Statement> groupedStatements(const ExportRequest &request)
 {
     QVector<ExportGrouping::Statement> lists;
-    if (m_request.tasks)
-        lists.append({GroupKind::Tasks, int(m_request.tasksBy)});
-    if (m_request.materials)
-        lists.append({GroupKind::Materials, int(m_request.materialsBy)});
+    if (request.tasks)
+        lists.append({GroupKind::Tasks, int(request.tasksBy)});
+    if (request.materials)
+        lists.append({GroupKind::Materials, int(request.materialsBy)});
+    return lists;
+}
+
+} // namespace
+
+GroupingAhead ExportRun::groupAhead(const ExportRequest &request)
+{
+    auto grouping = std::make_shared<ExportGrouping>(request.projectPath);
+    const QVector<ExportGrouping::Statement> statements = groupedStatements(request);
+    grouping->readTables(statements);
+    return std::async(std::launch::async, [grouping, statements, phaseIds = request.phaseIds] {
+        grouping->groupTogether(statements, phaseIds);
+        return grouping;
+    });
+}
+
+// A grouping started ahead has the statements of the request it was started for grouped
+// already; any other is grouped here.
+void ExportRun::groupListsTogether()
+{
+    if (m_groupedAhead.valid())
+        m_grouping = m_groupedAhead.get();
     if (!m_grouping)
-        m_grouping = std::make_unique<ExportGrouping>(m_request.projectPath);
-    m_grouping->groupTogether(lists, m_request.phaseIds);
+        m_grouping = std::make_shared<ExportGrouping>(m_request.projectPath);
+    m_grouping->groupTogether(groupedStatements(m_request), m_request.phaseIds);
     // The run reads no table after grouping: a scope that kept them for it lets them go, so that
     // the rows and the files reuse their memory.
     if (db::TableReadScope *scope = db::TableReadScope::active())

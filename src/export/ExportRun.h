@@ -39,6 +39,13 @@ public:
     ExportRun(const ExportRun &) = delete;
     ExportRun &operator=(const ExportRun &) = delete;
 
+    // The request's rows grouped on a thread of their own, started at once, while the caller
+    // does what comes before the run; the tables other than the cost lines are read here first,
+    // where this thread's table read scope may hold them. It reads only: nothing is written.
+    static GroupingAhead groupAhead(const ExportRequest &request);
+    // The grouping the run takes instead of grouping the lists itself.
+    void takeGrouping(GroupingAhead ahead) { m_groupedAhead = std::move(ahead); }
+
     void run();
     // What the last run did.
     ExportResult result() const;
@@ -109,7 +116,8 @@ private:
     int m_codePage = 1252;
     QStringList m_written;
     QStringList m_writtenSha256; // of the files in m_written, as the writers wrote them
-    std::unique_ptr<ExportGrouping> m_grouping;
+    GroupingAhead m_groupedAhead;
+    std::shared_ptr<ExportGrouping> m_grouping;
     GroupedList m_tasks;
     GroupedList m_materials;
     db::TableData m_exportRows;       // tmpCrew.db until the files are written from it

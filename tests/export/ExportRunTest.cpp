@@ -166,6 +166,39 @@ TEST_F(ExportRunTest, ARunLetsTheTablesOfItsScopeGoOnceGrouped)
     EXPECT_EQ(reads.decodedColumns(items), nullptr);
 }
 
+// A grouping started ahead reads the tables besides the cost lines at once, in the caller's
+// scope: the line-item table may be gone by the time the run takes it, and the files are those
+// of a run that groups for itself. A run refused before it groups ends as refused.
+TEST_F(ExportRunTest, AGroupingStartedAheadGivesTheFilesOfARunThatGroupsItself)
+{
+    const auto fileBytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    m_settings.materials = true;
+    m_settings.materialsBy = GroupLevel::Category;
+    ExportRequest request = settingsRequest();
+    request.replaceWaiting = true;
+    const ExportResult itself = runExport(request);
+    ASSERT_EQ(itself.status, ExportStatus::Done);
+    const QByteArray xls = fileBytes(itself.xlsPath), csv = fileBytes(itself.csvPath);
+
+    const db::TableReadScope reads(groupingTableColumns());
+    GroupingAhead ahead = ExportRun::groupAhead(request);
+    const QString items = db::findTableFile(m_project.path, "qvex_prd.db");
+    ASSERT_TRUE(QFile::rename(items, items + ".gone"));
+    const ExportResult grouped = runExport(request, nullptr, nullptr, nullptr, &ahead);
+    ASSERT_EQ(grouped.status, ExportStatus::Done) << grouped.reason.toStdString();
+    EXPECT_FALSE(ahead.valid());
+    EXPECT_EQ(fileBytes(grouped.xlsPath), xls);
+    EXPECT_EQ(fileBytes(grouped.csvPath), csv);
+    EXPECT_EQ(grouped.rows, itself.rows);
+
+    request.jobNumber = "J/1"; // no file name holds it
+    ahead = ExportRun::groupAhead(request);
+    EXPECT_EQ(runExport(request, nullptr, nullptr, nullptr, &ahead).status, ExportStatus::Refused);
+}
+
 // The rows the files are written from are the values tmpCrew.db gives back, zero, negative and
 // blank sums among them.
 TEST_F(ExportRunTest, TheRowsInMemoryAreTheValuesTheTableHolds)
