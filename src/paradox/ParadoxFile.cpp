@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,42 @@ const TypeCode typeCodes[] = {
     {FieldType::Time, 0x14},  {FieldType::Timestamp, 0x15}, {FieldType::AutoInc, 0x16}, {FieldType::BCD, 0x17},
     {FieldType::Bytes, 0x18},
 };
+
+// The bytes of the file at offset, read until size bytes or the file's end: how many, -1 on an
+// error (errno tells).
+qint64 readAt(int fd, char *data, qint64 size, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, data + done, std::size_t(size - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+// The bytes written at offset whole; false on an error (errno tells).
+bool writeAt(int fd, const char *data, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, std::size_t(size), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            errno = n < 0 ? errno : EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
 
 bool typeFromCode(quint8 code, FieldType *type)
 {
@@ -577,21 +614,12 @@ void RawRecordScan::fillWindow(qint64 start, qint64 end)
     if (start >= s.windowStart && end <= s.windowStart + s.windowFilled)
         return;
     s.windowStart = start;
-    s.windowFilled = 0;
-    while (s.windowFilled < s.windowSize) {
-        const ssize_t n = ::pread(m_file->handle(), s.window.get() + s.windowFilled,
-                                  std::size_t(s.windowSize - s.windowFilled), start + s.windowFilled);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw DbError(
-                QStringLiteral("Cannot read table %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
-        if (n == 0) {
-            s.reader.fileEndsAt(start + s.windowFilled); // the checks of the block tell
-            break;
-        }
-        s.windowFilled += n;
-    }
+    s.windowFilled = readAt(m_file->handle(), s.window.get(), s.windowSize, start);
+    if (s.windowFilled < 0)
+        throw DbError(
+            QStringLiteral("Cannot read table %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (s.windowFilled < s.windowSize)
+        s.reader.fileEndsAt(start + s.windowFilled); // the checks of the block tell
 }
 
 bool RawRecordScan::next(const char *&records, int &count)
@@ -725,10 +753,11 @@ private:
         int last;
     };
     static constexpr qint64 maxSpan = 32 * 1024; // the largest block
+    static constexpr qint64 writeBackStep = 1024 * 1024;
 
-    [[noreturn]] void failWrite() const
+    [[noreturn]] void failWrite(int error) const
     {
-        throw DbError(QStringLiteral("Cannot update table %1: %2").arg(m_table.m_path, m_file.errorString()));
+        throw DbError(QStringLiteral("Cannot update table %1: %2").arg(m_table.m_path, qt_error_string(error)));
     }
     const QByteArray &encoded(int value);
     void add(int update); // by its place in the updates
@@ -741,6 +770,7 @@ private:
     bool unchangedInFile(const Pending &record, const Span &span, qint64 readSize) const;
     int changedRow();
     void writeSpans();
+    void startWriteBack(qint64 start, qint64 end);
     void apply(const Pending &record, char *bytes) const;
     void keep(const Pending &record);
     void clear();
@@ -756,8 +786,10 @@ private:
     // within maxSpan bytes, so their offsets in record sizes differ by less than the slots:
     // each has a slot of its own. Slots of earlier spans are left as they are.
     QVector<int> m_pendingInSlot;
-    QVector<int> m_nextUpdate;       // of each update, the next added for the same record; -1 for none
-    QVector<Span> m_spans;           // the spans closed so far, not written yet
+    QVector<int> m_nextUpdate; // of each update, the next added for the same record; -1 for none
+    QVector<Span> m_spans;     // the spans closed so far, not written yet
+    // The stretch written since the last start of writing back, and how many bytes it holds.
+    qint64 m_writtenFrom = std::numeric_limits<qint64>::max(), m_writtenTo = 0, m_writtenBytes = 0;
     std::vector<bool> m_pendingRows; // by row
     std::vector<char> m_span;        // one span as read from the file
     std::vector<char> m_old;         // one record before its update, for the decoded values
@@ -892,9 +924,9 @@ void ParadoxFile::Updater::apply(const Pending &record, char *bytes) const
 // The span's bytes as the file holds them now, in m_span; how many there were.
 qint64 ParadoxFile::Updater::readSpan(const Span &span)
 {
-    const qint64 got = m_file.seek(span.start) ? m_file.read(m_span.data(), span.end - span.start) : -1;
+    const qint64 got = readAt(m_file.handle(), m_span.data(), span.end - span.start, span.start);
     if (got < 0)
-        failWrite();
+        failWrite(errno);
     return got;
 }
 
@@ -937,9 +969,24 @@ void ParadoxFile::Updater::writeSpans()
                                   [this](int at, qint64 offset) { return offsetOf(m_pending[at]) < offset; });
         for (; p != byOffset.cend() && offsetOf(m_pending[*p]) + recordSize <= span.start + size; ++p)
             apply(m_pending[*p], m_span.data() + (offsetOf(m_pending[*p]) - span.start));
-        if (!m_file.seek(span.start) || m_file.write(m_span.data(), size) != size)
-            failWrite();
+        if (!writeAt(m_file.handle(), m_span.data(), size, span.start))
+            failWrite(errno);
+        startWriteBack(span.start, span.start + size);
     }
+}
+
+// The bytes written are sent on their way to disk every so often, so that the sync at the end
+// waits for little more than the last of them. Advice only: the sync writes whatever it leaves.
+void ParadoxFile::Updater::startWriteBack(qint64 start, qint64 end)
+{
+    m_writtenFrom = std::min(m_writtenFrom, start);
+    m_writtenTo = std::max(m_writtenTo, end);
+    if ((m_writtenBytes += end - start) < writeBackStep)
+        return;
+    ::sync_file_range(m_file.handle(), m_writtenFrom, m_writtenTo - m_writtenFrom, SYNC_FILE_RANGE_WRITE);
+    m_writtenBytes = 0;
+    m_writtenFrom = std::numeric_limits<qint64>::max();
+    m_writtenTo = 0;
 }
 
 // The record is in the file now: the bytes and values in memory follow.
