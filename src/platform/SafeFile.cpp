@@ -119,11 +119,11 @@ bool SafeFile::openInPlace()
     return true;
 }
 
-bool SafeFile::write(const QByteArray &bytes)
+bool SafeFile::write(QByteArrayView bytes)
 {
     if (!usable())
         return false;
-    m_buffer += bytes;
+    m_buffer.append(bytes);
     if (m_inPlace || m_buffer.size() < BufferSize)
         return true;
     const bool written = writeOut(m_buffer.constData(), m_buffer.size());

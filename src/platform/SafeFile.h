@@ -40,7 +40,7 @@ public:
     SafeFile &operator=(const SafeFile &) = delete;
 
     bool open();
-    bool write(const QByteArray &bytes);
+    bool write(QByteArrayView bytes);
     // Hands the buffer to the file without forcing it to disk (commit() does that once);
     // does nothing while writing in place.
     bool flush();

@@ -136,14 +136,14 @@ void CellFileWriter::openFile(const QString &name)
         throw WriterError(fileErrorText(QStringLiteral("create")));
 }
 
-void CellFileWriter::writeText(const QByteArray &bytes) { m_output += bytes; }
+void CellFileWriter::writeText(const QByteArray &bytes) { m_output.append(bytes); }
 
 void CellFileWriter::handOverOutput()
 {
-    m_written.addData(m_output);
-    if (!m_file->write(m_output))
+    m_written.addData(m_output.data(), m_output.size());
+    if (!m_file->write(m_output.bytes()))
         throw WriterError(fileErrorText(QStringLiteral("write")));
-    m_output.resize(0); // keeps the space for the next row
+    m_output.clear(); // keeps the space for the next row
 }
 
 void CellFileWriter::beginFile()
@@ -207,19 +207,19 @@ QString CellFileWriter::notWaitingText() const
 
 QByteArray CellFileWriter::encoded(const QString &text) { return m_codePageText->encode(text); }
 
-void CellFileWriter::appendEncoded(QByteArray &out, const QString &text, QChar suffix)
+void CellFileWriter::appendEncoded(RowBytes &out, const QString &text, QChar suffix)
 {
     const qsizetype start = out.size();
     if (m_asciiKept && suffix.unicode() < 0x80) {
-        char *bytes = appendRoom(out, text.size() + (suffix.isNull() ? 0 : 1));
+        char *bytes = out.room(text.size() + (suffix.isNull() ? 0 : 1));
         if (db::copyAscii(text, bytes)) {
             if (!suffix.isNull())
                 bytes[text.size()] = char(suffix.unicode());
             return;
         }
-        out.resize(start);
+        out.truncate(start);
     }
-    out += encoded(suffix.isNull() ? text : text + suffix);
+    out.append(encoded(suffix.isNull() ? text : text + suffix));
 }
 
 void CellFileWriter::writeTitleRow()

@@ -6,6 +6,7 @@
 #include "platform/Sha256.h"
 #include "platform/UserMessage.h"
 #include "writers/DatasetRows.h"
+#include "writers/RowBytes.h"
 #include "writers/WriterBase.h"
 
 #include <memory>
@@ -111,21 +112,14 @@ protected:
 
     // The bytes of the row being written; handed to the file when the row ends and when the
     // file is closed. writeText appends to it.
-    QByteArray &output() { return m_output; }
+    RowBytes &output() { return m_output; }
     // The code page of the data source holds ASCII as it is.
     bool asciiKept() const { return m_asciiKept; }
     // The text in the code page of the data source.
     QByteArray encoded(const QString &text);
     // The text followed by suffix (none when null) appended to out in the code page, in one
     // pass when both are plain ASCII.
-    void appendEncoded(QByteArray &out, const QString &text, QChar suffix = QChar());
-    // Room for size more bytes at the end of out, to be written in place.
-    static char *appendRoom(QByteArray &out, qsizetype size)
-    {
-        const qsizetype at = out.size();
-        out.resize(at + size);
-        return out.data() + at;
-    }
+    void appendEncoded(RowBytes &out, const QString &text, QChar suffix = QChar());
 
 private:
     void writeTitleRow();
@@ -141,7 +135,7 @@ private:
     bool m_deferredCommit = false;
     std::unique_ptr<db::CodePageText> m_codePageText;
     bool m_asciiKept = false; // the code page holds ASCII as it is
-    QByteArray m_output;
+    RowBytes m_output;
     QString m_madeText; // a cell's text made from its value
     Sha256 m_written;   // of the bytes handed to the file
     int m_endedRows = 0;

@@ -32,7 +32,7 @@ void CsvWriter::writeField(const db::FieldDef &field, const QVariant &value, int
     }
     if (column < visibleColumnCount() - 1)
         text[length++] = char(m_separator.unicode());
-    std::memcpy(appendRoom(output(), length), text, std::size_t(length));
+    output().append(text, length);
 }
 
 // The characters of an integer or a number value, the text the value's cell takes; -1 for any
@@ -76,13 +76,13 @@ bool CsvWriter::appendPlain(const QString &text, QChar separator)
 {
     if (!asciiKept() || separator.unicode() >= 0x80 || text.startsWith(QLatin1Char('"')))
         return false;
-    QByteArray &out = output();
+    RowBytes &out = output();
     const qsizetype start = out.size();
     // No unit of ASCII text is 0xFFFF: without a separator only line breaks need quotes.
     const char16_t quoted = m_separator.isNull() ? u'\xFFFF' : m_separator.unicode();
-    char *bytes = appendRoom(out, text.size() + (separator.isNull() ? 0 : 1));
+    char *bytes = out.room(text.size() + (separator.isNull() ? 0 : 1));
     if (!db::copyPlain(text, bytes, [quoted](char16_t c) { return (c == quoted) | (c == u'\r') | (c == u'\n'); })) {
-        out.resize(start);
+        out.truncate(start);
         return false;
     }
     if (!separator.isNull())

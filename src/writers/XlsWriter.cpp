@@ -26,15 +26,16 @@ constexpr int MaxFonts = 4;
 constexpr int MaxTextBytes = 255;
 const QDate dayZero(1899, 12, 30);
 
-void appendU8(QByteArray &data, int value) { data.append(char(quint8(value))); }
+// The values go into a record's bytes (a QByteArray) or straight into the row's (RowBytes).
+template <class Bytes> void appendU8(Bytes &data, int value) { data.append(char(quint8(value))); }
 
-void appendU16(QByteArray &data, int value)
+template <class Bytes> void appendU16(Bytes &data, int value)
 {
     appendU8(data, value & 0xFF);
     appendU8(data, (value >> 8) & 0xFF);
 }
 
-void appendDouble(QByteArray &data, double value)
+template <class Bytes> void appendDouble(Bytes &data, double value)
 {
     quint64 bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -195,9 +196,9 @@ qsizetype XlsWriter::beginCell(CellType cellType, int row, int column, TAlignmen
         throw WriterError(QStringLiteral("\"%1\" cannot hold more than %2 rows.").arg(fileName()).arg(MaxRows));
     const int fontNumber = columnFontIndex(column, font);
     // record number and length (both set again by endCell), row, column, three attribute bytes
-    QByteArray &out = output();
+    RowBytes &out = output();
     const qsizetype start = out.size();
-    char *header = appendRoom(out, 11);
+    char *header = out.room(11);
     qToLittleEndian<quint16>(quint16(row), header + 4);
     qToLittleEndian<quint16>(quint16(column), header + 6);
     header[8] = 0;
@@ -208,14 +209,14 @@ qsizetype XlsWriter::beginCell(CellType cellType, int row, int column, TAlignmen
 
 void XlsWriter::endCell(qsizetype start, quint16 record)
 {
-    QByteArray &out = output();
+    RowBytes &out = output();
     char *header = out.data() + start;
     qToLittleEndian<quint16>(record, header);
     qToLittleEndian<quint16>(quint16(out.size() - start - 4), header + 2);
 }
 
 // Appends the value bytes of a non-empty cell; returns the kind of record that holds them.
-quint16 XlsWriter::appendCellValue(QByteArray &out, CellType cellType, const QString &text)
+quint16 XlsWriter::appendCellValue(RowBytes &out, CellType cellType, const QString &text)
 {
     double number = 0;
     switch (cellType) {
@@ -248,7 +249,7 @@ quint16 XlsWriter::appendCellValue(QByteArray &out, CellType cellType, const QSt
 }
 
 // Small whole numbers fit an INTEGER record: integers up to 255, any date of its 16 bits.
-quint16 XlsWriter::appendNumber(QByteArray &out, CellType cellType, double number)
+quint16 XlsWriter::appendNumber(RowBytes &out, CellType cellType, double number)
 {
     const int integerLimit = cellType == ctDate ? 0xFFFF : 255;
     if ((cellType == ctInteger || cellType == ctDate) && number >= 0 && number <= integerLimit) {
@@ -261,22 +262,22 @@ quint16 XlsWriter::appendNumber(QByteArray &out, CellType cellType, double numbe
 
 // A length byte and the text in the code page, cut to the bytes a label holds: copied as it is
 // where the code page keeps ASCII and the text is ASCII up to the cut.
-void XlsWriter::appendLabel(QByteArray &out, const QString &text)
+void XlsWriter::appendLabel(RowBytes &out, const QString &text)
 {
     const qsizetype lengthAt = out.size();
     if (asciiKept()) {
         const qsizetype length = qMin<qsizetype>(text.size(), MaxTextBytes);
-        char *bytes = appendRoom(out, 1 + length);
+        char *bytes = out.room(1 + length);
         bytes[0] = char(quint8(length));
         if (db::copyAscii(QStringView(text).first(length), bytes + 1))
             return;
-        out.resize(lengthAt);
+        out.truncate(lengthAt);
     }
     appendU8(out, 0);
     appendEncoded(out, text);
     const qsizetype length = qMin<qsizetype>(out.size() - lengthAt - 1, MaxTextBytes);
-    out.resize(lengthAt + 1 + length);
-    out[lengthAt] = char(quint8(length));
+    out.truncate(lengthAt + 1 + length);
+    out.data()[lengthAt] = char(quint8(length));
 }
 
 void XlsWriter::writeFont(const WriterFont &font, QByteArray &buffer)
@@ -303,7 +304,7 @@ void XlsWriter::writeRecord(quint16 number, const QByteArray &data)
 {
     appendU16(output(), number);
     appendU16(output(), data.size());
-    output() += data;
+    output().append(data);
 }
 
 int XlsWriter::fontIndex(const WriterFont &font)

@@ -31,9 +31,9 @@ private:
     bool numberOfText(CellType cellType, const QVariant &value, double *number) const;
     qsizetype beginCell(CellType cellType, int row, int column, TAlignment alignment, const WriterFont &font);
     void endCell(qsizetype start, quint16 record);
-    quint16 appendCellValue(QByteArray &out, CellType cellType, const QString &text);
-    static quint16 appendNumber(QByteArray &out, CellType cellType, double number);
-    void appendLabel(QByteArray &out, const QString &text);
+    quint16 appendCellValue(RowBytes &out, CellType cellType, const QString &text);
+    static quint16 appendNumber(RowBytes &out, CellType cellType, double number);
+    void appendLabel(RowBytes &out, const QString &text);
 
     QVector<WriterFont> m_fonts; // at most 4; further fonts share index 0
     // Of each column, the font its last cell took (the column's own, not a copy) and its index.
