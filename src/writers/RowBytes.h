@@ -19,7 +19,11 @@ public:
         m_size += size;
         return at;
     }
-    void append(const char *bytes, qsizetype size) { std::memcpy(room(size), bytes, std::size_t(size)); }
+    void append(const char *bytes, qsizetype size)
+    {
+        if (size > 0) // an empty array's bytes may be null
+            std::memcpy(room(size), bytes, std::size_t(size));
+    }
     void append(QByteArrayView bytes) { append(bytes.data(), bytes.size()); }
     void append(char byte) { *room(1) = byte; }
     // The bytes after the first size taken back; size is at most size().
