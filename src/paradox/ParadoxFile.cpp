@@ -5,6 +5,7 @@
 #include "paradox/ParadoxValue.h"
 #include "platform/LargeBuffer.h"
 #include "platform/SafeFile.h"
+#include "platform/WriteBack.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +24,6 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -347,18 +347,11 @@ void readIntoLargeBuffer(const QString &path, int fd, RawTable &raw)
     std::shared_ptr<char> buffer = allocateLargeBuffer(std::size_t(std::max<qint64>(raw.stamp.size, 0)));
     if (!buffer)
         throw DbError(QStringLiteral("Cannot read table %1: out of memory for %2 bytes").arg(path).arg(raw.stamp.size));
-    qint64 filled = 0;
-    while (filled < raw.stamp.size) {
-        const ssize_t n = ::read(fd, buffer.get() + filled, std::size_t(raw.stamp.size - filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw DbError(
-                QStringLiteral("Cannot read table %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-        if (n == 0)
-            break; // the file was cut short since: the checks of its blocks tell
-        filled += n;
-    }
+    // Fewer bytes when the file was cut short since: the checks of its blocks tell.
+    const qint64 filled = readAt(fd, buffer.get(), std::max<qint64>(raw.stamp.size, 0), 0);
+    if (filled < 0)
+        throw DbError(
+            QStringLiteral("Cannot read table %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     raw.bytes = QByteArray::fromRawData(buffer.get(), filled);
     raw.storage = std::move(buffer);
 }
@@ -753,7 +746,6 @@ private:
         int last;
     };
     static constexpr qint64 maxSpan = 32 * 1024; // the largest block
-    static constexpr qint64 writeBackStep = 1024 * 1024;
 
     [[noreturn]] void failWrite(int error) const
     {
@@ -770,7 +762,6 @@ private:
     bool unchangedInFile(const Pending &record, const Span &span, qint64 readSize) const;
     int changedRow();
     void writeSpans();
-    void startWriteBack(qint64 start, qint64 end);
     void apply(const Pending &record, char *bytes) const;
     void keep(const Pending &record);
     void clear();
@@ -786,10 +777,9 @@ private:
     // within maxSpan bytes, so their offsets in record sizes differ by less than the slots:
     // each has a slot of its own. Slots of earlier spans are left as they are.
     QVector<int> m_pendingInSlot;
-    QVector<int> m_nextUpdate; // of each update, the next added for the same record; -1 for none
-    QVector<Span> m_spans;     // the spans closed so far, not written yet
-    // The stretch written since the last start of writing back, and how many bytes it holds.
-    qint64 m_writtenFrom = std::numeric_limits<qint64>::max(), m_writtenTo = 0, m_writtenBytes = 0;
+    QVector<int> m_nextUpdate;       // of each update, the next added for the same record; -1 for none
+    QVector<Span> m_spans;           // the spans closed so far, not written yet
+    WriteBack m_writeBack;           // of the spans written
     std::vector<bool> m_pendingRows; // by row
     std::vector<char> m_span;        // one span as read from the file
     std::vector<char> m_old;         // one record before its update, for the decoded values
@@ -971,22 +961,8 @@ void ParadoxFile::Updater::writeSpans()
             apply(m_pending[*p], m_span.data() + (offsetOf(m_pending[*p]) - span.start));
         if (!writeAt(m_file.handle(), m_span.data(), size, span.start))
             failWrite(errno);
-        startWriteBack(span.start, span.start + size);
+        m_writeBack.wrote(m_file.handle(), span.start, span.start + size);
     }
-}
-
-// The bytes written are sent on their way to disk every so often, so that the sync at the end
-// waits for little more than the last of them. Advice only: the sync writes whatever it leaves.
-void ParadoxFile::Updater::startWriteBack(qint64 start, qint64 end)
-{
-    m_writtenFrom = std::min(m_writtenFrom, start);
-    m_writtenTo = std::max(m_writtenTo, end);
-    if ((m_writtenBytes += end - start) < writeBackStep)
-        return;
-    ::sync_file_range(m_file.handle(), m_writtenFrom, m_writtenTo - m_writtenFrom, SYNC_FILE_RANGE_WRITE);
-    m_writtenBytes = 0;
-    m_writtenFrom = std::numeric_limits<qint64>::max();
-    m_writtenTo = 0;
 }
 
 // The record is in the file now: the bytes and values in memory follow.

@@ -19,9 +19,6 @@
 
 namespace {
 constexpr qint64 BufferSize = 64 * 1024;
-// A file to be forced to disk has its bytes sent on their way this often while it is written,
-// so that the sync at the end waits for little more than the last of them.
-constexpr qint64 WriteBackStep = 512 * 1024;
 
 QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
 
@@ -134,6 +131,7 @@ bool SafeFile::write(QByteArrayView bytes)
 // A short write is repeated for the rest, so that a real failure reports its reason.
 bool SafeFile::writeOut(const char *data, qint64 size)
 {
+    const qint64 start = m_writtenOut;
     while (size > 0) {
         const ssize_t n = ::write(m_fd, data, size_t(size));
         if (n < 0 && errno == EINTR)
@@ -144,11 +142,8 @@ bool SafeFile::writeOut(const char *data, qint64 size)
         size -= n;
         m_writtenOut += n;
     }
-    if (m_sync != Sync::Nothing && m_writtenOut - m_writeBackFrom >= WriteBackStep) {
-        // Advice only: where the system cannot start the writing here, the sync does it all.
-        ::sync_file_range(m_fd, m_writeBackFrom, m_writtenOut - m_writeBackFrom, SYNC_FILE_RANGE_WRITE);
-        m_writeBackFrom = m_writtenOut;
-    }
+    if (m_sync != Sync::Nothing)
+        m_writeBack.wrote(m_fd, start, m_writtenOut);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WriteBack.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -79,8 +81,8 @@ private:
     bool m_inPlace = false;
     bool m_synced = false;
     Sync m_sync = Sync::FileAndFolder;
-    qint64 m_writtenOut = 0;    // bytes written to the file
-    qint64 m_writeBackFrom = 0; // where the bytes not yet sent on their way to disk start
+    qint64 m_writtenOut = 0; // bytes written to the file
+    WriteBack m_writeBack;
     QByteArray m_buffer;
     QString m_error;
 };
