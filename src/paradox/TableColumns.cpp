@@ -308,7 +308,7 @@ std::shared_ptr<const TableColumns> TableColumns::scanIfUsable(const QString &fo
     }
 }
 
-KeyIndex::KeyIndex(const LargeArray<qint32> &keys) : m_next(int(keys.size()), -1)
+KeyIndex::KeyIndex(const LargeArray<qint32> &keys)
 {
     qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
     for (qint64 key : keys)
@@ -322,10 +322,26 @@ KeyIndex::KeyIndex(const LargeArray<qint32> &keys) : m_next(int(keys.size()), -1
         m_low = low;
         m_firstByKey.fill(-1, int(high - low + 1));
     }
+    const auto headOf = [&](qint32 key) -> int & {
+        return m_dense ? m_firstByKey[key - m_low] : m_first.try_emplace(key, -1).first->second;
+    };
+    bool unique = true;
+    for (int row = 0; row < int(keys.size()) && unique; ++row)
+        if (keys[row] != TableColumns::NullKey) {
+            int &head = headOf(keys[row]);
+            unique = head < 0;
+            head = row;
+        }
+    if (unique)
+        return;
+    // A key that is there twice: the rows of each key are chained, first to last.
+    m_firstByKey.fill(-1);
+    m_first.clear();
+    m_next.fill(-1, int(keys.size()));
     for (int row = int(keys.size()) - 1; row >= 0; --row) {
         if (keys[row] == TableColumns::NullKey)
             continue;
-        int &head = m_dense ? m_firstByKey[keys[row] - m_low] : m_first.try_emplace(keys[row], -1).first->second;
+        int &head = headOf(keys[row]);
         m_next[row] = head;
         head = row;
     }

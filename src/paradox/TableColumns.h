@@ -65,14 +65,15 @@ public:
 };
 
 // The rows of a key column by value, each value's rows in table order. Keys that lie
-// close together, as numbered ids do, are found in a table; others through a hash.
+// close together, as numbered ids do, are found in a table; others through a hash. Where no
+// key is there twice, as with a table's ids, each has its row alone and no chain is kept.
 class KeyIndex {
 public:
     explicit KeyIndex(const LargeArray<qint32> &keys);
 
     template <class Visit> void forEach(qint64 key, Visit visit) const
     {
-        for (int row = first(key); row >= 0; row = m_next[row])
+        for (int row = first(key); row >= 0; row = m_next.isEmpty() ? -1 : m_next[row])
             visit(row);
     }
 
@@ -91,7 +92,7 @@ private:
     qint64 m_low = 0;
     QVector<int> m_firstByKey; // dense: the first row of key m_low + i, -1 for none
     std::unordered_map<qint64, int> m_first;
-    QVector<int> m_next;
+    QVector<int> m_next; // the next row of the same key, -1 after the last; empty when keys are unique
 };
 
 // A text as SQLite compares it with its binary collation: null first, then by UTF-8 bytes,

@@ -26,12 +26,17 @@ template <class T> LargeArray<T> largeArray(const QVector<T> &values)
 template <class T> QVector<T> vector(const LargeArray<T> &array) { return QVector<T>(array.begin(), array.end()); }
 
 // Every key's rows, found by the index, are the rows a scan finds, in table order; keys
-// close together take the index's table, keys far apart its hash.
+// close together take the index's table, keys far apart its hash; unique keys keep no chain,
+// and a key met again late has the rows before it chained too.
 TEST(KeyIndex, FindsEachKeysRowsInTableOrder)
 {
     const QVector<QVector<qint32>> keySets = {
         {3, 1, 3, Null, 2, 3},
         {1000000000, -5, 1000000000, Null, 7, -5},
+        {5, 2, Null, 9, 4},
+        {1000000000, -5, Null, 7},
+        {1, 2, 3, 4, 2},
+        {1000000000, -5, 7, 8, -5},
         {Null, Null},
         {},
         {-2147483647, 2147483647, -2147483647}, // the extremes a long field holds
