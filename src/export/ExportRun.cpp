@@ -268,6 +268,13 @@ void ExportRun::openList(GroupedList &list, bool used, GroupKind kind, GroupLeve
 
 namespace {
 
+// Memory given back on a thread of its own: the rows of a large export take a millisecond or
+// two to free. The thread holds the last references; its future waits for it.
+std::future<void> releaseOnThread(std::vector<QVector<QVector<QVariant>>> rows)
+{
+    return std::async(std::launch::async, [rows = std::move(rows)]() mutable { rows.clear(); });
+}
+
 QVector<ExportGrouping::Statement> groupedStatements(const ExportRequest &request)
 {
     QVector<ExportGrouping::Statement> lists;
@@ -390,7 +397,7 @@ void ExportRun::prepareInbox()
 // were written and forced to disk, so a writer that fails or is cancelled ends the
 // export with the inbox as it was: no partial export is imported and earlier files of
 // these names stay.
-bool ExportRun::writeFiles(const db::MemoryDataset &rows, const QString &baseName)
+bool ExportRun::writeFiles(db::MemoryDataset rows, const QString &baseName)
 {
     m_codePage = rows.codePage();
     XlsWriter xls;
@@ -419,6 +426,14 @@ bool ExportRun::writeFiles(const db::MemoryDataset &rows, const QString &baseNam
             return false;
         }
     }
+    if (!tableWritten())
+        return false;
+    // The rows are read no more: they are freed beside the files' syncs, which leave the
+    // processors idle.
+    std::vector<QVector<QVector<QVariant>>> read{rows.takeRows()};
+    for (db::MemoryDataset &cursor : cursors)
+        read.push_back(cursor.takeRows());
+    const std::future<void> released = releaseOnThread(std::move(read));
     if (!placeFiles(writers))
         return false;
     m_xlsFile = writers.at(0).second;
@@ -452,17 +467,23 @@ QVector<RunStatus> ExportRun::runWriters(const QVector<QPair<CellFileWriter *, Q
     return statuses;
 }
 
+// Waits for tmpCrew.db; false, the run failed, when it could not be written.
+bool ExportRun::tableWritten()
+{
+    try {
+        m_tableWritten.get();
+        return true;
+    } catch (const db::DbError &e) {
+        fail(ExportStatus::Failed, e.message());
+        return false;
+    }
+}
+
 // The files forced to disk side by side while they are told, then renamed into place one after
 // the other once both are on disk: a run cut short between the renames leaves what it needs to
 // finish them, and one cut short before the first rename is undone, whatever it told.
 bool ExportRun::placeFiles(const QVector<QPair<CellFileWriter *, QString>> &writers)
 {
-    try {
-        m_tableWritten.get();
-    } catch (const db::DbError &e) {
-        fail(ExportStatus::Failed, e.message());
-        return false;
-    }
     QVector<WrittenFile> written;
     for (const auto &[writer, fileName] : writers) {
         const QString temporary = writer->temporaryFileName();
@@ -671,8 +692,8 @@ void ExportRun::writeOutput()
         db::MemoryDataset table(m_exportRows.fields, std::move(m_exportRows.records), m_exportRows.codePage);
         m_exportRows = {};
         prepareInbox();
-        if (!failed() && !writeFiles(table, m_inbox + QLatin1Char('/') + m_request.projectShort + QLatin1Char('_') +
-                                                m_request.jobNumber))
+        if (!failed() && !writeFiles(std::move(table), m_inbox + QLatin1Char('/') + m_request.projectShort +
+                                                           QLatin1Char('_') + m_request.jobNumber))
             m_rows.clear();
     } catch (const db::DbError &e) {
         fail(ExportStatus::Failed, e.message());

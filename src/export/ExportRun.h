@@ -87,8 +87,9 @@ private:
     void writeExportTable();
     void writeOutput();
     void prepareInbox();
-    bool writeFiles(const db::MemoryDataset &rows, const QString &baseName);
+    bool writeFiles(db::MemoryDataset rows, const QString &baseName);
     QVector<RunStatus> runWriters(const QVector<QPair<CellFileWriter *, QString>> &writers);
+    bool tableWritten();
     bool placeFiles(const QVector<QPair<CellFileWriter *, QString>> &writers);
     bool readBackCsv();
     void addSummary();
