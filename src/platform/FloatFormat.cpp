@@ -67,6 +67,13 @@ Digits digitsOfText(double magnitude)
 constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// A value rounded to 15 significant digits.
+struct FifteenDigits {
+    double whole;    // the digits as a whole number from 1e14 up to 1e15
+    int exponent;    // the decimal exponent of the first
+    double readBack; // the value the digits read back as
+};
+
 // The 15-digit rounding of a positive normal value worked out without writing its shortest
 // digits: the value scaled to 15 digits before the point, rounded to a whole number. Scaling by
 // an exact power of ten is one correctly rounded operation, off by at most 1/16 at this size, so
@@ -74,7 +81,7 @@ constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6, 
 // back as the whole number brought back by the power of ten, again one correctly rounded
 // operation. Nothing near a half, for a carry into the next power of ten, or where the power of
 // ten is not exact.
-std::optional<Digits> fifteenDigitsOf(double magnitude)
+std::optional<FifteenDigits> fifteenDigitsWhole(double magnitude)
 {
     const int exponent = int(std::floor(std::log10(magnitude)));
     const int scale = 14 - exponent;
@@ -85,11 +92,20 @@ std::optional<Digits> fifteenDigitsOf(double magnitude)
     const double whole = std::nearbyint(scaled);
     if (whole < 1e14 || whole >= 1e15 || std::fabs(scaled - whole) > 0.4)
         return std::nullopt;
+    return FifteenDigits{whole, exponent, scale >= 0 ? whole / power : whole * power};
+}
+
+// The same rounding as digits.
+std::optional<Digits> fifteenDigitsOf(double magnitude)
+{
+    const std::optional<FifteenDigits> fifteen = fifteenDigitsWhole(magnitude);
+    if (!fifteen)
+        return std::nullopt;
     Digits d;
     d.count = 15;
-    d.exponent = exponent;
-    d.readBack = scale >= 0 ? whole / power : whole * power;
-    auto digits = quint64(whole);
+    d.exponent = fifteen->exponent;
+    d.readBack = fifteen->readBack;
+    auto digits = quint64(fifteen->whole);
     for (int i = 14; i >= 0; --i, digits /= 10)
         d.digits[i] = char('0' + digits % 10);
     dropTrailingZeros(d);
@@ -195,7 +211,11 @@ QString generalFloatText(double value, QChar decimalSeparator)
 
 std::optional<double> generalFloatValue(double value)
 {
-    const Digits d = roundedDigits(std::fabs(value));
+    const double magnitude = std::fabs(value);
+    if (magnitude >= std::numeric_limits<double>::min()) // the read-back alone: no digits written
+        if (const std::optional<FifteenDigits> fifteen = fifteenDigitsWhole(magnitude))
+            return value < 0 ? -fifteen->readBack : fifteen->readBack;
+    const Digits d = roundedDigits(magnitude);
     if (d.readBack != 0)
         return value < 0 ? -d.readBack : d.readBack;
     char text[48];

@@ -147,7 +147,7 @@ void XlsWriter::writeField(const db::FieldDef &field, const QVariant &value, int
 {
     const CellType cellType = cellTypeOf(field.type);
     double number = 0;
-    if (value.isNull() || !numberOfText(cellType, value, &number)) {
+    if (!numberOfText(cellType, value, &number)) {
         CellFileWriter::writeField(field, value, row, column);
         return;
     }
@@ -158,9 +158,12 @@ void XlsWriter::writeField(const db::FieldDef &field, const QVariant &value, int
 
 // The number the text of a value reads back as, where it is known without the text: an integer's
 // text is its digits, a number's text its value rounded to 15 significant digits. A zero (and NaN)
-// is written as 0, which reads back as a zero without sign.
+// is written as 0, which reads back as a zero without sign. False for a null and for any other
+// kind of cell.
 bool XlsWriter::numberOfText(CellType cellType, const QVariant &value, double *number) const
 {
+    if ((cellType != ctInteger && cellType != ctNumber && cellType != ctCurrency) || value.isNull())
+        return false;
     if (cellType == ctInteger) {
         *number = double(value.toLongLong());
         return true;
@@ -168,7 +171,7 @@ bool XlsWriter::numberOfText(CellType cellType, const QVariant &value, double *n
     const QChar separator = formatSettings().decimalSeparator;
     const bool plainSeparator =
         !(separator.isDigit() || separator == QLatin1Char('-') || separator == QLatin1Char('E'));
-    if ((cellType != ctNumber && cellType != ctCurrency) || !plainSeparator)
+    if (!plainSeparator)
         return false;
     const double v = value.toDouble();
     if (v == 0 || std::isnan(v)) {
