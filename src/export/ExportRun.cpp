@@ -454,11 +454,10 @@ QVector<RunStatus> ExportRun::runWriters(const QVector<QPair<CellFileWriter *, Q
         }
         return statuses;
     }
-    const auto write = [](CellFileWriter *writer) { return writer->execute(); };
     std::vector<std::future<RunStatus>> others;
     for (int i = 1; i < writers.size(); ++i)
-        others.push_back(std::async(std::launch::async, write, writers[i].first));
-    statuses.append(write(writers.first().first));
+        others.push_back(std::async(std::launch::async, &CellFileWriter::execute, writers[i].first));
+    statuses.append(writers.first().first->execute());
     for (std::future<RunStatus> &other : others)
         statuses.append(other.get());
     for (int i = 0; i < statuses.size(); ++i)
